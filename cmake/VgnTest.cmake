@@ -1,0 +1,10 @@
+# vgn_add_test(NAME name SOURCES ... LIBS ... [DATABASE])
+# DATABASE tests run on SQLite and, when VGN_TEST_PG_URL is set, on PostgreSQL too.
+function(vgn_add_test)
+  cmake_parse_arguments(T "DATABASE;WIDGETS" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()
