@@ -1,0 +1,175 @@
+// Ordered attribute store: lookups are linear, as a component holds a few dozen attributes at most.
+#include "report/model/PropertyList.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace vgn::report {
+
+const QString* PropertyList::find(QStringView name) const
+{
+    for (const Property& p : items_)
+        if (p.name == name)
+            return &p.value;
+    return nullptr;
+}
+
+QString PropertyList::spelling(QStringView name) const
+{
+    for (const Property& p : items_)
+        if (p.name == name)
+            return p.name;
+    for (const Property& p : items_)
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.name;
+    return QString();
+}
+
+QString PropertyList::value(QStringView name, const QString& fallback) const
+{
+    const QString* v = find(name);
+    return v ? *v : fallback;
+}
+
+void PropertyList::set(const QString& name, const QString& value, bool numeric)
+{
+    for (Property& p : items_)
+        if (p.name == name) {
+            p.value = value;
+            p.numeric = numeric;
+            return;
+        }
+    items_.push_back(Property{name, value, numeric});
+}
+
+bool PropertyList::remove(QStringView name)
+{
+    for (auto it = items_.begin(); it != items_.end(); ++it)
+        if (it->name == name) {
+            items_.erase(it);
+            return true;
+        }
+    return false;
+}
+
+bool PropertyList::parseNumber(QStringView text, double* out)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty() || t.size() > 64)
+        return false;
+    QString s = t.toString();
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = QLocale::c().toDouble(s, &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
+
+QString PropertyList::formatNumber(double v)
+{
+    if (v == 0 || !std::isfinite(v))
+        return QStringLiteral("0");
+    QString s = QString::number(v, 'g', 15);
+    const int e = s.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return s;
+    // Qt writes "5e-08"; the format writes "5E-8".
+    QString mantissa = s.left(e);
+    QString exponent = s.mid(e + 1);
+    QString sign;
+    if (exponent.startsWith(QLatin1Char('-')) || exponent.startsWith(QLatin1Char('+'))) {
+        if (exponent.startsWith(QLatin1Char('-')))
+            sign = QStringLiteral("-");
+        exponent.remove(0, 1);
+    }
+    while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
+        exponent.remove(0, 1);
+    return mantissa + QLatin1Char('E') + sign + exponent;
+}
+
+double PropertyList::number(QStringView name, double fallback) const
+{
+    const QString* v = find(name);
+    double d = 0;
+    return v && parseNumber(*v, &d) ? d : fallback;
+}
+
+qint64 PropertyList::integer(QStringView name, qint64 fallback) const
+{
+    const QString* v = find(name);
+    if (!v)
+        return fallback;
+    bool ok = false;
+    const qint64 i = v->trimmed().toLongLong(&ok);
+    if (ok)
+        return i;
+    double d = 0;
+    if (parseNumber(*v, &d) && std::fabs(d) < 9.0e18)
+        return qint64(std::llround(d));
+    return fallback;
+}
+
+bool PropertyList::boolean(QStringView name, bool fallback) const
+{
+    const QString* v = find(name);
+    if (!v)
+        return fallback;
+    if (v->compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (v->compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return fallback;
+}
+
+void PropertyList::setNumber(const QString& name, double v, std::optional<double> def)
+{
+    if (def && std::fabs(*def - v) < 1e-12)
+        remove(name);
+    else
+        set(name, formatNumber(v), true);
+}
+
+void PropertyList::setInteger(const QString& name, qint64 v, std::optional<qint64> def)
+{
+    if (def && *def == v)
+        remove(name);
+    else
+        set(name, QString::number(v));
+}
+
+void PropertyList::setBoolean(const QString& name, bool v, std::optional<bool> def)
+{
+    if (def && *def == v)
+        remove(name);
+    else
+        set(name, v ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void PropertyList::setString(const QString& name, const QString& v, std::optional<QString> def)
+{
+    if (def && *def == v)
+        remove(name);
+    else
+        set(name, v);
+}
+
+bool PropertyList::sameAs(const PropertyList& other) const
+{
+    if (items_.size() != other.items_.size())
+        return false;
+    for (const Property& p : items_) {
+        const QString* o = other.find(p.name);
+        if (!o)
+            return false;
+        if (*o == p.value)
+            continue;
+        double a = 0, b = 0;
+        if (!(parseNumber(p.value, &a) && parseNumber(*o, &b) && a == b))
+            return false;
+    }
+    return true;
+}
+
+} // namespace vgn::report

@@ -1,0 +1,183 @@
+// Layout writing into one byte buffer: escaping as the format does (numeric references only),
+// the root collections as elements, or left inside the root PropData when read from there and
+// unchanged, so old files keep their form.
+#include "report/xml/LayoutWriter.h"
+
+#include "report/model/PropData.h"
+#include "report/model/Report.h"
+
+#include <QSaveFile>
+#include <stdexcept>
+
+namespace vgn::report {
+
+namespace {
+
+void appendEscaped(QByteArray& out, const QString& value, bool numeric, QChar separator)
+{
+    const QChar* p = value.constData();
+    const QChar* end = p + value.size();
+    const QChar* run = p;
+    auto flush = [&](const QChar* upTo) {
+        if (upTo > run)
+            out.append(QStringView(run, upTo - run).toUtf8());
+    };
+    for (; p < end; ++p) {
+        const char16_t c = p->unicode();
+        const char* ref = nullptr;
+        switch (c) {
+        case '&': ref = "&#38;"; break;
+        case '"': ref = "&#34;"; break;
+        case '<': ref = "&#60;"; break;
+        case '>': ref = "&#62;"; break;
+        case '\r': ref = "&#13;"; break;
+        case '\n': ref = "&#10;"; break;
+        case '\t': ref = "&#9;"; break;
+        case '.':
+            if (numeric && separator != QLatin1Char('.')) {
+                flush(p);
+                out.append(char(separator.unicode()));
+                run = p + 1;
+            }
+            continue;
+        default:
+            // Other control characters cannot stand in XML 1.0; they are dropped.
+            if (c < 0x20) {
+                flush(p);
+                run = p + 1;
+            }
+            continue;
+        }
+        flush(p);
+        out.append(ref);
+        run = p + 1;
+    }
+    flush(end);
+}
+
+void appendAttributes(QByteArray& out, const PropertyList& props, QChar separator)
+{
+    for (const Property& p : props.items()) {
+        out.append(' ');
+        out.append(p.name.toUtf8());
+        out.append("=\"");
+        appendEscaped(out, p.value, p.numeric, separator);
+        out.append('"');
+    }
+}
+
+void indent(QByteArray& out, int depth)
+{
+    out.append(QByteArray(depth * 2, ' '));
+}
+
+void appendItems(QByteArray& out, const char* tag, const std::vector<const PropertyList*>& items, QChar sep)
+{
+    indent(out, 1);
+    out.append('<').append(tag).append(">\n");
+    for (const PropertyList* item : items) {
+        indent(out, 2);
+        out.append("<item");
+        appendAttributes(out, *item, sep);
+        out.append("/>\n");
+    }
+    indent(out, 1);
+    out.append("</").append(tag).append(">\n");
+}
+
+void appendComponent(QByteArray& out, const ReportComponent& c, int depth, QChar sep)
+{
+    indent(out, depth);
+    out.append('<');
+    const QByteArray tag = c.className().toUtf8();
+    out.append(tag);
+    appendAttributes(out, c.properties(), sep);
+    if (c.children().empty() && c.elementText().isEmpty()) {
+        out.append("/>\n");
+        return;
+    }
+    out.append('>');
+    if (!c.elementText().isEmpty())
+        appendEscaped(out, c.elementText(), false, sep);
+    if (!c.children().empty()) {
+        out.append('\n');
+        for (const auto& child : c.children())
+            appendComponent(out, *child, depth + 1, sep);
+        indent(out, depth);
+    }
+    out.append("</").append(tag).append(">\n");
+}
+
+} // namespace
+
+QByteArray LayoutWriter::write(const Report& report) const
+{
+    const QChar sep = report.decimalSeparator();
+    QByteArray out;
+    out.reserve(64 * 1024);
+    out.append("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n");
+
+    const Report::LegacyCollections& legacy = report.legacyCollections();
+    const bool keepLegacy = legacy.inPropData && legacy.dataSets.sameEntries(report.dataSets())
+                            && legacy.variables.sameAs(report.variables());
+    PropertyList rootProps = report.properties();
+    if (legacy.inPropData && !keepLegacy) {
+        // The lists changed: they move to elements, and the root PropData keeps its other entries.
+        std::vector<PropDataEntry> kept;
+        for (PropDataEntry& e : PropData::entries(PropData::fromHex(rootProps.value(u"PropData"))))
+            if (e.name != "Datasets" && e.name != "Variables")
+                kept.push_back(std::move(e));
+        if (kept.empty())
+            rootProps.remove(u"PropData");
+        else
+            rootProps.set(QStringLiteral("PropData"), PropData::toHex(PropData::encode(kept)));
+    }
+
+    out.append('<');
+    const QByteArray rootTag = report.className().toUtf8();
+    out.append(rootTag);
+    appendAttributes(out, rootProps, sep);
+    out.append(">\n");
+    if (!keepLegacy) {
+        if (report.dataSets().size() > 0) {
+            std::vector<const PropertyList*> items;
+            for (const ReportDataSetEntry& e : report.dataSets().entries())
+                items.push_back(&e.attributes);
+            appendItems(out, "Datasets", items, sep);
+        }
+        if (report.variables().size() > 0) {
+            std::vector<const PropertyList*> items;
+            for (const ReportVariable& v : report.variables().items())
+                items.push_back(&v.attributes);
+            appendItems(out, "Variables", items, sep);
+        }
+    }
+    if (!report.elementText().isEmpty())
+        appendEscaped(out, report.elementText(), false, sep);
+    for (const auto& child : report.children())
+        appendComponent(out, *child, 1, sep);
+    out.append("</").append(rootTag).append(">\n");
+    return out;
+}
+
+void LayoutWriter::write(const Report& report, QIODevice& device) const
+{
+    const QByteArray bytes = write(report);
+    if (device.write(bytes) != bytes.size())
+        throw std::runtime_error(
+            QStringLiteral("Layout: cannot write the layout: %1").arg(device.errorString()).toStdString());
+}
+
+void LayoutWriter::writeFile(const Report& report, const QString& path) const
+{
+    const QByteArray bytes = write(report);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error(
+            QStringLiteral("Layout: cannot create %1: %2").arg(path, file.errorString()).toStdString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error(
+            QStringLiteral("Layout: cannot write %1: %2").arg(path, file.errorString()).toStdString());
+}
+
+} // namespace vgn::report
