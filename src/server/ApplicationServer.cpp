@@ -1,1 +1,103 @@
-// (being written)
+#include "server/ApplicationServer.h"
+
+#include "server/Schema.h"
+#include "server/ServerError.h"
+#include "server/SqlText.h"
+
+namespace vgn::server {
+
+ApplicationServer::ApplicationServer() = default;
+
+void ApplicationServer::connect(const ConnectionSpec& spec) { db_.open(spec); }
+
+void ApplicationServer::disconnect() { db_.close(); }
+
+template <typename Fn>
+auto ApplicationServer::guarded(Fn fn) -> decltype(fn())
+{
+    try {
+        return fn();
+    } catch (const ServerError&) {
+        db_.recoverIfBroken();
+        throw;
+    }
+}
+
+ResultSet ApplicationServer::open(const QString& provider, const QString& statement, const QVariantMap& params,
+                                  int company)
+{
+    const Provider& p = catalog_.provider(provider);
+    return guarded([&] { return p.open(db_, statement, params, company); });
+}
+
+void ApplicationServer::applyUpdates(const QString& provider, const QList<RowChange>& changes)
+{
+    const Provider& p = catalog_.provider(provider);
+    if (changes.isEmpty())
+        return;
+    guarded([&] {
+        db_.begin();
+        try {
+            p.apply(db_, changes);
+        } catch (...) {
+            db_.rollback();
+            throw;
+        }
+        db_.commit();
+    });
+}
+
+QDateTime ApplicationServer::serverTime() const
+{
+    // Whole milliseconds survive every driver's round trip unchanged.
+    return QDateTime::currentDateTime();
+}
+
+QVariant ApplicationServer::callMethod(const QString& method, QVariantList& arguments)
+{
+    if (method.compare(QLatin1String("BuscarFechaServidor"), Qt::CaseInsensitive) == 0)
+        return QVariant(serverTime());
+    if (method.compare(QLatin1String("EjecutarSQL"), Qt::CaseInsensitive) == 0) {
+        if (arguments.size() != 3)
+            throw ServerError(QStringLiteral("EjecutarSQL espera tres argumentos"));
+        const QVariantList call = arguments[0].toList();
+        if (call.isEmpty() || call.first().toString().trimmed().isEmpty())
+            throw ServerError(QStringLiteral("EjecutarSQL: falta la sentencia"));
+        const QString statement = call.first().toString();
+        requireSingleStatement(statement);
+        const QVariantList values = call.mid(1);
+        guarded([&] {
+            db_.begin();
+            try {
+                db_.executePositional(statement, values);
+            } catch (...) {
+                db_.rollback();
+                throw;
+            }
+            db_.commit();
+        });
+        arguments[1] = QVariantList();
+        arguments[2] = QString();
+        return QVariant();
+    }
+    throw ServerError(QStringLiteral("El servidor de aplicaciones no tiene el método %1").arg(method));
+}
+
+void ApplicationServer::beginAction() { db_.begin(); }
+void ApplicationServer::commitAction() { db_.commit(); }
+void ApplicationServer::rollbackAction() { db_.rollback(); }
+
+void ApplicationServer::createSchema()
+{
+    db_.begin();
+    try {
+        for (const QString& statement : Schema::instance().createStatements(db_.dialect()))
+            db_.executePlain(statement);
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
+    db_.commit();
+}
+
+} // namespace vgn::server

@@ -1,1 +1,23 @@
-// (being written)
+// Column types as the module sees them, shared by the schema, the providers' result
+// metadata and the client fields.
+#pragma once
+
+#include <QString>
+
+namespace vgn::server {
+
+enum class ColumnType {
+    SmallInt, // signed 16-bit
+    Integer,  // signed 32-bit
+    LargeInt, // signed 64-bit (counts)
+    Float,    // 64-bit floating point
+    String,   // text of at most `size` characters
+    FixedChar,// fixed-length text, may arrive padded with blanks
+    Memo,     // long text
+    Blob,     // bytes
+    DateTime  // date and time of day
+};
+
+QString columnTypeName(ColumnType type);
+
+} // namespace vgn::server

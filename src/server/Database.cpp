@@ -1,1 +1,203 @@
-// (being written)
+#include "server/Database.h"
+
+#include "server/ServerError.h"
+#include "server/SqlText.h"
+
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace vgn::server {
+
+namespace {
+QAtomicInt connectionCounter;
+}
+
+Database::Database()
+    : connectionName_(QStringLiteral("vgn-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Database::~Database() { close(); }
+
+void Database::open(const ConnectionSpec& spec)
+{
+    close();
+    spec_ = spec;
+    QSqlDatabase db = QSqlDatabase::addDatabase(
+        spec.dialect == Dialect::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), connectionName_);
+    if (!db.isValid())
+        throw ServerError(QStringLiteral("El controlador de base de datos no está disponible"),
+                          db.lastError().text());
+    db.setDatabaseName(spec.database);
+    if (spec.dialect == Dialect::PostgreSQL) {
+        if (!spec.host.isEmpty())
+            db.setHostName(spec.host);
+        if (spec.port > 0)
+            db.setPort(spec.port);
+        if (!spec.user.isEmpty())
+            db.setUserName(spec.user);
+        if (!spec.password.isEmpty())
+            db.setPassword(spec.password);
+        db.setConnectOptions(spec.options.isEmpty() ? QStringLiteral("connect_timeout=10") : spec.options);
+    } else {
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    if (!db.open()) {
+        const QString detail = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw ServerError(QStringLiteral("No se pudo conectar con la base de datos %1").arg(spec.describe()),
+                          detail);
+    }
+    depth_ = 0;
+    doomed_ = false;
+    if (spec.dialect == Dialect::SQLite) {
+        executePlain(QStringLiteral("PRAGMA foreign_keys = ON"));
+        executePlain(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+}
+
+void Database::close()
+{
+    if (!QSqlDatabase::contains(connectionName_))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName_);
+    depth_ = 0;
+    doomed_ = false;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
+}
+
+void Database::fail(const QString& what, const QSqlError& error)
+{
+    if (depth_ > 0)
+        doomed_ = true;
+    QString detail = error.databaseText().trimmed();
+    if (detail.isEmpty())
+        detail = error.text().trimmed();
+    throw ServerError(what, detail);
+}
+
+QSqlQuery Database::prepared(const QString& sql)
+{
+    if (!isOpen())
+        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+    return query;
+}
+
+QSqlQuery Database::execute(const QString& statement, const QVariantMap& params)
+{
+    const ParsedStatement parsed = parseParameters(statement);
+    QSqlQuery query = prepared(parsed.sql);
+    for (int i = 0; i < parsed.parameters.size(); ++i) {
+        auto it = params.constFind(parsed.parameters[i].toUpper());
+        if (it == params.constEnd())
+            it = params.constFind(parsed.parameters[i]);
+        query.bindValue(i, it == params.constEnd() ? QVariant() : *it);
+    }
+    if (!query.exec())
+        fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+    return query;
+}
+
+QSqlQuery Database::executePositional(const QString& statement, const QVariantList& values)
+{
+    const ParsedStatement parsed = parseParameters(statement);
+    if (parsed.parameters.size() != values.size())
+        throw ServerError(QStringLiteral("La sentencia espera %1 valores y recibió %2")
+                              .arg(parsed.parameters.size())
+                              .arg(values.size()));
+    QSqlQuery query = prepared(parsed.sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!query.exec())
+        fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+    return query;
+}
+
+void Database::executePlain(const QString& statement)
+{
+    if (!isOpen())
+        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    if (!query.exec(statement))
+        fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+}
+
+void Database::begin()
+{
+    if (depth_ == 0) {
+        if (!isOpen())
+            throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        if (!db.transaction())
+            throw ServerError(QStringLiteral("No se pudo iniciar la transacción"), db.lastError().text());
+        doomed_ = false;
+    }
+    ++depth_;
+}
+
+void Database::commit()
+{
+    if (depth_ <= 0)
+        throw ServerError(QStringLiteral("Database::commit: no transaction in progress"));
+    if (--depth_ > 0)
+        return;
+    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    if (doomed_) {
+        db.rollback();
+        doomed_ = false;
+        throw ServerError(QStringLiteral("La operación fue revertida por un error anterior"));
+    }
+    if (!db.commit()) {
+        const QString detail = db.lastError().text();
+        db.rollback();
+        throw ServerError(QStringLiteral("No se pudo confirmar la transacción"), detail);
+    }
+}
+
+void Database::rollback()
+{
+    if (depth_ <= 0)
+        return;
+    doomed_ = true;
+    if (--depth_ > 0)
+        return;
+    if (isOpen())
+        QSqlDatabase::database(connectionName_, false).rollback();
+    doomed_ = false;
+}
+
+void Database::recoverIfBroken()
+{
+    if (depth_ > 0)
+        return;
+    bool alive = false;
+    if (isOpen()) {
+        QSqlQuery probe(QSqlDatabase::database(connectionName_, false));
+        alive = probe.exec(QStringLiteral("SELECT 1"));
+    }
+    if (alive)
+        return;
+    try {
+        open(spec_);
+    } catch (const ServerError&) {
+        // Still unreachable: the next request reports it.
+    }
+}
+
+} // namespace vgn::server

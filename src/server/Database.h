@@ -1,1 +1,57 @@
-// (being written)
+// One database connection of the application server, over Qt's SQL drivers. Keeps
+// the transaction of the user action in progress: nested begin/commit pairs join the
+// outermost one, and a failure anywhere inside rolls the whole action back.
+#pragma once
+
+#include "server/ConnectionSpec.h"
+#include "server/ResultSet.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace vgn::server {
+
+class Database
+{
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the connection; throws ServerError with the driver's text when it fails.
+    void open(const ConnectionSpec& spec);
+    void close();
+    bool isOpen() const;
+    Dialect dialect() const { return spec_.dialect; }
+    const ConnectionSpec& spec() const { return spec_; }
+
+    // Runs one statement with :NAME parameters bound by name from `params` (missing ones
+    // bind null). Throws ServerError on failure. Returns the executed query.
+    QSqlQuery execute(const QString& statement, const QVariantMap& params);
+    // Runs one statement with values bound in the order its parameters appear.
+    QSqlQuery executePositional(const QString& statement, const QVariantList& values);
+    // Runs a statement that has no parameters.
+    void executePlain(const QString& statement);
+
+    // Transactions of a user action.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return depth_; }
+
+    // After a failure outside any transaction, checks whether the connection is still
+    // alive and reopens it when it is not, so the next request can succeed.
+    void recoverIfBroken();
+
+private:
+    QSqlQuery prepared(const QString& sql);
+    [[noreturn]] void fail(const QString& what, const QSqlError& error);
+
+    ConnectionSpec spec_;
+    QString connectionName_;
+    int depth_ = 0;
+    bool doomed_ = false;
+};
+
+} // namespace vgn::server

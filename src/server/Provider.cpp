@@ -1,1 +1,244 @@
-// (being written)
+#include "server/Provider.h"
+
+#include "server/Schema.h"
+#include "server/ServerError.h"
+#include "server/SqlText.h"
+
+#include <QDateTime>
+#include <QSqlField>
+#include <QSqlRecord>
+
+namespace vgn::server {
+
+namespace {
+
+ColumnType typeFromMeta(const QSqlField& field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::UShort: return ColumnType::SmallInt;
+    case QMetaType::Int:
+    case QMetaType::UInt: return ColumnType::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return ColumnType::LargeInt;
+    case QMetaType::Double:
+    case QMetaType::Float: return ColumnType::Float;
+    case QMetaType::QByteArray: return ColumnType::Blob;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime: return ColumnType::DateTime;
+    default: return ColumnType::String;
+    }
+}
+
+// Brings a driver value to the column's type: SQLite hands back integers as 64-bit,
+// date-times as text.
+QVariant normalise(QVariant v, ColumnType type)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (type) {
+    case ColumnType::SmallInt:
+    case ColumnType::Integer:
+        if (v.typeId() != QMetaType::Int)
+            return QVariant(v.toInt());
+        return v;
+    case ColumnType::Float:
+        if (v.typeId() != QMetaType::Double)
+            return QVariant(v.toDouble());
+        return v;
+    case ColumnType::LargeInt:
+        if (v.typeId() != QMetaType::LongLong)
+            return QVariant(v.toLongLong());
+        return v;
+    case ColumnType::DateTime:
+        if (v.typeId() == QMetaType::QString) {
+            QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
+            if (!dt.isValid())
+                dt = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            return dt.isValid() ? QVariant(dt) : v;
+        }
+        return v;
+    case ColumnType::Blob:
+        if (v.typeId() != QMetaType::QByteArray)
+            return QVariant(v.toByteArray());
+        return v;
+    case ColumnType::String:
+    case ColumnType::FixedChar:
+    case ColumnType::Memo:
+        if (v.typeId() != QMetaType::QString)
+            return QVariant(v.toString());
+        return v;
+    }
+    return v;
+}
+
+QString stripTrailingSemicolon(QString s)
+{
+    s = s.trimmed();
+    while (s.endsWith(QLatin1Char(';')))
+        s = s.left(s.size() - 1).trimmed();
+    return s;
+}
+
+} // namespace
+
+Provider::Provider(ProviderDef def) : def_(std::move(def)) {}
+
+QStringList Provider::keyColumns() const
+{
+    if (!def_.keyColumns.isEmpty())
+        return def_.keyColumns;
+    if (const TableDef* t = Schema::instance().table(def_.table))
+        return t->primaryKey;
+    return {};
+}
+
+ResultSet Provider::open(Database& db, const QString& clientStatement, const QVariantMap& params,
+                         int company) const
+{
+    QString statement = def_.statement;
+    if (!clientStatement.trimmed().isEmpty()) {
+        if (!def_.acceptsClientStatement)
+            throw ServerError(QStringLiteral("El proveedor %1 no admite sentencias del cliente").arg(def_.name));
+        requireSingleReadOnlyStatement(clientStatement);
+        statement = stripTrailingSemicolon(clientStatement);
+    }
+    if (statement.trimmed().isEmpty())
+        throw ServerError(QStringLiteral("Sentencia SQL no definida para el proveedor %1").arg(def_.name));
+    QVariantMap bound = params;
+    const bool companyFilter = !def_.companyColumn.isEmpty() && company >= 0;
+    if (companyFilter)
+        bound.insert(QStringLiteral("VGN_EMPRESA_ACTUAL"), company);
+    if (def_.wrap)
+        statement = def_.wrap(statement, companyFilter);
+    QSqlQuery query = db.execute(statement, bound);
+    return read(query);
+}
+
+ResultSet Provider::read(QSqlQuery& query) const
+{
+    ResultSet result;
+    const QSqlRecord record = query.record();
+    const TableDef* table = Schema::instance().table(def_.table);
+    const QStringList keys = keyColumns();
+    const int n = record.count();
+    result.columns.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QSqlField field = record.field(i);
+        ColumnInfo info;
+        info.name = field.name().toUpper();
+        const ColumnDef* def = table ? table->column(info.name) : nullptr;
+        const bool inTable = def != nullptr;
+        if (!def)
+            def = Schema::instance().anyColumn(info.name);
+        if (def) {
+            info.type = def->type;
+            info.size = def->size;
+            info.required = def->required && inTable;
+        } else {
+            info.type = typeFromMeta(field);
+            info.size = field.length() > 0 ? field.length() : 0;
+        }
+        info.readOnly = !inTable || def_.readOnlyColumns.contains(info.name, Qt::CaseInsensitive);
+        info.key = inTable && keys.contains(info.name, Qt::CaseInsensitive);
+        result.columns.append(info);
+    }
+    // Columns the schema does not know take their type from the first value the driver
+    // delivers (SQLite reports none for computed columns).
+    QList<bool> guessed(n, false);
+    for (int i = 0; i < n; ++i)
+        guessed[i] = Schema::instance().anyColumn(result.columns[i].name) == nullptr;
+    while (query.next()) {
+        RowValues row;
+        row.resize(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant v = query.value(i);
+            if (guessed[i] && !v.isNull()) {
+                switch (v.typeId()) {
+                case QMetaType::LongLong:
+                case QMetaType::Int: result.columns[i].type = ColumnType::LargeInt; break;
+                case QMetaType::Double: result.columns[i].type = ColumnType::Float; break;
+                case QMetaType::QByteArray: result.columns[i].type = ColumnType::Blob; break;
+                case QMetaType::QDateTime: result.columns[i].type = ColumnType::DateTime; break;
+                default: break;
+                }
+                guessed[i] = false;
+            }
+            row[i] = normalise(std::move(v), result.columns[i].type);
+        }
+        result.rows.push_back(std::move(row));
+    }
+    query.finish();
+    return result;
+}
+
+void Provider::apply(Database& db, const QList<RowChange>& changes) const
+{
+    const TableDef* table = Schema::instance().table(def_.table);
+    if (!table)
+        throw ServerError(QStringLiteral("El proveedor %1 no admite cambios").arg(def_.name));
+    const QStringList keys = keyColumns();
+    auto writable = [&](const QString& column) -> const ColumnDef* {
+        if (def_.readOnlyColumns.contains(column, Qt::CaseInsensitive))
+            return nullptr;
+        return table->column(column);
+    };
+    for (const RowChange& change : changes) {
+        QStringList columns;
+        QVariantList values;
+        if (change.kind != RowChange::Kind::Delete) {
+            for (auto it = change.newValues.constBegin(); it != change.newValues.constEnd(); ++it) {
+                if (const ColumnDef* c = writable(it.key())) {
+                    columns << c->name;
+                    values << it.value();
+                }
+            }
+        }
+        QStringList where;
+        QVariantList whereValues;
+        if (change.kind != RowChange::Kind::Insert) {
+            for (const QString& k : keys) {
+                auto it = change.keyValues.constFind(k);
+                if (it == change.keyValues.constEnd() || it->isNull())
+                    throw ServerError(QStringLiteral("Falta el valor de la llave %1 para %2").arg(k, table->name));
+                where << QStringLiteral("%1 = :K_%1").arg(k);
+                whereValues << *it;
+            }
+        }
+        QString sql;
+        QVariantList bound;
+        switch (change.kind) {
+        case RowChange::Kind::Insert: {
+            QStringList marks;
+            for (const QString& c : columns)
+                marks << QStringLiteral(":V_%1").arg(c);
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table->name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            bound = values;
+            break;
+        }
+        case RowChange::Kind::Modify: {
+            if (columns.isEmpty())
+                continue;
+            QStringList sets;
+            for (const QString& c : columns)
+                sets << QStringLiteral("%1 = :V_%1").arg(c);
+            sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                      .arg(table->name, sets.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")));
+            bound = values + whereValues;
+            break;
+        }
+        case RowChange::Kind::Delete:
+            sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table->name, where.join(QStringLiteral(" AND ")));
+            bound = whereValues;
+            break;
+        }
+        QSqlQuery query = db.executePositional(sql, bound);
+        if (change.kind != RowChange::Kind::Insert && query.numRowsAffected() != 1)
+            throw ServerError(
+                QStringLiteral("El registro de %1 ya no existe o fue cambiado por otro usuario").arg(table->name));
+    }
+}
+
+} // namespace vgn::server
