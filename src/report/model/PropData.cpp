@@ -306,9 +306,11 @@ std::vector<PropertyList> PropData::attributeItems(const PropValue& value)
             }
         } else if (item.type == PropValue::Type::List) {
             for (const PropValue& s : item.items)
-                if (s.type == PropValue::Type::String)
-                    for (const Property& p : parseAttributeString(s.text).items())
+                if (s.type == PropValue::Type::String) {
+                    const PropertyList parsed = parseAttributeString(s.text);
+                    for (const Property& p : parsed.items())
                         attrs.set(p.name, p.value);
+                }
         } else if (item.type == PropValue::Type::String) {
             attrs = parseAttributeString(item.text);
         }

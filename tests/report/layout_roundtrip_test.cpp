@@ -1,0 +1,194 @@
+// Load-save-reload of the public sample layouts: the model is the same after the round trip, and
+// the written XML holds the same elements and attributes as the original (attribute order aside).
+#include "report/model/Band.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
+#include "report/model/Report.h"
+#include "report/model/ReportPage.h"
+#include "report/xml/LayoutReader.h"
+#include "report/xml/LayoutWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using namespace vgn::report;
+
+namespace {
+
+QByteArray readSample(const QString& name)
+{
+    QFile f(QStringLiteral(VGN_FR3_SAMPLES) + QLatin1Char('/') + name);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// An XML tree as text lines: one line per element with its attributes sorted, so two documents
+// compare equal exactly when an XML-aware comparison that ignores attribute order sees no change.
+// Numbers are compared as written, so a decimal comma must survive as a comma.
+QStringList canonical(const QByteArray& xmlBytes)
+{
+    QXmlStreamReader xml(xmlBytes);
+    QStringList lines;
+    int depth = 0;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            QStringList attrs;
+            for (const auto& a : xml.attributes())
+                attrs << a.qualifiedName().toString() + QLatin1Char('=') + a.value().toString();
+            attrs.sort();
+            lines << QString(depth * 2, QLatin1Char(' ')) + xml.name().toString() + QLatin1Char(' ')
+                         + attrs.join(QLatin1Char('|'));
+            ++depth;
+        } else if (xml.isEndElement()) {
+            --depth;
+        } else if (xml.isCharacters() && !xml.isWhitespace()) {
+            lines << QStringLiteral("#text ") + xml.text().toString();
+        }
+    }
+    if (xml.hasError())
+        lines << QStringLiteral("#error ") + xml.errorString();
+    return lines;
+}
+
+} // namespace
+
+class LayoutRoundTripTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void samplesRoundTrip_data();
+    void samplesRoundTrip();
+    void legacyFormsAreRead();
+    void changedLegacyCollectionsMoveToElements();
+    void invalidUtf8AttributeIsReadInLegacyCodePage();
+    void typedSettersOmitDefaultsAndUseLayoutSeparator();
+};
+
+void LayoutRoundTripTest::samplesRoundTrip_data()
+{
+    QTest::addColumn<QString>("file");
+    const QDir dir(QStringLiteral(VGN_FR3_SAMPLES));
+    const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+    for (const QString& f : files)
+        QTest::newRow(qPrintable(f)) << f;
+    if (files.isEmpty())
+        QTest::newRow("none") << QString();
+}
+
+void LayoutRoundTripTest::samplesRoundTrip()
+{
+    QFETCH(QString, file);
+    if (file.isEmpty())
+        QSKIP("sample layouts are not available");
+    const QByteArray original = readSample(file);
+    LayoutReader reader;
+    Report first;
+    reader.read(original, first);
+    const QByteArray written = LayoutWriter().write(first);
+    Report second;
+    reader.read(written, second);
+    QVERIFY(first.sameAs(second));
+    QCOMPARE(second.decimalSeparator(), first.decimalSeparator());
+    // XML-aware comparison against the original as a parser sees it.
+    QCOMPARE(canonical(written), canonical(reader.repairEncoding(original)));
+    // A second save is byte-identical: writing is stable.
+    QCOMPARE(LayoutWriter().write(second), written);
+}
+
+void LayoutRoundTripTest::legacyFormsAreRead()
+{
+    const QByteArray early = readSample(QStringLiteral("09_early-v3_memo-text_propdata-collection.fr3"));
+    const QByteArray dots = readSample(QStringLiteral("10_v4.0.11_dot-decimals_datasets-in-propdata.fr3"));
+    if (early.isEmpty() || dots.isEmpty())
+        QSKIP("sample layouts are not available");
+    Report r;
+    LayoutReader().read(early, r);
+    // A Delphi collection in the root PropData gives the dataset list.
+    QCOMPARE(r.dataSets().size(), 1);
+    QCOMPARE(r.dataSets().entries()[0].dataSet(), QStringLiteral("Form1.frxDBDataset1"));
+    QCOMPARE(r.dataSets().entries()[0].userName(), QStringLiteral("frxDBDataset1"));
+    auto* memo = dynamic_cast<MemoView*>(r.findObject(u"Memo1"));
+    QVERIFY(memo);
+    QCOMPARE(memo->text(), QStringLiteral("[frxDBDataset1.\"NOME\"]"));
+    QCOMPARE(memo->left(), 83.14966);
+    QCOMPARE(r.pages().at(0)->paperWidth(), 209.973333333333);
+    QCOMPARE(r.decimalSeparator(), QLatin1Char(','));
+
+    LayoutReader().read(dots, r);
+    QCOMPARE(r.decimalSeparator(), QLatin1Char('.'));
+    QCOMPARE(r.dataSets().size(), 1);
+    QCOMPARE(r.dataSets().entries()[0].userName(), QStringLiteral("frxdbdtst1"));
+    auto* title = dynamic_cast<Band*>(r.findObject(u"ReportTitle1"));
+    QVERIFY(title);
+    QCOMPARE(title->kind(), BandKind::ReportTitle);
+    QCOMPARE(title->top(), 18.89765);
+}
+
+void LayoutRoundTripTest::changedLegacyCollectionsMoveToElements()
+{
+    const QByteArray dots = readSample(QStringLiteral("10_v4.0.11_dot-decimals_datasets-in-propdata.fr3"));
+    if (dots.isEmpty())
+        QSKIP("sample layouts are not available");
+    Report r;
+    LayoutReader().read(dots, r);
+    r.variables().addCategory(QStringLiteral("Globales"));
+    r.variables().add(QStringLiteral("gStCodUsua"));
+    const QByteArray written = LayoutWriter().write(r);
+    QVERIFY(written.contains("<Variables>"));
+    QVERIFY(written.contains("<item DataSet=\"frxdbdtst1\" DataSetName=\"frxdbdtst1\"/>"));
+    Report back;
+    LayoutReader().read(written, back);
+    QVERIFY(back.variables().sameAs(r.variables()));
+    QVERIFY(back.dataSets().sameEntries(r.dataSets()));
+    QCOMPARE(back.variables().categoryOf(QStringLiteral("gStCodUsua")), QStringLiteral("Globales"));
+    // The lists are no longer in the root PropData, whose designer position entries stay.
+    QVERIFY(back.properties().contains(u"PropData"));
+    QVERIFY(!back.legacyCollections().inPropData);
+}
+
+void LayoutRoundTripTest::invalidUtf8AttributeIsReadInLegacyCodePage()
+{
+    const QByteArray cyr = readSample(QStringLiteral("11_v4.15_cyrillic_cp1251-printer_variables-propdata.fr3"));
+    if (cyr.isEmpty())
+        QSKIP("sample layouts are not available");
+    LayoutReader reader;
+    reader.setLegacyEncoding("windows-1251");
+    Report r;
+    reader.read(cyr, r);
+    QVERIFY(r.printer().contains(QStringLiteral("копия")));
+    QCOMPARE(r.variables().categoryOf(QStringLiteral("Ed")).isNull(), true);
+    // Written back as valid UTF-8 that reads the same.
+    const QByteArray written = LayoutWriter().write(r);
+    QVERIFY(QString::fromUtf8(written).toUtf8() == written);
+    Report back;
+    LayoutReader().read(written, back);
+    QVERIFY(back.sameAs(r));
+}
+
+void LayoutRoundTripTest::typedSettersOmitDefaultsAndUseLayoutSeparator()
+{
+    Report r;
+    auto* page = r.add(std::make_unique<ReportPage>());
+    page->setName(QStringLiteral("Page1"));
+    auto* band = page->add(std::make_unique<Band>(QStringLiteral("TfrxMasterData")));
+    band->setGeometry(0, 18.89765, 718.1107, 15.11812);
+    auto* memo = band->add(std::make_unique<MemoView>());
+    memo->setHAlign(HAlign::Center);
+    memo->setHAlign(HAlign::Left);
+    memo->setWordWrap(false);
+    memo->setGeometry(0, 0, 5e-8, 1);
+    QVERIFY(!memo->properties().contains(u"HAlign"));
+    r.setDecimalSeparator(QLatin1Char(','));
+    const QByteArray written = LayoutWriter().write(r);
+    QVERIFY(written.contains("Top=\"18,89765\""));
+    QVERIFY(written.contains("Width=\"5E-8\""));
+    QVERIFY(written.contains("WordWrap=\"False\""));
+    QVERIFY(!written.contains("HAlign"));
+}
+
+QTEST_GUILESS_MAIN(LayoutRoundTripTest)
+#include "layout_roundtrip_test.moc"
