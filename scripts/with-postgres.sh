@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Runs a command with a throwaway PostgreSQL cluster on loopback: started as an
+# unprivileged user in a temporary folder, on a free port, with password
+# authentication; removed afterwards. The command sees VGN_TEST_PG_URL (no password
+# in it) and PGPASSWORD.
+set -euo pipefail
+bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
+  echo "with-postgres: no PostgreSQL server found" >&2
+  exit 1
+fi
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+  run_as=(runuser -u postgres --)
+fi
+tmp=$(mktemp -d /tmp/vgn-pg.XXXXXX)
+chmod 755 "$tmp"
+[ "$(id -u)" -eq 0 ] && chown postgres:postgres "$tmp"
+password="vgn-$(od -An -N8 -tx1 /dev/urandom | tr -d ' \n')"
+printf '%s\n' "$password" > "$tmp/pwfile"
+[ "$(id -u)" -eq 0 ] && chown postgres:postgres "$tmp/pwfile"
+chmod 600 "$tmp/pwfile"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
+cleanup() {
+  "${run_as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -m immediate stop >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+"${run_as[@]}" "$bindir/initdb" -D "$tmp/data" -U vgn --pwfile="$tmp/pwfile" --auth=scram-sha-256 \
+  -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 || { cat "$tmp/initdb.log" >&2; exit 1; }
+rm -f "$tmp/pwfile"
+"${run_as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
+  -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+  start >/dev/null || { cat "$tmp/server.log" >&2; exit 1; }
+export PGPASSWORD="$password"
+export VGN_TEST_PG_URL="postgresql://vgn@127.0.0.1:$port/postgres"
+set +e
+"$@"
+status=$?
+set -e
+exit $status

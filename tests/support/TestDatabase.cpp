@@ -1,0 +1,101 @@
+#include "TestDatabase.h"
+
+#include "server/DemoData.h"
+#include "server/ServerError.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace vgn::testing {
+
+namespace {
+QAtomicInt counter;
+bool warned = false;
+} // namespace
+
+bool postgresAvailable() { return !qgetenv("VGN_TEST_PG_URL").isEmpty(); }
+
+void addBackendRows()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    if (postgresAvailable())
+        QTest::newRow("postgres") << QStringLiteral("postgres");
+    else if (!warned) {
+        warned = true;
+        qWarning("VGN_TEST_PG_URL is not set: the PostgreSQL rows are not run");
+    }
+}
+
+TestDatabase::TestDatabase(const QString& backend)
+{
+    if (backend == QLatin1String("postgres")) {
+        admin_ = server::ConnectionSpec::fromArgument(QString::fromLocal8Bit(qgetenv("VGN_TEST_PG_URL")));
+        pgName_ = QStringLiteral("vgn_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+        server::Database admin;
+        admin.open(admin_);
+        admin.executePlain(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgName_));
+        admin.executePlain(QStringLiteral("CREATE DATABASE %1").arg(pgName_));
+        spec_ = admin_;
+        spec_.database = pgName_;
+    } else {
+        spec_.dialect = server::Dialect::SQLite;
+        spec_.database = dir_.filePath(QStringLiteral("test-%1.db").arg(counter.fetchAndAddRelaxed(1)));
+    }
+    direct_ = std::make_unique<server::Database>();
+    direct_->open(spec_);
+}
+
+TestDatabase::~TestDatabase()
+{
+    direct_.reset();
+    if (server_) {
+        server_->disconnect();
+        server_.reset();
+    }
+    if (!pgName_.isEmpty()) {
+        try {
+            server::Database admin;
+            admin.open(admin_);
+            admin.executePlain(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName_));
+        } catch (const std::exception& e) {
+            qWarning("could not drop test database: %s", e.what());
+        }
+    }
+}
+
+std::shared_ptr<server::ApplicationServer> TestDatabase::server()
+{
+    if (!server_) {
+        server_ = std::make_shared<server::ApplicationServer>();
+        server_->connect(spec_);
+    }
+    return server_;
+}
+
+void TestDatabase::createSchema() { server()->createSchema(); }
+
+void TestDatabase::seedDemo() { server::createDemoData(*server()); }
+
+void TestDatabase::exec(const QString& statement, const QVariantList& values)
+{
+    direct_->executePositional(statement, values);
+}
+
+QVariant TestDatabase::scalar(const QString& statement, const QVariantList& values)
+{
+    QSqlQuery q = direct_->executePositional(statement, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int TestDatabase::count(const QString& table, const QString& where, const QVariantList& values)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM %1").arg(table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return scalar(sql, values).toInt();
+}
+
+} // namespace vgn::testing

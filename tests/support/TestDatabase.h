@@ -1,0 +1,48 @@
+// Fresh databases for tests: a new SQLite file, or a new database on the PostgreSQL
+// server the test command started (VGN_TEST_PG_URL). Test programs run their cases once
+// per backend through QTest's global data.
+#pragma once
+
+#include "server/ApplicationServer.h"
+#include "server/ConnectionSpec.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vgn::testing {
+
+// Adds the column "backend" and one row per available backend; call it from
+// initTestCase_data(). Without VGN_TEST_PG_URL only "sqlite" is added (a warning says so).
+void addBackendRows();
+bool postgresAvailable();
+
+class TestDatabase
+{
+public:
+    // `backend` is the global data column: QFETCH_GLOBAL(QString, backend).
+    explicit TestDatabase(const QString& backend);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const server::ConnectionSpec& spec() const { return spec_; }
+    // An application server connected to this database (created on first use).
+    std::shared_ptr<server::ApplicationServer> server();
+    void createSchema();
+    void seedDemo();
+    // Runs a statement directly on the database (fixtures, checks), values bound in order.
+    void exec(const QString& statement, const QVariantList& values = {});
+    // The first column of the first row of a query (checks).
+    QVariant scalar(const QString& statement, const QVariantList& values = {});
+    int count(const QString& table, const QString& where = QString(), const QVariantList& values = {});
+
+private:
+    QTemporaryDir dir_;
+    server::ConnectionSpec spec_;
+    server::ConnectionSpec admin_;
+    QString pgName_;
+    std::shared_ptr<server::ApplicationServer> server_;
+    std::unique_ptr<server::Database> direct_;
+};
+
+} // namespace vgn::testing
