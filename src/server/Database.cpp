@@ -90,8 +90,7 @@ void Database::fail(const QString& what, const QSqlError& error)
 
 QSqlQuery Database::prepared(const QString& sql)
 {
-    if (!isOpen())
-        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    ensureOpen();
     QSqlQuery query(QSqlDatabase::database(connectionName_, false));
     query.setForwardOnly(true);
     if (!query.prepare(sql))
@@ -138,14 +137,36 @@ void Database::executePlain(const QString& statement)
         fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
 }
 
+void Database::ensureOpen()
+{
+    if (isOpen())
+        return;
+    // Outside a transaction a connection the driver gave up on is opened again; inside
+    // one, the work of the action is gone and the action must fail.
+    if (depth_ == 0 && !spec_.database.isEmpty())
+        open(spec_);
+    if (!isOpen())
+        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+}
+
 void Database::begin()
 {
     if (depth_ == 0) {
-        if (!isOpen())
-            throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+        ensureOpen();
         QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        if (!db.transaction())
-            throw ServerError(QStringLiteral("No se pudo iniciar la transacción"), db.lastError().text());
+        if (!db.transaction()) {
+            // Nothing is in progress yet: a connection lost since the last request is
+            // opened again before giving up.
+            const QString detail = db.lastError().text();
+            try {
+                open(spec_);
+            } catch (const ServerError&) {
+                throw ServerError(QStringLiteral("No se pudo iniciar la transacción"), detail);
+            }
+            db = QSqlDatabase::database(connectionName_, false);
+            if (!db.transaction())
+                throw ServerError(QStringLiteral("No se pudo iniciar la transacción"), db.lastError().text());
+        }
         doomed_ = false;
     }
     ++depth_;

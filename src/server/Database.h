@@ -45,6 +45,7 @@ public:
     void recoverIfBroken();
 
 private:
+    void ensureOpen();
     QSqlQuery prepared(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
 

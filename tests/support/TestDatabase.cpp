@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QDir>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -36,7 +37,6 @@ TestDatabase::TestDatabase(const QString& backend)
         pgName_ = QStringLiteral("vgn_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
         server::Database admin;
         admin.open(admin_);
-        admin.executePlain(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(pgName_));
         admin.executePlain(QStringLiteral("CREATE DATABASE %1").arg(pgName_));
         spec_ = admin_;
         spec_.database = pgName_;
@@ -81,13 +81,39 @@ void TestDatabase::seedDemo() { server::createDemoData(*server()); }
 
 void TestDatabase::exec(const QString& statement, const QVariantList& values)
 {
+    direct_->recoverIfBroken();
     direct_->executePositional(statement, values);
 }
 
 QVariant TestDatabase::scalar(const QString& statement, const QVariantList& values)
 {
+    direct_->recoverIfBroken();
     QSqlQuery q = direct_->executePositional(statement, values);
     return q.next() ? q.value(0) : QVariant();
+}
+
+void TestDatabase::cutConnection()
+{
+    if (spec_.dialect == server::Dialect::PostgreSQL) {
+        server::Database admin;
+        admin.open(admin_);
+        admin.executePositional(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                               "WHERE datname = :DB AND pid <> pg_backend_pid()"),
+                                {spec_.database});
+        return;
+    }
+    if (server_)
+        server_->database().close();
+    QDir().rename(spec_.database, spec_.database + QStringLiteral(".away"));
+    QDir().mkdir(spec_.database); // a folder where the file was: opening it fails
+}
+
+void TestDatabase::restoreConnection()
+{
+    if (spec_.dialect == server::Dialect::PostgreSQL)
+        return;
+    QDir().rmdir(spec_.database);
+    QDir().rename(spec_.database + QStringLiteral(".away"), spec_.database);
 }
 
 int TestDatabase::count(const QString& table, const QString& where, const QVariantList& values)

@@ -34,6 +34,11 @@ public:
     void exec(const QString& statement, const QVariantList& values = {});
     // The first column of the first row of a query (checks).
     QVariant scalar(const QString& statement, const QVariantList& values = {});
+    // Takes the database away from the application server as a crash or a network cut
+    // would (PostgreSQL: its sessions are terminated; SQLite: the file disappears), and
+    // brings it back.
+    void cutConnection();
+    void restoreConnection();
     int count(const QString& table, const QString& where = QString(), const QVariantList& values = {});
 
 private:

@@ -1,0 +1,227 @@
+// The application server on a real SQLite file and a real PostgreSQL server: providers
+// by name, the two server methods, refusals, transactions and a lost connection.
+#include "TestDatabase.h"
+
+#include "server/ApplicationServer.h"
+#include "server/DemoData.h"
+#include "server/ServerError.h"
+
+#include <QTest>
+
+using namespace vgn::server;
+using vgn::testing::TestDatabase;
+
+namespace {
+QVariantList ejecutarArgs(const QString& statement, const QVariantList& values)
+{
+    QVariantList call{statement};
+    call.append(values);
+    return {QVariant(call), QVariant(QVariantList()), QVariant(QString())};
+}
+const QString kDeleteStages = QStringLiteral(
+    "Delete from GN_DFADC             WHERE (COD_EMPR = :P_COD_EMPR)    AND (COD_PPLA = :P_COD_PPLA) ");
+} // namespace
+
+class ApplicationServerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { vgn::testing::addBackendRows(); }
+
+    void demoDataIsIdempotent()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        const QStringList tables{"GN_EMPRE", "BI_EMPLE", "NM_CONTR", "GN_RELAC", "GN_PPLAD", "GN_DFADC", "GN_PEPLA"};
+        QList<int> before;
+        for (const QString& t : tables)
+            before << db.count(t);
+        db.seedDemo();
+        for (int i = 0; i < tables.size(); ++i)
+            QCOMPARE(db.count(tables[i]), before[i]);
+        QVERIFY(db.count("BI_EMPLE", "COD_EMPR = 1") >= 30);
+        QVERIFY(db.count("GN_PPLAD", "COD_EMPR = 2") >= 5);
+        QVERIFY(db.scalar("SELECT UNI_DADS FROM GN_EMPRE WHERE COD_EMPR = 1").isNull());
+        QCOMPARE(db.scalar("SELECT FOR_CTVO FROM GN_EMPRE WHERE COD_EMPR = 2").toString(), QString("U/100"));
+    }
+
+    void templateProviderDeliversReadOnlyNamesForTheCompany()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        ResultSet rs = db.server()->open("DtsPGnPplad", {}, {}, 2);
+        QVERIFY(rs.rows.size() >= 5);
+        const int empr = rs.columnIndex("COD_EMPR");
+        const int tipo = rs.columnIndex("NOM_TIPO");
+        const int code = rs.columnIndex("COD_PPLA");
+        for (const auto& row : rs.rows)
+            QCOMPARE(row[empr].toInt(), 2);
+        QVERIFY(rs.columns[tipo].readOnly);
+        QVERIFY(rs.columns[empr].key && rs.columns[code].key);
+        QVERIFY(!rs.columns[rs.columnIndex("NOM_PPLA")].key);
+        QCOMPARE(rs.columns[rs.columnIndex("COD_EMPR")].type, ColumnType::SmallInt);
+        bool sawName = false;
+        for (const auto& row : rs.rows)
+            sawName = sawName || !row[tipo].isNull();
+        QVERIFY(sawName);
+        QVERIFY(!rs.rows.front()[rs.columnIndex("ACT_HORA")].toDateTime().isNull());
+    }
+
+    void providersWithParameters_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("permissions") << "DtsPGnPepla" << QVariantMap{{"PSM_COD_EMPR", 1}, {"PIN_COD_PPLA", 1}} << 1;
+        QTest::newRow("no permissions") << "DtsPGnPepla" << QVariantMap{{"PSM_COD_EMPR", 1}, {"PIN_COD_PPLA", 3}}
+                                        << 0;
+        QTest::newRow("company") << "DtsPGnEmpre" << QVariantMap{{"PSM_COD_EMPR", 2}} << 1;
+        QTest::newRow("graph") << "SPrvdrGnGrpla" << QVariantMap{{"P_COD_EMPR", 1}, {"P_COD_PPLA", 2}} << 1;
+        QTest::newRow("fields") << "DtsPGnDplad" << QVariantMap{{"PSM_COD_EMPR", 1}, {"PIN_COD_PPLA", 2}} << 3;
+        QTest::newRow("stages") << "SPrvdrGnDfadc" << QVariantMap{{"COD_EMPR", 1}, {"COD_PPLA", 2}} << 3;
+        QTest::newRow("children") << "DtsPGnRelacDetalles" << QVariantMap{{"PIN_COD_ANTE", 1}} << 2;
+        QTest::newRow("count") << "DtsPCountGnRelac" << QVariantMap{{"PIN_COD_ANTE", 11}} << 1;
+        QTest::newRow("entry") << "DtsPConsGnRelac" << QVariantMap{{"PIN_COD_OPCI", 121}} << 1;
+        QTest::newRow("roots") << "DtsPGnRelac" << QVariantMap{} << 3;
+    }
+    void providersWithParameters()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(QString, provider);
+        QFETCH(QVariantMap, params);
+        QFETCH(int, rows);
+        TestDatabase db(backend);
+        db.seedDemo();
+        const ResultSet rs = db.server()->open(provider, {}, params);
+        QCOMPARE(int(rs.rows.size()), rows);
+        if (provider == "DtsPCountGnRelac") {
+            QCOMPARE(rs.columns.first().name, QString("CONTEO"));
+            QCOMPARE(rs.rows.front().first().toInt(), 5);
+        }
+    }
+
+    void genericProvidersRunOneReadOnlyStatement_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("write") << "DtsPTemporal" << "DELETE FROM GN_PPLAD";
+        QTest::newRow("appended") << "DtsPTemporal" << "SELECT NOM_EMPR FROM GN_EMPRE; DELETE FROM GN_PPLAD";
+        QTest::newRow("update") << "DtsPDQBE" << "UPDATE GN_PPLAD SET NOM_PPLA = 'X'";
+        QTest::newRow("drop") << "DtsPDQBE" << "SELECT 1 FROM GN_EMPRE; DROP TABLE GN_PPLAD";
+        QTest::newRow("own statement only") << "DtsPGnEmpre" << "SELECT * FROM GN_PPLAD";
+    }
+    void genericProvidersRunOneReadOnlyStatement()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(QString, provider);
+        QFETCH(QString, statement);
+        TestDatabase db(backend);
+        db.seedDemo();
+        const int before = db.count("GN_PPLAD");
+        try {
+            db.server()->open(provider, statement, {});
+            QFAIL("the statement was accepted");
+        } catch (const ServerError& e) {
+            QVERIFY2(e.text().startsWith("Sentencia rechazada") || e.text().contains("no admite"), e.what());
+        }
+        QCOMPARE(db.count("GN_PPLAD"), before);
+        // A read through the same provider still works.
+        if (provider != "DtsPGnEmpre")
+            QCOMPARE(int(db.server()->open(provider, "SELECT COD_EMPR FROM GN_EMPRE", {}).rows.size()), 2);
+    }
+
+    void ejecutarSqlBindsValuesInOrder()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        QVariantList args = ejecutarArgs(kDeleteStages, {1, 2});
+        db.server()->callMethod("EjecutarSQL", args);
+        QCOMPARE(db.count("GN_DFADC", "COD_EMPR = 1 AND COD_PPLA = 2"), 0);
+        QCOMPARE(db.count("GN_DFADC", "COD_EMPR = 2 AND COD_PPLA = 2"), 3);
+        QCOMPARE(db.count("GN_DFADC", "COD_EMPR = 1 AND COD_PPLA = 3"), 3);
+        // A value holding SQL is only a value.
+        args = ejecutarArgs(kDeleteStages, {1, QString("3) OR (1=1")});
+        try {
+            db.server()->callMethod("EjecutarSQL", args);
+        } catch (const ServerError&) {
+            // PostgreSQL refuses the text for an integer column; SQLite compares and deletes nothing.
+        }
+        QCOMPARE(db.count("GN_DFADC"), 9);
+        args = ejecutarArgs(kDeleteStages + "; DELETE FROM GN_PPLAD", {1, 3});
+        QVERIFY_THROWS_EXCEPTION(ServerError, db.server()->callMethod("EjecutarSQL", args));
+        QCOMPARE(db.count("GN_DFADC", "COD_EMPR = 1 AND COD_PPLA = 3"), 3);
+        QVariantList none;
+        const QDateTime now = db.server()->callMethod("BuscarFechaServidor", none).toDateTime();
+        QVERIFY(qAbs(now.secsTo(QDateTime::currentDateTime())) < 5);
+        QVERIFY_THROWS_EXCEPTION(ServerError, db.server()->callMethod("BorrarTodo", none));
+    }
+
+    void changesCommitTogetherOrNotAtAll()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        const int before = db.count("GN_DPLAD");
+        auto insert = [](int opci) {
+            RowChange c;
+            c.kind = RowChange::Kind::Insert;
+            c.newValues = {{"ACT_USUA", "T"}, {"ACT_HORA", QDateTime::currentDateTime()}, {"ACT_ESTA", "A"},
+                           {"COD_EMPR", 1}, {"COD_PPLA", 4}, {"COD_OPCI", opci}};
+            return c;
+        };
+        // The second row violates the key: the first is not written either.
+        try {
+            db.server()->applyUpdates("DtsPGnDplad", {insert(500), insert(500)});
+            QFAIL("duplicate key accepted");
+        } catch (const ServerError& e) {
+            QVERIFY(!e.detail().isEmpty());
+        }
+        QCOMPARE(db.count("GN_DPLAD"), before);
+        // A required column left null is refused by the database.
+        RowChange bad = insert(501);
+        bad.newValues.remove("ACT_USUA");
+        QVERIFY_THROWS_EXCEPTION(ServerError, db.server()->applyUpdates("DtsPGnDplad", {bad}));
+        QCOMPARE(db.count("GN_DPLAD"), before);
+        // An action rolled back takes back what a server method wrote inside it.
+        db.server()->beginAction();
+        QVariantList args = ejecutarArgs(kDeleteStages, {1, 2});
+        db.server()->callMethod("EjecutarSQL", args);
+        db.server()->applyUpdates("DtsPGnDplad", {insert(502)});
+        db.server()->rollbackAction();
+        QCOMPARE(db.count("GN_DFADC", "COD_EMPR = 1 AND COD_PPLA = 2"), 3);
+        QCOMPARE(db.count("GN_DPLAD"), before);
+        // A change that finds no row is an error, not a silent success.
+        RowChange gone;
+        gone.kind = RowChange::Kind::Modify;
+        gone.keyValues = {{"COD_EMPR", 1}, {"COD_PPLA", 999}};
+        gone.newValues = {{"NOM_PPLA", "X"}};
+        QVERIFY_THROWS_EXCEPTION(ServerError, db.server()->applyUpdates("DtsPGnPplad", {gone}));
+        // Read-only names are never written back.
+        RowChange names;
+        names.kind = RowChange::Kind::Modify;
+        names.keyValues = {{"COD_EMPR", 1}, {"COD_PPLA", 2}};
+        names.newValues = {{"NOM_TIPO", "NO"}, {"NOM_PPLA", "RENOMBRADA"}};
+        db.server()->applyUpdates("DtsPGnPplad", {names});
+        QCOMPARE(db.scalar("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2").toString(),
+                 QString("RENOMBRADA"));
+    }
+
+    void lostConnectionIsReportedAndRecovered()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        auto server = db.server();
+        db.cutConnection();
+        QVERIFY_THROWS_EXCEPTION(ServerError, server->open("DtsPGnEmpre", {}, {{"PSM_COD_EMPR", 1}}));
+        db.restoreConnection();
+        // The next request finds the database again.
+        QCOMPARE(int(server->open("DtsPGnEmpre", {}, {{"PSM_COD_EMPR", 1}}).rows.size()), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApplicationServerTest)
+#include "applicationserver_test.moc"
