@@ -1,0 +1,133 @@
+// Runs a report's PascalScript and evaluates its expressions against the layout model: memo
+// [..] texts, conditions, variable values. Names resolve case-insensitively after the whole
+// script is parsed: locals and parameters, script globals and routines, components by name,
+// constants and system values, then report variables (through the report's get-value handler).
+// Functions resolve to script routines, registered functions (the report's user-function
+// handler) and built-ins. Runaway scripts stop at a step limit with a ScriptError.
+#pragma once
+
+#include "report/script/Ast.h"
+#include "report/script/ScriptValue.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <memory>
+
+namespace vgn::report {
+
+class Report;
+class ReportComponent;
+class ReportDataSet;
+
+// What only report preparation knows; it implements this and hands it to the interpreter.
+class ScriptHost
+{
+public:
+    virtual ~ScriptHost() = default;
+    // Engine.FinalPass, Engine.FreeSpace, Engine.PageHeight ...: false when unknown.
+    virtual bool engineValue(const QString& name, QVariant& out) { Q_UNUSED(name); Q_UNUSED(out); return false; }
+    // Engine.ShowBand(...), Engine.NewPage ...
+    virtual bool engineCall(const QString& name, const QVariantList& args, QVariant& out)
+    {
+        Q_UNUSED(name); Q_UNUSED(args); Q_UNUSED(out);
+        return false;
+    }
+    // SUM, COUNT, AVG, MIN, MAX with the source text of their arguments.
+    virtual bool aggregate(const QString& name, const QStringList& argumentTexts, QVariant& out)
+    {
+        Q_UNUSED(name); Q_UNUSED(argumentTexts); Q_UNUSED(out);
+        return false;
+    }
+    // Datasets not in the report's list, such as embedded queries bound by a later layer.
+    virtual ReportDataSet* findDataSet(const QString& userName) { Q_UNUSED(userName); return nullptr; }
+    // Object methods that need preparation (CalcHeight ...).
+    virtual bool componentCall(ReportComponent& c, const QString& path, const QString& method,
+                               const QVariantList& args, QVariant& out)
+    {
+        Q_UNUSED(c); Q_UNUSED(path); Q_UNUSED(method); Q_UNUSED(args); Q_UNUSED(out);
+        return false;
+    }
+};
+
+struct SystemValues
+{
+    int page = 1;       // PAGE#
+    int totalPages = 0; // TOTALPAGES#
+    int line = 0;       // LINE#: row number within the current data band
+    QDateTime started = QDateTime::currentDateTime(); // DATE and TIME: fixed at the start of a run
+};
+
+class Interpreter
+{
+public:
+    explicit Interpreter(Report& report);
+    ~Interpreter();
+
+    Report& report() { return report_; }
+    void setHost(ScriptHost* host) { host_ = host; }
+    SystemValues& systemValues() { return system_; }
+    FormatSettings& formatSettings() { return format_; }
+    // Statements, loop turns and calls allowed per run (main block, event, evaluation); 0: no limit.
+    void setStepLimit(qint64 steps) { stepLimit_ = steps; }
+
+    // Parses the report's script and sets up its global variables; throws ScriptError.
+    void compile();
+    void compile(const QString& source);
+    bool hasRoutine(const QString& name) const;
+    // Runs the main block (once, before the report is built); nothing when there is none.
+    void runMain();
+    QVariant call(const QString& routine, const QVariantList& args = {});
+    // Runs the procedure the component's event names (OnBeforePrint ...) with the component as
+    // Sender; an empty or dangling binding does nothing. Returns whether a procedure ran.
+    bool fireEvent(ReportComponent& sender, const QString& event);
+
+    QVariant evaluate(const QString& expression);
+    // The text with each [expression] replaced by its value; "[expr #n%2.2f]" / "#d..." formats it.
+    QString expandText(const QString& text);
+    // A report variable as expressions read it; throws when no one knows the name.
+    QVariant variableValue(const QString& name);
+    QVariant global(const QString& name) const;
+    void setGlobal(const QString& name, const QVariant& v);
+
+private:
+    struct Frame;
+    enum class Flow { Normal, Exit, Break, Continue };
+
+    QVariant eval(const Expr& e);
+    QVariant evalName(const Expr& e);
+    QVariant evalCall(const Expr& e);
+    QVariant evalField(const Expr& e);
+    QVariant systemValue(const QString& key, bool* found);
+    QVariant baseOf(const Expr& e);
+    QVariant member(const QVariant& base, const QString& name, const Expr& at);
+    void setMember(const QVariant& base, const QString& name, const QVariant& v, const Expr& at);
+    QVariant callMethod(const QVariant& base, const QString& name, const QVariantList& args, const Expr& at);
+    void assign(const Expr& target, const QVariant& v);
+    QVariant callRoutine(const Routine& r, const QVariantList& args, const std::vector<const Expr*>& argExprs);
+    QVariant callNamed(const QString& name, const QString& key, const QVariantList& args,
+                       const std::vector<const Expr*>& argExprs, const Expr& at, bool* found);
+    Flow exec(const Stmt& s);
+    void tick(int line, int column);
+    ReportComponent* component(const QString& key);
+    QVariant* findSlot(const QString& key);
+    [[noreturn]] void fail(const QString& text, const Expr& at) const;
+
+    Report& report_;
+    ScriptHost* host_ = nullptr;
+    SystemValues system_;
+    FormatSettings format_;
+    std::shared_ptr<Program> program_;
+    QHash<QString, QVariant> globals_;
+    std::vector<Frame> frames_;
+    QHash<QString, QVariant> runtimeVariables_; // set by Set() and Report.Variables[...]
+    QHash<QString, std::shared_ptr<Expr>> expressionCache_;
+    QHash<QString, ReportComponent*> components_;
+    bool componentsIndexed_ = false;
+    const QString* source_ = nullptr; // the text the running code came from, for aggregates
+    qint64 stepLimit_ = 5'000'000;
+    qint64 steps_ = 0;
+    int callDepth_ = 0;
+    int variableDepth_ = 0;
+};
+
+} // namespace vgn::report
