@@ -270,6 +270,8 @@ void Parser::parseStatementList(std::vector<StmtPtr>& out, const char* terminato
         }
         if (isWord(terminator))
             return;
+        if (is(Tok::End))
+            fail(QStringLiteral("'%1' expected").arg(QString::fromLatin1(terminator).toLower()));
         fail(QStringLiteral("';' expected"));
     }
 }
