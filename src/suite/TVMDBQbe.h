@@ -78,9 +78,8 @@ public:
     QString formatoFecha() const { return formatoFecha_; }
     void setFormatoFecha(const QString& format) { formatoFecha_ = format; }
 
-    // Readies the button for Kquery and criteria. `usuarioAuditor` (the login's audit
-    // flag) offers the audit columns ACT_USUA, ACT_HORA, ACT_ESTA as criteria; without it
-    // they are left out.
+    // Readies the button for Kquery and criteria; `usuarioAuditor` (the login's audit
+    // flag) is kept for the criteria dialog.
     void Inicializar(bool usuarioAuditor);
     bool isInitialized() const { return initialized_; }
     bool usuarioAuditor() const { return usuarioAuditor_; }
