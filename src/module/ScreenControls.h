@@ -41,6 +41,9 @@ public:
 
     // The query-by-example button VmDBQbeSQL of the SQL page.
     virtual suite::TVMDBQbe& VmDBQbeSQL() = 0;
+    // The enabled state of VmDBQbeSQL, for the data modules that do not know the button's
+    // class (the screen forwards it to VmDBQbeSQL().setEnabled).
+    virtual void setQueryButtonEnabled(bool enabled) = 0;
 
     // The read-only statement memo memoSql of the SQL page.
     virtual QString memoSqlText() const = 0;
