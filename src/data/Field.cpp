@@ -24,6 +24,8 @@ void Field::setLookup(SClientDataSet* lookupDataSet, const QString& keyFields, c
 
 QVariant Field::value() const { return dataSet_->fieldValue(*this); }
 
+bool Field::isNull() const { return dataSet_->fieldIsNull(*this); }
+
 QString Field::asString() const
 {
     const QVariant v = value();

@@ -59,7 +59,7 @@ public:
     void setLookupDataSet(SClientDataSet* dataSet) { lookupDataSet_ = dataSet; }
 
     QVariant value() const;
-    bool isNull() const { return value().isNull(); }
+    bool isNull() const;
     QString asString() const;
     int asInteger() const;    // null reads as 0; throws DataError when the value is not a number
     double asFloat() const;   // null reads as 0

@@ -234,15 +234,31 @@ SClientDataSet::Record& SClientDataSet::activeRecord() const
     return const_cast<Record&>(rows_[cursor_]);
 }
 
+bool SClientDataSet::fieldIsNull(const Field& field) const
+{
+    if (state_ == DataSetState::Inactive)
+        return true;
+    const Record& r = activeRecord();
+    if (field.kind() == FieldKind::Data)
+        return field.slot_ < 0 || field.slot_ >= r.values.size() || r.values[field.slot_].isNull();
+    return field.slot_ >= r.calc.size() || r.calc[field.slot_].isNull();
+}
+
 QVariant SClientDataSet::fieldValue(const Field& field) const
 {
     if (state_ == DataSetState::Inactive)
         return QVariant();
-    const Record& r = activeRecord();
+    Record& r = activeRecord();
     if (field.kind() == FieldKind::Data) {
         if (field.slot_ < 0 || field.slot_ >= r.values.size())
             return QVariant();
-        return r.values[field.slot_];
+        QVariant& v = r.values[field.slot_];
+        if (field.dataType() == ColumnType::DateTime && v.typeId() == QMetaType::QString) {
+            const QDateTime dt = server::toDateTime(v);
+            if (dt.isValid())
+                v = QVariant(dt); // converted once, kept in the row
+        }
+        return v;
     }
     if (field.slot_ >= r.calc.size())
         return QVariant();
@@ -299,10 +315,10 @@ void SClientDataSet::setFieldValue(Field& field, const QVariant& value)
 
 void SClientDataSet::calculate(Record& record)
 {
-    record.calc.fill(QVariant(), calcFieldCount_);
     record.calcDone = true;
     if (calcFieldCount_ == 0)
         return;
+    record.calc.fill(QVariant(), calcFieldCount_);
     Record* saved = calcTarget_;
     calcTarget_ = &record;
     try {
@@ -353,8 +369,17 @@ QVariant SClientDataSet::rowValue(int row, const Field& field)
         return fieldValue(field);
     }
     Record& r = rows_[row];
-    if (field.kind() == FieldKind::Data)
-        return field.slot_ >= 0 && field.slot_ < r.values.size() ? r.values[field.slot_] : QVariant();
+    if (field.kind() == FieldKind::Data) {
+        if (field.slot_ < 0 || field.slot_ >= r.values.size())
+            return QVariant();
+        QVariant& v = r.values[field.slot_];
+        if (field.dataType() == ColumnType::DateTime && v.typeId() == QMetaType::QString) {
+            const QDateTime dt = server::toDateTime(v);
+            if (dt.isValid())
+                v = QVariant(dt);
+        }
+        return v;
+    }
     if (!r.calcDone)
         calculate(r);
     return field.slot_ < r.calc.size() ? r.calc[field.slot_] : QVariant();
@@ -382,6 +407,8 @@ void SClientDataSet::setState(DataSetState state)
 
 void SClientDataSet::dataChanged(Field* field)
 {
+    if (sources_.isEmpty())
+        return;
     const QList<SDataSource*> sources = sources_;
     for (SDataSource* s : sources)
         s->notifyDataChange(field);

@@ -138,6 +138,7 @@ public:
 
     // --- Used by fields and data sources ---------------------------------------------
     QVariant fieldValue(const Field& field) const;
+    bool fieldIsNull(const Field& field) const;
     void setFieldValue(Field& field, const QVariant& value);
     void attachDataSource(SDataSource* source);
     void detachDataSource(SDataSource* source);

@@ -4,9 +4,18 @@
 #include "server/ServerError.h"
 #include "server/SqlText.h"
 
+#include <QFileInfo>
+
 namespace vgn::server {
 
-ApplicationServer::ApplicationServer() = default;
+ApplicationServer::ApplicationServer()
+{
+    // Without TZ the C library looks at /etc/localtime again for every local date-time it
+    // converts, which dominates reading large results. Naming the same zone file keeps
+    // the zone and drops the repeated look-ups.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime")))
+        qputenv("TZ", ":/etc/localtime");
+}
 
 void ApplicationServer::connect(const ConnectionSpec& spec) { db_.open(spec); }
 

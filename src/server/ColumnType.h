@@ -2,7 +2,9 @@
 // metadata and the client fields.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 namespace vgn::server {
 
@@ -19,5 +21,9 @@ enum class ColumnType {
 };
 
 QString columnTypeName(ColumnType type);
+
+// A date-time as the drivers deliver it: a date-time, or ISO text (SQLite). Null when
+// the text is no date-time.
+QDateTime toDateTime(const QVariant& value);
 
 } // namespace vgn::server

@@ -40,9 +40,10 @@ QVariant normalise(QVariant v, ColumnType type)
     switch (type) {
     case ColumnType::SmallInt:
     case ColumnType::Integer:
-        if (v.typeId() != QMetaType::Int)
-            return QVariant(v.toInt());
-        return v;
+        // 64-bit integers from SQLite stay as they are: every reader converts on access.
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Short)
+            return v;
+        return QVariant(v.toInt());
     case ColumnType::Float:
         if (v.typeId() != QMetaType::Double)
             return QVariant(v.toDouble());
@@ -52,12 +53,8 @@ QVariant normalise(QVariant v, ColumnType type)
             return QVariant(v.toLongLong());
         return v;
     case ColumnType::DateTime:
-        if (v.typeId() == QMetaType::QString) {
-            QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-            if (!dt.isValid())
-                dt = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            return dt.isValid() ? QVariant(dt) : v;
-        }
+        // SQLite keeps date-times as ISO text; they are turned into date-times when read
+        // (toDateTime), which keeps opening large results cheap.
         return v;
     case ColumnType::Blob:
         if (v.typeId() != QMetaType::QByteArray)
@@ -151,7 +148,7 @@ ResultSet Provider::read(QSqlQuery& query) const
         guessed[i] = Schema::instance().anyColumn(result.columns[i].name) == nullptr;
     while (query.next()) {
         RowValues row;
-        row.resize(n);
+        row.reserve(n);
         for (int i = 0; i < n; ++i) {
             QVariant v = query.value(i);
             if (guessed[i] && !v.isNull()) {
@@ -165,7 +162,7 @@ ResultSet Provider::read(QSqlQuery& query) const
                 }
                 guessed[i] = false;
             }
-            row[i] = normalise(std::move(v), result.columns[i].type);
+            row.emplace_back(normalise(std::move(v), result.columns[i].type));
         }
         result.rows.push_back(std::move(row));
     }
