@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <unordered_map>
 
 namespace vgn::report {
 
@@ -45,11 +46,18 @@ enum class Check { None, Geometry, Integer };
 
 Check checkOf(QStringView name)
 {
+    // Called for every attribute: a cheap filter on length and first letter before comparing.
+    if (name.size() < 3 || name.size() > 14)
+        return Check::None;
     static const char* const geometry[] = {"Left", "Top", "Width", "Height", "PaperWidth", "PaperHeight",
                                            "LeftMargin", "RightMargin", "TopMargin", "BottomMargin",
                                            "Frame.Width", "Font.Height"};
     static const char* const integers[] = {"Font.Style", "Font.Color", "Frame.Typ", "Frame.Color", "RowCount",
                                            "PaperSize", "Fill.BackColor", "Color", "Font.Charset"};
+    const char16_t first = name[0].unicode();
+    if (!(first == 'L' || first == 'T' || first == 'W' || first == 'H' || first == 'P' || first == 'R'
+          || first == 'B' || first == 'F' || first == 'C'))
+        return Check::None;
     for (const char* g : geometry)
         if (name == QLatin1String(g))
             return Check::Geometry;
@@ -57,6 +65,54 @@ Check checkOf(QStringView name)
         if (name == QLatin1String(i))
             return Check::Integer;
     return Check::None;
+}
+
+enum class NumberCheck { Ok, NotNumber, OutOfRange };
+
+// Validates a number as the format writes it (sign, digits, '.' or ',', exponent) without
+// converting it, except when its magnitude comes near the limit.
+NumberCheck validateNumber(QStringView v, double limit)
+{
+    qsizetype i = 0;
+    const qsizetype n = v.size();
+    if (i < n && (v[i] == QLatin1Char('-') || v[i] == QLatin1Char('+')))
+        ++i;
+    int intDigits = 0, fracDigits = 0;
+    while (i < n && v[i].isDigit()) {
+        if (intDigits > 0 || v[i] != QLatin1Char('0'))
+            ++intDigits;
+        ++i;
+        if (intDigits == 0)
+            fracDigits = std::max(fracDigits, 1);
+    }
+    if (i < n && (v[i] == QLatin1Char('.') || v[i] == QLatin1Char(','))) {
+        ++i;
+        while (i < n && v[i].isDigit()) {
+            ++i;
+            ++fracDigits;
+        }
+    }
+    if (intDigits == 0 && fracDigits == 0)
+        return NumberCheck::NotNumber;
+    bool exponent = false;
+    if (i < n && (v[i] == QLatin1Char('e') || v[i] == QLatin1Char('E'))) {
+        exponent = true;
+        ++i;
+        if (i < n && (v[i] == QLatin1Char('-') || v[i] == QLatin1Char('+')))
+            ++i;
+        if (i >= n || !v[i].isDigit())
+            return NumberCheck::NotNumber;
+        while (i < n && v[i].isDigit())
+            ++i;
+    }
+    if (i != n)
+        return NumberCheck::NotNumber;
+    if (!exponent && intDigits < 7)
+        return NumberCheck::Ok;
+    double d = 0;
+    if (!PropertyList::parseNumber(v, &d))
+        return NumberCheck::OutOfRange;
+    return std::fabs(d) > limit ? NumberCheck::OutOfRange : NumberCheck::Ok;
 }
 
 class Builder
@@ -96,6 +152,18 @@ public:
     }
 
 private:
+    // Attribute names repeat in every component; sharing one string per name saves an
+    // allocation per attribute.
+    QString internedName(QStringView name)
+    {
+        const size_t h = qHash(name);
+        auto range = names_.equal_range(h);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == name)
+                return it->second;
+        return names_.emplace(h, name.toString())->second;
+    }
+
     [[noreturn]] void fail(const QString& text)
     {
         throw LayoutError(text, xml_.lineNumber(), xml_.columnNumber());
@@ -124,17 +192,20 @@ private:
             const Check check = checkOf(name);
             if (check != Check::None)
                 checkNumber(name, value, check);
-            props.append(Property{name.toString(), value.toString(), false});
+            props.append(Property{internedName(name), value.toString(), false});
         }
     }
 
     void checkNumber(QStringView name, QStringView value, Check check)
     {
-        double v = 0;
-        if (!PropertyList::parseNumber(value, &v))
-            fail(QStringLiteral("the value \"%1\" of %2 is not a number").arg(value.left(40), name));
         const double limit = check == Check::Geometry ? 1.0e7 : 4294967295.0;
-        if (std::fabs(v) > limit || (check == Check::Integer && v < -2147483648.0))
+        const NumberCheck result = validateNumber(value.trimmed(), limit);
+        if (result == NumberCheck::NotNumber)
+            fail(QStringLiteral("the value \"%1\" of %2 is not a number").arg(value.left(40), name));
+        double v = 0;
+        if (result == NumberCheck::OutOfRange
+            || (check == Check::Integer && value.startsWith(QLatin1Char('-')) && PropertyList::parseNumber(value, &v)
+                && v < -2147483648.0))
             fail(QStringLiteral("the value \"%1\" of %2 is out of range").arg(value.left(40), name));
         if (!separatorSeen_) {
             if (value.contains(QLatin1Char(','))) {
@@ -227,6 +298,7 @@ private:
 
     QXmlStreamReader& xml_;
     Report& report_;
+    std::unordered_multimap<size_t, QString> names_;
     bool sawRoot_ = false;
     bool sawCollections_ = false;
     bool separatorSeen_ = false;

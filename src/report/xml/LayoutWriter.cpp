@@ -13,6 +13,40 @@ namespace vgn::report {
 
 namespace {
 
+// UTF-16 to UTF-8 straight into the output, without a temporary per piece; a lone surrogate
+// becomes U+FFFD.
+void appendUtf8(QByteArray& out, QStringView s)
+{
+    const qsizetype start = out.size();
+    out.resize(start + s.size() * 3);
+    char* d = out.data() + start;
+    const char16_t* p = s.utf16();
+    const char16_t* end = p + s.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            *d++ = char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x800) {
+            *d++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *d++ = char(0xE0 | (c >> 12));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *d++ = char(0xF0 | (c >> 18));
+            *d++ = char(0x80 | ((c >> 12) & 0x3F));
+            *d++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *d++ = char(0x80 | (c & 0x3F));
+    }
+    out.resize(d - out.data());
+}
+
 void appendEscaped(QByteArray& out, const QString& value, bool numeric, QChar separator)
 {
     const QChar* p = value.constData();
@@ -20,7 +54,7 @@ void appendEscaped(QByteArray& out, const QString& value, bool numeric, QChar se
     const QChar* run = p;
     auto flush = [&](const QChar* upTo) {
         if (upTo > run)
-            out.append(QStringView(run, upTo - run).toUtf8());
+            appendUtf8(out, QStringView(run, upTo - run));
     };
     for (; p < end; ++p) {
         const char16_t c = p->unicode();
@@ -59,7 +93,7 @@ void appendAttributes(QByteArray& out, const PropertyList& props, QChar separato
 {
     for (const Property& p : props.items()) {
         out.append(' ');
-        out.append(p.name.toUtf8());
+        appendUtf8(out, p.name);
         out.append("=\"");
         appendEscaped(out, p.value, p.numeric, separator);
         out.append('"');
@@ -68,7 +102,7 @@ void appendAttributes(QByteArray& out, const PropertyList& props, QChar separato
 
 void indent(QByteArray& out, int depth)
 {
-    out.append(QByteArray(depth * 2, ' '));
+    out.append(qsizetype(depth * 2), ' ');
 }
 
 void appendItems(QByteArray& out, const char* tag, const std::vector<const PropertyList*>& items, QChar sep)

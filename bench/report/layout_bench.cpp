@@ -1,0 +1,81 @@
+// Benchmark: load and save a layout (LayoutReader + LayoutWriter) against parsing the same bytes
+// with QXmlStreamReader alone (every token, every element's attributes), measured in the same
+// run. Prints the ratio; the aim is at most 2. Usage: report_layout_bench [FILE.fr3] [ROUNDS]
+#include "report/model/Report.h"
+#include "report/xml/LayoutReader.h"
+#include "report/xml/LayoutWriter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QXmlStreamReader>
+#include <cstdio>
+
+namespace {
+
+QString largestSample()
+{
+    const QDir dir(QStringLiteral(VGN_FR3_SAMPLES));
+    QString best;
+    qint64 size = -1;
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.fr3")}, QDir::Files))
+        if (f.size() > size) {
+            size = f.size();
+            best = f.filePath();
+        }
+    return best;
+}
+
+qint64 parseOnly(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    qint64 n = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            for (const QXmlStreamAttribute& a : xml.attributes())
+                n += a.value().size();
+    }
+    return n;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : largestSample();
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "report_layout_bench: no layout to read (%s)\n", qPrintable(path));
+        return 1;
+    }
+    const QByteArray bytes = f.readAll();
+    vgn::report::LayoutReader reader;
+    vgn::report::LayoutWriter writer;
+    qint64 sink = 0;
+    // Warm up both paths once.
+    sink += parseOnly(bytes);
+    vgn::report::Report warm;
+    reader.read(bytes, warm);
+    sink += writer.write(warm).size();
+
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < rounds; ++i)
+        sink += parseOnly(bytes);
+    const qint64 baseline = t.nsecsElapsed();
+    t.restart();
+    for (int i = 0; i < rounds; ++i) {
+        vgn::report::Report r;
+        reader.read(bytes, r);
+        sink += writer.write(r).size();
+    }
+    const qint64 ours = t.nsecsElapsed();
+    std::printf("layout: %s (%lld bytes), %d rounds\n", qPrintable(QDir(path).dirName()), qlonglong(bytes.size()),
+                rounds);
+    std::printf("QXmlStreamReader parse: %.3f ms per round\n", baseline / 1e6 / rounds);
+    std::printf("load + save:            %.3f ms per round\n", ours / 1e6 / rounds);
+    std::printf("ratio (load + save / parse): %.2f   (target <= 2.00)   [%lld]\n", double(ours) / double(baseline),
+                qlonglong(sink % 10));
+    return 0;
+}

@@ -1,0 +1,232 @@
+// Stretching follows the engine's rules: only a stretched band stretches; a memo "to its text"
+// takes its text's height, a memo "to the tallest" grows with the band; objects below a grown
+// one move down (always, or only when the grown one now overlaps them), and the band takes the
+// lowest bottom but never shrinks below its design height.
+#include "report/layout/BandLayout.h"
+
+#include "report/layout/ColorMap.h"
+#include "report/layout/PreparationError.h"
+#include "report/layout/TextMetrics.h"
+#include "report/model/Band.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
+#include "report/script/Interpreter.h"
+#include "report/script/ScriptValue.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <algorithm>
+
+namespace vgn::report {
+
+namespace {
+
+PreparedFont preparedFont(const View& v)
+{
+    const FontSpec f = v.font();
+    PreparedFont p;
+    p.family = f.name.isEmpty() ? QStringLiteral("Arial") : f.name;
+    p.pixelSize = std::abs(f.height) > 0 ? std::abs(f.height) : 13;
+    p.style = f.style;
+    p.color = ColorMap::toQColor(f.color);
+    if (!p.color.isValid())
+        p.color = Qt::black;
+    return p;
+}
+
+void commonLook(const View& v, PreparedObject& o)
+{
+    o.name = v.name();
+    o.rect = QRectF(v.left(), v.top(), v.width(), v.height());
+    o.fill = ColorMap::toQColor(v.fillColor());
+    o.frameSides = v.frameSides();
+    o.frameColor = ColorMap::toQColor(v.frameColor());
+    if (!o.frameColor.isValid())
+        o.frameSides = 0;
+    o.frameWidth = v.frameWidth();
+}
+
+QString fieldExpression(const View& v)
+{
+    return QStringLiteral("<%1.\"%2\">").arg(v.dataSetName(), v.dataField());
+}
+
+QImage decodePicture(const QByteArray& bytes, const View& v)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        const QString source = v.dataField().isEmpty()
+                                   ? QStringLiteral("its embedded picture")
+                                   : QStringLiteral("the field %1 of %2").arg(v.dataField(), v.dataSetName());
+        throw PreparationError(
+            QStringLiteral("The picture %1 cannot show %2: the bytes are not a BMP, PNG or JPEG picture (%3)")
+                .arg(v.name(), source, reader.errorString()));
+    }
+    return image;
+}
+
+struct Item
+{
+    PreparedObject object;
+    StretchMode stretch = StretchMode::DontStretch;
+    ShiftMode shift = ShiftMode::DontShift;
+    double textHeight = 0;
+    QRectF design;
+};
+
+// Memos read their shift mode through the model; other views keep the attribute as written.
+ShiftMode shiftOf(const View& v)
+{
+    const QString s = v.properties().value(u"ShiftMode");
+    if (s == QLatin1String("smDontShift"))
+        return ShiftMode::DontShift;
+    if (s == QLatin1String("smWhenOverlapped"))
+        return ShiftMode::WhenOverlapped;
+    return ShiftMode::Always;
+}
+
+bool overlapsHorizontally(const QRectF& a, const QRectF& b)
+{
+    return a.left() < b.right() - 0.01 && b.left() < a.right() - 0.01;
+}
+
+} // namespace
+
+BandInstance BandLayout::layout(Band& band, Interpreter& in)
+{
+    const FormatSettings& fs = in.formatSettings();
+    std::vector<Item> items;
+    for (const auto& childPtr : band.children()) {
+        auto* view = dynamic_cast<View*>(childPtr.get());
+        if (!view)
+            continue;
+        in.fireEvent(*view, QStringLiteral("OnBeforePrint"));
+        if (!view->isVisible())
+            continue;
+        Item item;
+        PreparedObject& o = item.object;
+        o.band = band.kind();
+        commonLook(*view, o);
+        if (auto* memo = dynamic_cast<MemoView*>(view)) {
+            o.kind = PreparedKind::Text;
+            QString text = memo->text();
+            if (text.isEmpty() && !memo->dataField().isEmpty())
+                text = value::toString(in.evaluate(fieldExpression(*memo)), fs);
+            else if (memo->allowExpressions())
+                text = in.expandText(text);
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            o.text = text;
+            o.font = preparedFont(*memo);
+            o.hAlign = memo->hAlign();
+            o.vAlign = memo->vAlign();
+            o.gapX = memo->properties().number(u"GapX", 2);
+            o.gapY = memo->properties().number(u"GapY", 1);
+            o.lineHeight = TextMetrics::lineHeight(o.font, memo->properties().number(u"LineSpacing", 2));
+            o.lines = TextMetrics::breakLines(text, o.font, o.rect.width() - 2 * o.gapX, memo->wordWrap());
+            if (text.isEmpty())
+                o.lines.clear();
+            item.stretch = memo->stretchMode();
+            item.shift = memo->shiftMode();
+            item.textHeight = o.lines.size() * o.lineHeight + 2 * o.gapY;
+        } else if (auto* picture = dynamic_cast<PictureView*>(view)) {
+            o.kind = PreparedKind::Picture;
+            o.center = picture->isCentered();
+            o.keepAspectRatio = picture->keepAspectRatio();
+            o.stretch = picture->isStretched();
+            QByteArray bytes;
+            if (!picture->dataField().isEmpty()) {
+                const QVariant v = in.evaluate(fieldExpression(*picture));
+                if (!value::isNull(v))
+                    bytes = v.toByteArray();
+            } else {
+                try {
+                    bytes = picture->pictureBytes();
+                } catch (const std::exception& e) {
+                    throw PreparationError(QStringLiteral("The picture %1 is damaged: %2")
+                                               .arg(picture->name(), QString::fromUtf8(e.what())));
+                }
+            }
+            if (!bytes.isEmpty())
+                o.image = decodePicture(bytes, *picture);
+            item.shift = shiftOf(*picture);
+        } else if (auto* check = dynamic_cast<CheckBoxView*>(view)) {
+            o.kind = PreparedKind::CheckBox;
+            bool on = check->isChecked();
+            if (!check->expression().isEmpty())
+                on = value::toBool(in.evaluate(check->expression()), fs);
+            else if (!check->dataField().isEmpty()) {
+                const QVariant v = in.evaluate(fieldExpression(*check));
+                on = !value::isNull(v) && value::toBool(v, fs);
+            }
+            o.checked = on;
+            o.checkStyle = check->checkStyle();
+            o.checkColor = ColorMap::toQColor(check->checkColor());
+            if (!o.checkColor.isValid())
+                o.checkColor = Qt::black;
+            item.shift = shiftOf(*check);
+        } else if (auto* line = dynamic_cast<LineView*>(view)) {
+            o.kind = PreparedKind::Line;
+            o.diagonal = line->isDiagonal();
+            if (!o.frameColor.isValid())
+                o.frameColor = Qt::black;
+            item.shift = shiftOf(*line);
+        } else if (auto* shape = dynamic_cast<ShapeView*>(view)) {
+            o.kind = PreparedKind::Shape;
+            o.shape = shape->shape();
+            if (!o.frameColor.isValid())
+                o.frameColor = Qt::black;
+            item.shift = shiftOf(*shape);
+        } else {
+            continue; // objects this engine does not draw (bar codes, charts ...) print nothing
+        }
+        item.design = o.rect;
+        items.push_back(std::move(item));
+    }
+
+    BandInstance result;
+    result.height = band.height();
+    if (band.isStretched()) {
+        std::vector<size_t> order(items.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return items[a].design.top() < items[b].design.top(); });
+        for (size_t k = 0; k < order.size(); ++k) {
+            Item& it = items[order[k]];
+            QRectF& r = it.object.rect;
+            // Shift by what the objects above grew.
+            double top = it.design.top();
+            for (size_t j = 0; j < k; ++j) {
+                const Item& above = items[order[j]];
+                if (above.design.bottom() > it.design.top() + 0.01 ||
+                    !overlapsHorizontally(above.design, it.design))
+                    continue;
+                const double grownBottom = above.object.rect.bottom();
+                if (it.shift == ShiftMode::Always)
+                    top = std::max(top, it.design.top() + (grownBottom - above.design.bottom()));
+                else if (it.shift == ShiftMode::WhenOverlapped && grownBottom > it.design.top() + 0.01)
+                    top = std::max(top, grownBottom);
+            }
+            r.moveTop(top);
+            if (it.stretch == StretchMode::ActualHeight)
+                r.setHeight(it.textHeight);
+            else if (it.stretch == StretchMode::MaxHeight)
+                r.setHeight(std::max(it.design.height(), it.textHeight));
+        }
+        for (const Item& it : items)
+            result.height = std::max(result.height, it.object.rect.bottom());
+        for (Item& it : items)
+            if (it.stretch == StretchMode::MaxHeight)
+                it.object.rect.setHeight(result.height - it.object.rect.top());
+    }
+    result.objects.reserve(items.size());
+    for (Item& it : items)
+        result.objects.push_back(std::move(it.object));
+    return result;
+}
+
+} // namespace vgn::report

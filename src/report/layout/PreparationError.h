@@ -1,0 +1,22 @@
+// Errors of page preparation: the text to show names the band, the row and the dataset where
+// preparation stopped. A cancelled preparation is its own kind, so callers can stay quiet on it.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace vgn::report {
+
+class PreparationError : public std::runtime_error
+{
+public:
+    explicit PreparationError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+class PreparationCancelled : public PreparationError
+{
+public:
+    PreparationCancelled() : PreparationError(QStringLiteral("Report preparation cancelled")) {}
+};
+
+} // namespace vgn::report

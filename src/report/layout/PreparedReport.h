@@ -1,0 +1,91 @@
+// Prepared pages: what preparation produces and what rendering, preview and the exporters read.
+// Everything is resolved (texts expanded and broken into lines, colours, pictures decoded), so
+// no layout object is needed past this point. Geometry in pixels at 96 dpi from the paper's corner.
+#pragma once
+
+#include "report/model/Band.h"
+#include "report/model/MemoView.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QStringList>
+#include <vector>
+
+class QIODevice;
+
+namespace vgn::report {
+
+enum class PreparedKind { Text, Picture, CheckBox, Line, Shape };
+
+struct PreparedFont
+{
+    QString family = QStringLiteral("Arial");
+    double pixelSize = 13; // pixels at 96 dpi
+    int style = 0;         // FontStyleFlag bits
+    QColor color = Qt::black;
+};
+
+struct PreparedObject
+{
+    PreparedKind kind = PreparedKind::Text;
+    QString name;                       // the layout object it came from
+    BandKind band = BandKind::Other;    // the band it was printed in
+    QRectF rect;                        // pixels at 96 dpi, page coordinates
+    QColor fill;                        // invalid: no fill
+    int frameSides = 0;                 // FrameSide bits
+    QColor frameColor = Qt::black;
+    double frameWidth = 1;              // pixels at 96 dpi
+
+    // Text
+    QString text;                       // expanded text, lines joined by "\n"
+    QStringList lines;                  // as broken for the object's width
+    PreparedFont font;
+    HAlign hAlign = HAlign::Left;
+    VAlign vAlign = VAlign::Top;
+    double gapX = 2, gapY = 1;          // pixels at 96 dpi
+    double lineHeight = 15;             // pixels at 96 dpi, line spacing included
+
+    // Picture
+    QImage image;
+    bool center = false;
+    bool keepAspectRatio = true;
+    bool stretch = true;
+
+    // Check box
+    bool checked = false;
+    QString checkStyle = QStringLiteral("csCross");
+    QColor checkColor = Qt::black;
+
+    // Line and shape
+    bool diagonal = false;
+    QString shape = QStringLiteral("skRectangle");
+};
+
+struct PreparedPage
+{
+    QSizeF paperMm{210, 297};
+    std::vector<PreparedObject> objects;
+    QSizeF sizePx() const;
+};
+
+class PreparedReport
+{
+public:
+    std::vector<PreparedPage> pages;
+    QString title;
+
+    int pageCount() const { return int(pages.size()); }
+    // Index of the first page at or after `fromPage` holding `text` (case-insensitive); -1 if none.
+    int findText(const QString& text, int fromPage = 0) const;
+
+    // The preview's own file of prepared pages (load/save); reading a file that is not one throws
+    // std::runtime_error with the reason.
+    void save(QIODevice& device) const;
+    static PreparedReport load(QIODevice& device);
+    void saveFile(const QString& path) const;
+    static PreparedReport loadFile(const QString& path);
+};
+
+} // namespace vgn::report
