@@ -15,6 +15,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 namespace vgn::module {
@@ -38,51 +39,102 @@ constexpr std::string_view kCentena[10] = {
 constexpr std::string_view kOnceADiecinueve[9] = {
     "ONCE", "DOCE", "TRECE", "CATORCE", "QUINCE", "DIECISEIS", "DIECISIETE", "DIECIOCHO", "DIECINUEVE"};
 
-// Words of a number, ASCII. The longest 15-digit number takes well under 256 characters.
+// The words of one group of three digits (0 to 999) in ASCII, each word followed by
+// its blank; returns the length. Used once per group to fill TablaGrupos.
+int palabrasDeGrupo(int g, char* out)
+{
+    int n = 0;
+    const auto add = [&](std::string_view s) {
+        for (char ch : s)
+            out[n++] = ch;
+    };
+    const int h = g / 100;
+    const int tu = g % 100;
+    const int t = tu / 10;
+    const int u = tu % 10;
+    if (h == 1) {
+        add(tu == 0 ? "CIEN " : "CIENTO  ");
+    } else if (h > 1) {
+        add(kCentena[h]);
+        add(" ");
+    }
+    if (tu == 0)
+        return n;
+    if (tu < 10) {
+        add(kUnidad[u]);
+    } else if (tu == 10) {
+        add("DIEZ");
+    } else if (tu < 20) {
+        add(kOnceADiecinueve[tu - 11]);
+    } else if (u == 0) {
+        add(kDecena[t]);
+    } else if (t == 2) {
+        add("VEINTI");
+        add(kUnidad[u]);
+    } else {
+        add(kDecena[t]);
+        add(" Y ");
+        add(kUnidad[u]);
+    }
+    add(" ");
+    return n;
+}
+
+// The words of every group 0 to 999, computed once: converting an amount then copies
+// at most five of them instead of choosing words digit by digit.
+class TablaGrupos
+{
+public:
+    TablaGrupos()
+    {
+        int used = 0;
+        for (int g = 0; g < 1000; ++g) {
+            char tmp[64];
+            const int n = palabrasDeGrupo(g, tmp);
+            offset_[g] = static_cast<quint16>(used);
+            length_[g] = static_cast<quint8>(n);
+            for (int i = 0; i < n; ++i)
+                pool_[used++] = static_cast<char16_t>(tmp[i]);
+        }
+    }
+    const char16_t* text(int g) const { return pool_ + offset_[g]; }
+    int length(int g) const { return length_[g]; }
+
+private:
+    // The longest group, "SETECIENTOS SETENTA Y SIETE ", has 28 characters; the pool has
+    // room to copy 32 from any entry.
+    char16_t pool_[1000 * 32 + 32] = {};
+    quint16 offset_[1000];
+    quint8 length_[1000];
+};
+
+const TablaGrupos& tablaGrupos()
+{
+    static const TablaGrupos tabla;
+    return tabla;
+}
+
+// Words of a number (and the fixed pieces around it), UTF-16. A 15-digit number with
+// its sign takes well under 256 characters.
 class Palabras
 {
 public:
-    void add(std::string_view s)
+    Palabras() : grupos_(tablaGrupos()) {}
+    // Fixed pieces are copied with their length known when compiling.
+    template <std::size_t N> void add(const char16_t (&s)[N])
     {
-        std::char_traits<char>::copy(buf_ + len_, s.data(), s.size());
-        len_ += static_cast<int>(s.size());
+        std::memcpy(buf_ + len_, s, (N - 1) * sizeof(char16_t));
+        len_ += static_cast<int>(N - 1);
     }
-    void add(char c) { buf_[len_++] = c; }
-    QLatin1String text() const { return QLatin1String(buf_, len_); }
-    int size() const { return len_; }
+    void add(char16_t c) { buf_[len_++] = c; }
+    QStringView view() const { return QStringView(buf_, len_); }
 
-    // One group of three digits, 0 to 999.
+    // A fixed 32-character copy (the buffer and the pool have the room): cheaper than
+    // copying the group's own length.
     void grupo(int g)
     {
-        const int h = g / 100;
-        const int tu = g % 100;
-        const int t = tu / 10;
-        const int u = tu % 10;
-        if (h == 1) {
-            add(tu == 0 ? std::string_view("CIEN ") : std::string_view("CIENTO  "));
-        } else if (h > 1) {
-            add(kCentena[h]);
-            add(' ');
-        }
-        if (tu == 0)
-            return;
-        if (tu < 10) {
-            add(kUnidad[u]);
-        } else if (tu == 10) {
-            add("DIEZ");
-        } else if (tu < 20) {
-            add(kOnceADiecinueve[tu - 11]);
-        } else if (u == 0) {
-            add(kDecena[t]);
-        } else if (t == 2) {
-            add("VEINTI");
-            add(kUnidad[u]);
-        } else {
-            add(kDecena[t]);
-            add(" Y ");
-            add(kUnidad[u]);
-        }
-        add(' ');
+        std::memcpy(buf_ + len_, grupos_.text(g), 32 * sizeof(char16_t));
+        len_ += grupos_.length(g);
     }
 
     // A whole number 0 <= n < 10^15, by groups of three digits from the right.
@@ -95,29 +147,73 @@ public:
         const int u = static_cast<int>(n % 1000);
         if (b > 0) {
             grupo(b);
-            add(b == 1 ? std::string_view("BILLON ") : std::string_view("BILLONES "));
+            if (b == 1)
+                add(u"BILLON ");
+            else
+                add(u"BILLONES ");
         }
         if (k > 0) {
             grupo(k);
-            add("MIL ");
+            add(u"MIL ");
         }
         if (m > 0 || k > 0) {
             grupo(m);
-            add(m == 1 && k == 0 ? std::string_view("MILLON ") : std::string_view("MILLONES "));
+            if (m == 1 && k == 0)
+                add(u"MILLON ");
+            else
+                add(u"MILLONES ");
         }
         if (t > 0) {
             grupo(t);
-            add("MIL ");
+            add(u"MIL ");
         }
         grupo(u);
         // "UN MILLON DE PESOS": the scale word then stands right before the currency word.
         if (n >= 1'000'000 && t == 0 && u == 0)
-            add("DE ");
+            add(u"DE ");
     }
 
 private:
-    char buf_[256];
+    const TablaGrupos& grupos_;
+    char16_t buf_[320]; // a 15-digit number with its sign takes under 200
     int len_ = 0;
+};
+
+// Pieces of a result, copied once into a string of the exact length.
+class Piezas
+{
+public:
+    void add(QStringView s)
+    {
+        texto_[n_] = s.utf16();
+        largo_[n_] = s.size();
+        ++n_;
+    }
+    QString text() const
+    {
+        qsizetype total = 0;
+        for (int i = 0; i < n_; ++i)
+            total += largo_[i];
+        QString r(total, Qt::Uninitialized);
+        auto* out = reinterpret_cast<char16_t*>(r.data());
+        for (int i = 0; i < n_; ++i) {
+            // Most pieces are a few characters: a plain loop beats a call per piece.
+            const char16_t* in = texto_[i];
+            const qsizetype n = largo_[i];
+            if (n > 32)
+                std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(char16_t));
+            else
+                for (qsizetype j = 0; j < n; ++j)
+                    out[j] = in[j];
+            out += n;
+        }
+        return r;
+    }
+
+private:
+    const char16_t* texto_[16];
+    qsizetype largo_[16];
+    int n_ = 0;
 };
 
 QString textoValor(long double valor)
@@ -200,37 +296,39 @@ void leerArchivoTextos()
 }
 
 // The cents after "CON ", by the cents format: in words for exactly "$U", as digits in
-// place of the first capital U, or as digits followed by a blank.
-void escribirCentavos(QString& r, const MontoTextos& textos, int c)
+// place of the first capital U, or as digits followed by a blank. `palabras` holds the
+// words or digits the pieces point into.
+void escribirCentavos(Piezas& r, Palabras& palabras, const MontoTextos& textos, int c)
 {
-    r += QLatin1String("CON ");
-    if (textos.formatoCentavo == QLatin1String("$U")) {
-        Palabras p;
-        p.grupo(c);
-        r += p.text();
-        r += textos.centavos;
-        r += QLatin1Char(' ');
+    const QStringView formato = textos.formatoCentavo;
+    if (formato == u"$U") {
+        palabras.add(u"CON ");
+        palabras.grupo(c);
+        r.add(palabras.view());
+        r.add(textos.centavos);
+        r.add(u" ");
         return;
     }
-    const QString digitos = QString::number(c);
-    const qsizetype u = textos.formatoCentavo.indexOf(QLatin1Char('U'));
-    if (u >= 0) {
-        // The format is a template whose only directive is the U: a percent sign would be
-        // a directive without a value.
-        if (textos.formatoCentavo.contains(QLatin1Char('%')))
-            throw MontoError(
-                QStringLiteral("Formato de centavos no válido: \"%1\" (solo admite la U de los centavos, "
-                               "sin signos de porcentaje)")
-                    .arg(textos.formatoCentavo));
-        r += QStringView(textos.formatoCentavo).left(u);
-        r += digitos;
-        r += QStringView(textos.formatoCentavo).mid(u + 1);
-    } else {
-        r += digitos;
-    }
-    r += QLatin1Char(' ');
-    r += textos.centavos;
-    r += QLatin1Char(' ');
+    const qsizetype u = formato.indexOf(QLatin1Char('U'));
+    // The format is a template whose only directive is the U: a percent sign would be a
+    // directive without a value.
+    if (u >= 0 && formato.contains(QLatin1Char('%')))
+        throw MontoError(
+            QStringLiteral("Formato de centavos no válido: \"%1\" (solo admite la U de los centavos, "
+                           "sin signos de porcentaje)")
+                .arg(textos.formatoCentavo));
+    r.add(u"CON ");
+    if (u >= 0)
+        r.add(formato.left(u));
+    if (c >= 10)
+        palabras.add(static_cast<char16_t>(u'0' + c / 10));
+    palabras.add(static_cast<char16_t>(u'0' + c % 10));
+    r.add(palabras.view());
+    if (u >= 0)
+        r.add(formato.mid(u + 1));
+    r.add(u" ");
+    r.add(textos.centavos);
+    r.add(u" ");
 }
 
 // MontoEnLetras's text with the currency words, the filler and blanks taken out.
@@ -329,50 +427,55 @@ QString LetrasEntero(qint64 n)
                              .arg(n));
     Palabras p;
     p.entero(n);
-    return QString(p.text());
+    return p.view().toString();
 }
 
 QString MontoEnLetras(const MontoTextos& textos, bool relleno, long double valor)
 {
     exigirFinito(valor);
+    Piezas r;
     if (valor == 0) {
-        QString r = QLatin1String("CERO ");
-        r += textos.unidades;
-        r += QLatin1Char(' ');
-        r += textos.terminal;
-        return r;
+        r.add(u"CERO ");
+        r.add(textos.unidades);
+        r.add(u" ");
+        r.add(textos.terminal);
+        return r.text();
     }
     const bool negativo = valor < 0;
     const long double x = negativo ? -valor : valor;
-    long double entera = std::trunc(x);
-    // Nearest, ties to even (the default rounding mode).
-    long double centavos = std::nearbyint((x - entera) * 100.0L);
-    if (centavos >= 100.0L) {
-        // 1.999 is two pesos, not one peso with a hundred cents.
-        entera += 1.0L;
-        centavos = 0.0L;
-    }
-    if (!(entera < static_cast<long double>(kLimite)))
+    if (!(x < static_cast<long double>(kLimite)))
         fueraDeRango(valor);
-    const int c = static_cast<int>(centavos);
+    // The whole part, and the cents as (x - whole) x 100 in extended precision (exact for
+    // any double), rounded to the nearest with ties to even by the default rounding mode.
+    // Amounts that are doubles, as report values are, take the fast conversions.
+    const double d = static_cast<double>(x);
+    qint64 entera =
+        static_cast<long double>(d) == x ? static_cast<qint64>(d) : static_cast<qint64>(std::trunc(x));
+    const long double fraccion = x - static_cast<long double>(entera);
+    int c = static_cast<int>(std::llrint(fraccion * 100.0L));
+    if (c >= 100) {
+        // 1.999 is two pesos, not one peso with a hundred cents.
+        ++entera;
+        c = 0;
+        if (entera >= kLimite)
+            fueraDeRango(valor);
+    }
 
     Palabras p;
     if (negativo)
-        p.add("MENOS ");
-    p.entero(static_cast<qint64>(entera));
-
-    QString r;
-    r.reserve(p.size() + textos.unidades.size() + textos.centavos.size() + textos.terminal.size() + 64);
-    r += p.text();
-    r += textos.unidades;
-    r += QLatin1Char(' ');
+        p.add(u"MENOS ");
+    p.entero(entera);
+    r.add(p.view());
+    r.add(textos.unidades);
+    r.add(u" ");
+    Palabras cts;
     if (c > 0)
-        escribirCentavos(r, textos, c);
-    r += QLatin1Char(' ');
-    r += textos.terminal;
+        escribirCentavos(r, cts, textos, c);
+    r.add(u" ");
+    r.add(textos.terminal);
     if (relleno)
-        r += QLatin1String(" *****");
-    return r;
+        r.add(u" *****");
+    return r.text();
 }
 
 QString MontoEnLetras(int codEmpr, data::SClientDataSet* dataSet, bool relleno, long double valor)
