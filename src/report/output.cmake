@@ -20,6 +20,7 @@ add_library(report_output STATIC
   export/CsvExporter.h export/CsvExporter.cpp
   export/HtmlExporter.h export/HtmlExporter.cpp
   export/ZipPackage.h export/ZipPackage.cpp
+  export/OfficeXml.h
   export/XlsxExporter.h export/XlsxExporter.cpp
   export/DocxExporter.h export/DocxExporter.cpp
 )

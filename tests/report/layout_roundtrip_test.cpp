@@ -66,6 +66,7 @@ private slots:
     void changedLegacyCollectionsMoveToElements();
     void invalidUtf8AttributeIsReadInLegacyCodePage();
     void typedSettersOmitDefaultsAndUseLayoutSeparator();
+    void textContentBesideChildrenIsStable();
 };
 
 void LayoutRoundTripTest::samplesRoundTrip_data()
@@ -188,6 +189,21 @@ void LayoutRoundTripTest::typedSettersOmitDefaultsAndUseLayoutSeparator()
     QVERIFY(written.contains("Width=\"5E-8\""));
     QVERIFY(written.contains("WordWrap=\"False\""));
     QVERIFY(!written.contains("HAlign"));
+}
+
+void LayoutRoundTripTest::textContentBesideChildrenIsStable()
+{
+    // Found by fuzzing: text between child elements must not grow by the writer's indentation.
+    const QByteArray xml = "<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage Name=\"P\">\n    "
+                           "<TfrxMemoView Name=\"M\"/>stray text\n  </TfrxReportPage>\n</TfrxReport>";
+    Report first;
+    LayoutReader().read(xml, first);
+    QVERIFY(first.findObject(u"P")->elementText().contains(QStringLiteral("stray text")));
+    const QByteArray written = LayoutWriter().write(first);
+    Report second;
+    LayoutReader().read(written, second);
+    QVERIFY(second.sameAs(first));
+    QCOMPARE(LayoutWriter().write(second), written);
 }
 
 QTEST_GUILESS_MAIN(LayoutRoundTripTest)

@@ -719,7 +719,7 @@ void Interpreter::assign(const Expr& target, const QVariant& v)
 
 QVariant Interpreter::callRoutine(const Routine& r, const QVariantList& args, const std::vector<const Expr*>& argExprs)
 {
-    if (args.size() != r.params.size())
+    if (size_t(args.size()) != r.params.size())
         throw ScriptError(QStringLiteral("'%1' takes %2 arguments, not %3").arg(r.name).arg(r.params.size()).arg(args.size()),
                           r.line, r.column);
     if (callDepth_ >= maxCallDepth)

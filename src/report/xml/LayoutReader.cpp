@@ -220,13 +220,18 @@ private:
 
     void readChildren(ReportComponent& parent, int depth)
     {
+        // Text content is kept only when it is more than layout whitespace; it is gathered whole,
+        // as the writer puts it back in one piece.
+        QString text;
         while (!xml_.atEnd()) {
             const auto token = xml_.readNext();
-            if (token == QXmlStreamReader::EndElement)
+            if (token == QXmlStreamReader::EndElement) {
+                if (!text.trimmed().isEmpty())
+                    parent.setElementText(text);
                 return;
+            }
             if (token == QXmlStreamReader::Characters) {
-                if (!xml_.isWhitespace())
-                    parent.setElementText(parent.elementText() + xml_.text().toString());
+                text += xml_.text();
                 continue;
             }
             if (token != QXmlStreamReader::StartElement)

@@ -119,27 +119,33 @@ void appendItems(QByteArray& out, const char* tag, const std::vector<const Prope
     out.append("</").append(tag).append(">\n");
 }
 
+// depth < 0 writes inline, without line breaks or indentation: inside an element that has text
+// content, where added whitespace would become part of that text.
 void appendComponent(QByteArray& out, const ReportComponent& c, int depth, QChar sep)
 {
-    indent(out, depth);
+    const bool inlined = depth < 0;
+    if (!inlined)
+        indent(out, depth);
     out.append('<');
     const QByteArray tag = c.className().toUtf8();
     out.append(tag);
     appendAttributes(out, c.properties(), sep);
     if (c.children().empty() && c.elementText().isEmpty()) {
-        out.append("/>\n");
+        out.append(inlined ? "/>" : "/>\n");
         return;
     }
     out.append('>');
-    if (!c.elementText().isEmpty())
+    if (!c.elementText().isEmpty() || inlined) {
         appendEscaped(out, c.elementText(), false, sep);
-    if (!c.children().empty()) {
+        for (const auto& child : c.children())
+            appendComponent(out, *child, -1, sep);
+    } else {
         out.append('\n');
         for (const auto& child : c.children())
             appendComponent(out, *child, depth + 1, sep);
         indent(out, depth);
     }
-    out.append("</").append(tag).append(">\n");
+    out.append("</").append(tag).append(inlined ? ">" : ">\n");
 }
 
 } // namespace
@@ -186,10 +192,11 @@ QByteArray LayoutWriter::write(const Report& report) const
             appendItems(out, "Variables", items, sep);
         }
     }
-    if (!report.elementText().isEmpty())
+    const bool rootText = !report.elementText().isEmpty();
+    if (rootText)
         appendEscaped(out, report.elementText(), false, sep);
     for (const auto& child : report.children())
-        appendComponent(out, *child, 1, sep);
+        appendComponent(out, *child, rootText ? -1 : 1, sep);
     out.append("</").append(rootTag).append(">\n");
     return out;
 }

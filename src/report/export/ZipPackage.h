@@ -1,0 +1,23 @@
+// A zip package built in memory with libzip, for the Office Open XML exports: parts are added
+// by name and the finished archive comes back as bytes, which the exporter writes in one piece.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace vgn::report {
+
+class ZipPackage
+{
+public:
+    // Parts keep the order they were added in ([Content_Types].xml first, as Office writes it).
+    void add(const QString& name, const QByteArray& bytes);
+    // Throws ExportError with libzip's text when the archive cannot be built.
+    QByteArray finish() const;
+
+private:
+    std::vector<std::pair<QString, QByteArray>> parts_;
+};
+
+} // namespace vgn::report

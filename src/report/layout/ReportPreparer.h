@@ -1,0 +1,62 @@
+// Page preparation: turns a report's pages, bands and datasets into prepared pages. Master data
+// prints once per row of its dataset (or its row count), details after each master row, page
+// header and column header open every page, page footer closes it, and the script's band
+// events run before each band. A layout that shows TOTALPAGES# is prepared twice.
+#pragma once
+
+#include "report/layout/PreparedReport.h"
+#include "report/script/Interpreter.h"
+
+#include <QDateTime>
+#include <functional>
+#include <vector>
+
+namespace vgn::report {
+
+class Report;
+class ReportDataSet;
+
+struct PreparationProgress
+{
+    int pages = 0;     // pages begun so far in this pass
+    int rows = 0;      // data rows printed so far in this pass
+    bool finalPass = true;
+};
+
+class ReportPreparer : public ScriptHost
+{
+public:
+    explicit ReportPreparer(Report& report);
+    ~ReportPreparer() override;
+
+    // Datasets offered by user name besides the report's own list, such as the layout's
+    // embedded queries run by the caller. Not owned.
+    void addDataSet(ReportDataSet* dataSet) { extraDataSets_.push_back(dataSet); }
+    FormatSettings& formatSettings() { return format_; }
+    // DATE and TIME of the run; the moment prepare() starts unless set.
+    void setStartTime(const QDateTime& t) { start_ = t; }
+
+    // Called after every data row and every finished page; returning false cancels, and
+    // prepare() then throws PreparationCancelled.
+    std::function<bool(const PreparationProgress&)> onProgress;
+
+    // Throws PreparationError (band, row and dataset in the text) when a dataset or an object
+    // fails, ScriptError for a script that does not compile or fails to run.
+    PreparedReport prepare();
+
+    // ScriptHost
+    bool engineValue(const QString& name, QVariant& out) override;
+    ReportDataSet* findDataSet(const QString& userName) override;
+
+private:
+    class Pass;
+    bool needsTwoPasses() const;
+
+    Report& report_;
+    std::vector<ReportDataSet*> extraDataSets_;
+    FormatSettings format_;
+    QDateTime start_;
+    Pass* pass_ = nullptr;
+};
+
+} // namespace vgn::report

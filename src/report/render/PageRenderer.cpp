@@ -1,0 +1,179 @@
+// Everything is drawn in the layout's own unit (pixels at 96 dpi) under a scaled transform, and
+// text lines come broken from preparation, so every device shows the same page.
+#include "report/render/PageRenderer.h"
+
+#include "report/layout/TextMetrics.h"
+#include "report/model/View.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vgn::report {
+
+namespace {
+
+void drawFrame(QPainter& p, const PreparedObject& o)
+{
+    if (!o.frameSides || !o.frameColor.isValid())
+        return;
+    QPen pen(o.frameColor);
+    pen.setWidthF(qMax(0.1, o.frameWidth));
+    pen.setCapStyle(Qt::SquareCap);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF& r = o.rect;
+    if (o.frameSides & FrameLeft)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (o.frameSides & FrameRight)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (o.frameSides & FrameTop)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (o.frameSides & FrameBottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void drawText(QPainter& p, const PreparedObject& o)
+{
+    if (o.lines.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(o.rect, Qt::IntersectClip);
+    p.setFont(TextMetrics::font(o.font));
+    p.setPen(o.font.color);
+    const double block = o.lines.size() * o.lineHeight;
+    double y = o.rect.top() + o.gapY;
+    if (o.vAlign == VAlign::Center)
+        y = o.rect.top() + (o.rect.height() - block) / 2;
+    else if (o.vAlign == VAlign::Bottom)
+        y = o.rect.bottom() - o.gapY - block;
+    int flags = Qt::AlignVCenter | Qt::TextSingleLine;
+    switch (o.hAlign) {
+    case HAlign::Right: flags |= Qt::AlignRight; break;
+    case HAlign::Center: flags |= Qt::AlignHCenter; break;
+    default: flags |= Qt::AlignLeft; break;
+    }
+    const double x = o.rect.left() + o.gapX;
+    const double w = o.rect.width() - 2 * o.gapX;
+    for (const QString& line : o.lines) {
+        p.drawText(QRectF(x, y, w, o.lineHeight), flags, line);
+        y += o.lineHeight;
+    }
+    p.restore();
+}
+
+void drawPicture(QPainter& p, const PreparedObject& o)
+{
+    if (o.image.isNull())
+        return;
+    QSizeF size = o.image.size(); // image pixels shown as 96-dpi pixels when not stretched
+    if (o.stretch) {
+        size = o.keepAspectRatio ? size.scaled(o.rect.size(), Qt::KeepAspectRatio) : o.rect.size();
+    }
+    QPointF at = o.rect.topLeft();
+    if (o.center)
+        at += QPointF((o.rect.width() - size.width()) / 2, (o.rect.height() - size.height()) / 2);
+    p.save();
+    p.setClipRect(o.rect, Qt::IntersectClip);
+    p.drawImage(QRectF(at, size), o.image);
+    p.restore();
+}
+
+// A square box at the object's left edge, vertically centred; the mark inside when checked.
+void drawCheckBox(QPainter& p, const PreparedObject& o)
+{
+    const double side = qMax(2.0, qMin(o.rect.width(), o.rect.height()) - 2);
+    const QRectF box(o.rect.left() + 1, o.rect.top() + (o.rect.height() - side) / 2, side, side);
+    QPen pen(o.checkColor);
+    pen.setWidthF(1);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    if (!o.checked)
+        return;
+    const QRectF in = box.adjusted(side * 0.2, side * 0.2, -side * 0.2, -side * 0.2);
+    pen.setWidthF(qMax(1.0, side / 8));
+    p.setPen(pen);
+    if (o.checkStyle == QLatin1String("csCheck")) {
+        const QPointF pts[] = {{in.left(), in.center().y()}, {in.left() + in.width() * 0.4, in.bottom()}, in.topRight()};
+        p.drawPolyline(pts, 3);
+    } else if (o.checkStyle == QLatin1String("csLineCross") || o.checkStyle == QLatin1String("csMinus")) {
+        p.drawLine(QPointF(in.left(), in.center().y()), QPointF(in.right(), in.center().y()));
+    } else {
+        p.drawLine(in.topLeft(), in.bottomRight());
+        p.drawLine(in.topRight(), in.bottomLeft());
+    }
+}
+
+void drawLine(QPainter& p, const PreparedObject& o)
+{
+    QPen pen(o.frameColor);
+    pen.setWidthF(qMax(0.1, o.frameWidth));
+    p.setPen(pen);
+    const QRectF& r = o.rect;
+    if (o.diagonal)
+        p.drawLine(r.topLeft(), r.bottomRight());
+    else if (r.width() < r.height())
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    else
+        p.drawLine(r.topLeft(), r.topRight());
+}
+
+void drawShape(QPainter& p, const PreparedObject& o)
+{
+    QPen pen(o.frameColor);
+    pen.setWidthF(qMax(0.1, o.frameWidth));
+    p.setPen(pen);
+    p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
+    const QRectF& r = o.rect;
+    if (o.shape == QLatin1String("skEllipse")) {
+        p.drawEllipse(r);
+    } else if (o.shape == QLatin1String("skRoundRectangle")) {
+        const double radius = qMin(r.width(), r.height()) / 4;
+        p.drawRoundedRect(r, radius, radius);
+    } else if (o.shape == QLatin1String("skTriangle")) {
+        const QPointF pts[] = {{r.center().x(), r.top()}, r.bottomRight(), r.bottomLeft()};
+        p.drawPolygon(pts, 3);
+    } else if (o.shape == QLatin1String("skDiamond")) {
+        const QPointF pts[] = {{r.center().x(), r.top()}, {r.right(), r.center().y()}, {r.center().x(), r.bottom()},
+                               {r.left(), r.center().y()}};
+        p.drawPolygon(pts, 4);
+    } else if (o.shape == QLatin1String("skDiagonal1")) {
+        p.drawLine(r.bottomLeft(), r.topRight());
+    } else if (o.shape == QLatin1String("skDiagonal2")) {
+        p.drawLine(r.topLeft(), r.bottomRight());
+    } else {
+        p.drawRect(r);
+    }
+}
+
+} // namespace
+
+void PageRenderer::renderObject(QPainter& p, const PreparedObject& o)
+{
+    if (o.fill.isValid() && o.kind != PreparedKind::Shape)
+        p.fillRect(o.rect, o.fill);
+    switch (o.kind) {
+    case PreparedKind::Text: drawText(p, o); break;
+    case PreparedKind::Picture: drawPicture(p, o); break;
+    case PreparedKind::CheckBox: drawCheckBox(p, o); break;
+    case PreparedKind::Line: drawLine(p, o); return; // a line is its frame
+    case PreparedKind::Shape: drawShape(p, o); return;
+    }
+    drawFrame(p, o);
+}
+
+void PageRenderer::render(QPainter& p, const PreparedPage& page, double scale, bool paperBackground)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.scale(scale, scale);
+    if (paperBackground)
+        p.fillRect(QRectF(QPointF(0, 0), page.sizePx()), Qt::white);
+    for (const PreparedObject& o : page.objects)
+        renderObject(p, o);
+    p.restore();
+}
+
+} // namespace vgn::report
