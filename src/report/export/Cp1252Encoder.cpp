@@ -1,6 +1,8 @@
 // The table of the 0x80-0x9F range; 0x81, 0x8D, 0x8F, 0x90 and 0x9D are unassigned.
 #include "report/export/Cp1252Encoder.h"
 
+#include <QList>
+
 namespace vgn::report {
 
 namespace {

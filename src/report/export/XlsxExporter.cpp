@@ -29,12 +29,12 @@ struct Styles
 
     int styleOf(const PreparedObject& o)
     {
-        const bool text = o.kind == PreparedKind::Text;
+        const bool isText = o.kind == PreparedKind::Text;
         const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
                                 .arg(o.font.family).arg(o.font.pixelSize).arg(o.font.style)
                                 .arg(o.font.color.name(), o.fill.isValid() ? o.fill.name() : QString())
-                                .arg(o.frameSides).arg(int(text ? o.hAlign : HAlign::Center))
-                                .arg(int(text ? o.vAlign : VAlign::Center));
+                                .arg(o.frameSides).arg(int(isText ? o.hAlign : HAlign::Center))
+                                .arg(int(isText ? o.vAlign : VAlign::Center));
         if (auto it = byKey.find(key); it != byKey.end())
             return *it;
         QString font = QStringLiteral("<font>%1%2%3<sz val=\"%4\"/><color rgb=\"FF%5\"/><name val=\"%6\"/></font>")

@@ -245,7 +245,7 @@ private:
         if (breakable && pageHasBody_ && cursor_ + inst.height > footerTop_ + 0.01) {
             newPage();
         }
-        emit(b, inst, cursor_);
+        emitBand(b, inst, cursor_);
         cursor_ += inst.height;
         if (breakable)
             pageHasBody_ = true;
@@ -255,7 +255,7 @@ private:
                 place(*child, breakable);
     }
 
-    void emit(const Band& b, BandInstance& inst, double y)
+    void emitBand(const Band& b, BandInstance& inst, double y)
     {
         PreparedPage& page = out_.pages.back();
         const double x = x0_ + b.left();
