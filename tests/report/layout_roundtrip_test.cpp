@@ -66,6 +66,7 @@ private slots:
     void changedLegacyCollectionsMoveToElements();
     void invalidUtf8AttributeIsReadInLegacyCodePage();
     void typedSettersOmitDefaultsAndUseLayoutSeparator();
+    void textContentBesideChildrenIsStable_data();
     void textContentBesideChildrenIsStable();
 };
 
@@ -191,14 +192,25 @@ void LayoutRoundTripTest::typedSettersOmitDefaultsAndUseLayoutSeparator()
     QVERIFY(!written.contains("HAlign"));
 }
 
-void LayoutRoundTripTest::textContentBesideChildrenIsStable()
+void LayoutRoundTripTest::textContentBesideChildrenIsStable_data()
 {
     // Found by fuzzing: text between child elements must not grow by the writer's indentation.
-    const QByteArray xml = "<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage Name=\"P\">\n    "
-                           "<TfrxMemoView Name=\"M\"/>stray text\n  </TfrxReportPage>\n</TfrxReport>";
+    QTest::addColumn<QByteArray>("xml");
+    QTest::newRow("in a page") << QByteArray("<?xml version=\"1.0\"?>\n<TfrxReport>\n  <TfrxReportPage Name=\"P\">\n    "
+                                             "<TfrxMemoView Name=\"M\"/>stray text\n  </TfrxReportPage>\n</TfrxReport>");
+    QTest::newRow("in the root, beside the collections")
+        << QByteArray("<?xml version=\"1.0\"?>\n<TfrxReport>\n  <Datasets>\n    <item DataSetName=\"A\"/>\n  </Datasets>\n"
+                      "  <Variables>\n    <item Name=\"V\"/>\n  </Variables>\n  stray\n  <TfrxReportPage Name=\"P\"/>\n"
+                      "</TfrxReport>");
+}
+
+void LayoutRoundTripTest::textContentBesideChildrenIsStable()
+{
+    QFETCH(QByteArray, xml);
     Report first;
     LayoutReader().read(xml, first);
-    QVERIFY(first.findObject(u"P")->elementText().contains(QStringLiteral("stray text")));
+    QVERIFY(first.elementText().contains(QStringLiteral("stray"))
+            || first.findObject(u"P")->elementText().contains(QStringLiteral("stray")));
     const QByteArray written = LayoutWriter().write(first);
     Report second;
     LayoutReader().read(written, second);

@@ -105,18 +105,22 @@ void indent(QByteArray& out, int depth)
     out.append(qsizetype(depth * 2), ' ');
 }
 
-void appendItems(QByteArray& out, const char* tag, const std::vector<const PropertyList*>& items, QChar sep)
+void appendItems(QByteArray& out, const char* tag, const std::vector<const PropertyList*>& items, QChar sep,
+                 bool inlined)
 {
-    indent(out, 1);
-    out.append('<').append(tag).append(">\n");
+    if (!inlined)
+        indent(out, 1);
+    out.append('<').append(tag).append(inlined ? ">" : ">\n");
     for (const PropertyList* item : items) {
-        indent(out, 2);
+        if (!inlined)
+            indent(out, 2);
         out.append("<item");
         appendAttributes(out, *item, sep);
-        out.append("/>\n");
+        out.append(inlined ? "/>" : "/>\n");
     }
-    indent(out, 1);
-    out.append("</").append(tag).append(">\n");
+    if (!inlined)
+        indent(out, 1);
+    out.append("</").append(tag).append(inlined ? ">" : ">\n");
 }
 
 // depth < 0 writes inline, without line breaks or indentation: inside an element that has text
@@ -177,22 +181,23 @@ QByteArray LayoutWriter::write(const Report& report) const
     const QByteArray rootTag = report.className().toUtf8();
     out.append(rootTag);
     appendAttributes(out, rootProps, sep);
-    out.append(">\n");
+    // A root with text content is written without added whitespace, which would join its text.
+    const bool rootText = !report.elementText().isEmpty();
+    out.append(rootText ? ">" : ">\n");
     if (!keepLegacy) {
         if (report.dataSets().size() > 0) {
             std::vector<const PropertyList*> items;
             for (const ReportDataSetEntry& e : report.dataSets().entries())
                 items.push_back(&e.attributes);
-            appendItems(out, "Datasets", items, sep);
+            appendItems(out, "Datasets", items, sep, rootText);
         }
         if (report.variables().size() > 0) {
             std::vector<const PropertyList*> items;
             for (const ReportVariable& v : report.variables().items())
                 items.push_back(&v.attributes);
-            appendItems(out, "Variables", items, sep);
+            appendItems(out, "Variables", items, sep, rootText);
         }
     }
-    const bool rootText = !report.elementText().isEmpty();
     if (rootText)
         appendEscaped(out, report.elementText(), false, sep);
     for (const auto& child : report.children())
