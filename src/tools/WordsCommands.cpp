@@ -24,8 +24,11 @@ constexpr const char* kUsage = "words monto AMOUNT [--filler] [--company N] [--d
 double number(const QString& text, const char* what)
 {
     bool ok = false;
-    // Always the C locale: "1234.56" whatever the user's locale says.
-    const double v = QLocale::c().toDouble(text.trimmed(), &ok);
+    // Always the C locale, "1234.56" whatever the user's locale says, and no thousands
+    // separators: "1,234" is refused rather than read as 1234.
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    const double v = c.toDouble(text.trimmed(), &ok);
     if (!ok)
         throw CommandError(std::string(what) + " is not a number: '" + text.toStdString() + "'");
     return v;
