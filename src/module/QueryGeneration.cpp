@@ -151,6 +151,11 @@ QueryGeneration::QueryGeneration(const QueryDataSets& dataSets, TDtmGnRelac& rel
 {
 }
 
+QString QueryGeneration::clausulaKquery(int company, int tag)
+{
+    return company != 0 || tag == 1 ? QStringLiteral("AND 1=0") : QStringLiteral("WHERE 1=0");
+}
+
 bool QueryGeneration::agregarEntrada(SClientDataSet& cons, qint32 code, QbeSqlLists& lists)
 {
     cons.close();
@@ -225,6 +230,9 @@ void QueryGeneration::prepararEstructura(const QString& memo, bool hasWhere)
     q.open();
     q.close();
 
+    // The open left fields that follow the statement; persistent ones keep their labels
+    // through the next opens.
+    q.clearFields();
     q.createFieldsFromDefs();
     const int rowCount = rows.isActive() ? rows.recordCount() : 0;
     data::Field* caption = rows.findField(QStringLiteral("DtfNmbOpci"));
@@ -277,8 +285,7 @@ bool QueryGeneration::generarSql()
     qbe.setCodigoEmpresa(QString::number(company));
     qbe.Inicializar(suite::gBoUsuaAudi);
     qbe.setFormatoFecha(QLocale::system().dateFormat(QLocale::ShortFormat));
-    const QString clause = company != 0 || qbe.Tag() == 1 ? QStringLiteral("AND 1=0") : QStringLiteral("WHERE 1=0");
-    qbe.Kquery(clause);
+    qbe.Kquery(clausulaKquery(company, qbe.Tag()));
     qbe.setEnabled(true);
 
     if (screen_.isSqlPageVisible())

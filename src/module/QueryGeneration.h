@@ -85,6 +85,10 @@ public:
     // Adds the entry of `code` to `lists`; false when the catalogue has no such entry.
     static bool agregarEntrada(data::SClientDataSet& qryConsGnRelac, qint32 code, QbeSqlLists& lists);
 
+    // The clause given to Kquery: "AND 1=0" unless the company code is 0 and the statement
+    // has no WHERE part (`tag` 0), then "WHERE 1=0".
+    static QString clausulaKquery(int company, int tag);
+
     static const QString kSinSentencia; // "Sentencia SQL no Definida."
 
 private:

@@ -1,0 +1,144 @@
+// Loading one catalogue level of 10,000 children into the tree (one count query per
+// child to choose its image) against the same children and count queries run through
+// Qt's SQLite driver directly, in the same run. Prints the times and the ratio.
+#include "data/SDCOMConnection.h"
+#include "module/DGnRelac.h"
+#include "server/ApplicationServer.h"
+#include "suite/VirtualStringTree.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vgn;
+
+namespace {
+
+const int kChildren = 10000;
+
+void seed(server::ApplicationServer& srv)
+{
+    srv.createSchema();
+    auto& db = srv.database();
+    db.begin();
+    const QString insert = QStringLiteral("INSERT INTO GN_RELAC (COD_OPCI,TIP_OPCI,NOM_OPCI,NOM_TABL,NOM_CAMP,NOM_RELA,"
+                                          "COD_ANTE,TIP_RELA,NOM_REL1) VALUES (:A,:B,:C,:D,:E,:F,:G,:H,:I)");
+    db.executePositional(insert, {1, QStringLiteral("G"), QStringLiteral("RAIZ"), QVariant(), QVariant(), QVariant(),
+                                  0, QStringLiteral("G"), QVariant()});
+    for (int i = 0; i < kChildren; ++i) {
+        const bool group = i % 3 == 0;
+        const int code = 100000 + i;
+        db.executePositional(insert, {code, group ? QStringLiteral("G") : QStringLiteral("C"),
+                                      QStringLiteral("  ENTRADA %1  ").arg(i), QStringLiteral("BI_EMPLE A "),
+                                      QStringLiteral("A.COD_EMPL "), QStringLiteral("A.COD_EMPR = 1 "), 1, QVariant(),
+                                      QVariant()});
+        if (group)
+            db.executePositional(insert, {500000 + i, QStringLiteral("C"), QStringLiteral("HIJA"), QVariant(),
+                                          QVariant(), QVariant(), code, QVariant(), QVariant()});
+    }
+    db.commit();
+}
+
+struct Row
+{
+    int opci, ante;
+    QString tip, nom, tabl, camp, rela, tipRela, rel1;
+    int conteo;
+};
+
+double direct(const QString& file, long& checksum)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
+    db.setDatabaseName(file);
+    db.open();
+    QElapsedTimer t;
+    t.start();
+    {
+        std::vector<Row> rows;
+        QSqlQuery children(db);
+        children.setForwardOnly(true);
+        children.prepare(QStringLiteral("SELECT COD_OPCI,TIP_OPCI,NOM_OPCI,NOM_TABL,NOM_CAMP,NOM_RELA,COD_ANTE,"
+                                        "TIP_RELA,NOM_REL1 FROM GN_RELAC WHERE COD_ANTE = :PIN_COD_ANTE ORDER BY COD_OPCI"));
+        children.bindValue(0, 1);
+        children.exec();
+        QSqlQuery count(db);
+        count.setForwardOnly(true);
+        count.prepare(QStringLiteral("SELECT COUNT(*) AS CONTEO FROM GN_RELAC WHERE COD_ANTE = :PIN_COD_ANTE"));
+        while (children.next()) {
+            Row r;
+            r.opci = children.value(0).toInt();
+            r.tip = children.value(1).toString().trimmed();
+            r.nom = children.value(2).toString().trimmed();
+            r.tabl = children.value(3).toString().trimmed();
+            r.camp = children.value(4).toString().trimmed();
+            r.rela = children.value(5).toString().trimmed();
+            r.ante = children.value(6).toInt();
+            r.tipRela = children.value(7).toString().trimmed();
+            r.rel1 = children.value(8).toString().trimmed();
+            count.bindValue(0, r.opci);
+            count.exec();
+            r.conteo = count.next() ? count.value(0).toInt() : 0;
+            count.finish();
+            rows.push_back(std::move(r));
+        }
+        checksum = 0;
+        for (const Row& r : rows)
+            checksum += r.conteo + r.nom.size();
+    }
+    const double ms = t.nsecsElapsed() / 1e6;
+    db.close();
+    return ms;
+}
+
+double viaTree(const std::shared_ptr<server::ApplicationServer>& srv, long& checksum, int& requests)
+{
+    data::SDCOMConnection connection;
+    connection.attach(srv);
+    suite::VirtualStringTree tree;
+    module::TDtmGnRelac relac;
+    relac.CargarArbol(&connection, &tree, nullptr);
+    connection.resetRoundTrips();
+    QElapsedTimer t;
+    t.start();
+    relac.CargarNodosHijos(tree.rootNode(0), 1);
+    const double ms = t.nsecsElapsed() / 1e6;
+    requests = connection.roundTrips();
+    checksum = 0;
+    suite::VirtualNode* root = tree.rootNode(0);
+    for (int i = 0; i < root->childCount(); ++i) {
+        const module::TDatosNodoRelacion* d = module::TDtmGnRelac::datosNodo(root->child(i));
+        checksum += (d->IndiceImagenNormal == 3 ? 1 : 0) + d->NOM_OPCI.size();
+    }
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("relac.db"));
+    auto srv = std::make_shared<server::ApplicationServer>();
+    srv->connect(server::ConnectionSpec::fromArgument(file));
+    seed(*srv);
+
+    double best = 1e18, bestDirect = 1e18;
+    long sumTree = 0, sumDirect = 0;
+    int requests = 0;
+    for (int run = 0; run < 3; ++run) {
+        bestDirect = std::min(bestDirect, direct(file, sumDirect));
+        best = std::min(best, viaTree(srv, sumTree, requests));
+    }
+    std::printf("catalogue level of %d children, SQLite, best of 3\n", kChildren);
+    std::printf("  direct driver : %9.1f ms\n", bestDirect);
+    std::printf("  tree load     : %9.1f ms  (%d requests)\n", best, requests);
+    std::printf("  ratio         : %9.2f  (target <= 1.50)%s\n", best / bestDirect,
+                sumTree == sumDirect ? "" : "  CHECKSUM MISMATCH");
+    return sumTree == sumDirect ? 0 : 1;
+}

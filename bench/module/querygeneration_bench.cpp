@@ -1,0 +1,192 @@
+// Generating a template's statement from 500 field rows (catalogue reads, structure query,
+// captions, the template's post) against the same requests run through Qt's SQLite
+// driver directly, in the same run. Prints the times, the requests and the ratios.
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
+#include "module/DGnPplad.h"
+#include "module/DGnRelac.h"
+#include "module/QueryGeneration.h"
+#include "module/ScreenControls.h"
+#include "server/ApplicationServer.h"
+#include "server/DemoData.h"
+#include "suite/ApplicationObject.h"
+#include "suite/DialogService.h"
+#include "suite/TVMDBQbe.h"
+#include "suite/VirtualStringTree.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+
+using namespace vgn;
+
+namespace {
+
+const int kFields = 500;
+
+QString pad(int i) { return QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')); }
+
+void seed(server::ApplicationServer& srv)
+{
+    server::createDemoData(srv);
+    auto& db = srv.database();
+    db.begin();
+    db.executePositional(QStringLiteral("DELETE FROM GN_DPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 6"), {});
+    for (int i = 0; i < kFields; ++i) {
+        const bool join = i % 5 == 0;
+        db.executePositional(
+            QStringLiteral("INSERT INTO GN_RELAC (COD_OPCI,TIP_OPCI,NOM_OPCI,NOM_TABL,NOM_CAMP,NOM_RELA,COD_ANTE) "
+                           "VALUES (:A,:B,:C,:D,:E,:F,:G)"),
+            {5000 + i, QStringLiteral("C"), QStringLiteral("Campo %1").arg(i),
+             join ? QStringLiteral("BI_EMPLE A,NM_CONTR B") : QStringLiteral("BI_EMPLE A"),
+             QStringLiteral("A.COD_EMPL * 1000 + %1 AS C%1").arg(pad(i)),
+             join ? QStringLiteral("A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL")
+                  : QStringLiteral("A.COD_EMPL > -%1").arg(pad(i)),
+             90});
+        db.executePositional(QStringLiteral("INSERT INTO GN_DPLAD (ACT_USUA,ACT_HORA,ACT_ESTA,COD_EMPR,COD_PPLA,"
+                                            "COD_OPCI) VALUES ('BENCH', :A, 'A', 1, 6, :B)"),
+                             {QDateTime(QDate(2026, 2, 1), QTime(8, 0)).addSecs(i), 5000 + i});
+    }
+    db.commit();
+}
+
+class Screen : public module::ScreenControls
+{
+public:
+    QString CodUsua() const override { return QStringLiteral("BENCH"); }
+    QString NomProg() const override { return QStringLiteral("VGnPplad"); }
+    data::SDCOMConnection* DCOMCnction() const override { return connection; }
+    data::SClientDataSet* CdsGnEmpre() const override { return companies; }
+    void setQueryDesignTabVisible(bool) override {}
+    bool isQueryDesignTabVisible() const override { return true; }
+    void activateQueryDesignTab() override {}
+    void activateFieldsPage() override {}
+    void activateSqlPage() override {}
+    bool isFieldsPageVisible() const override { return true; }
+    bool isSqlPageVisible() const override { return true; }
+    suite::TVMDBQbe& VmDBQbeSQL() override { return qbe; }
+    void setQueryButtonEnabled(bool enabled) override { qbe.setEnabled(enabled); }
+    QString memoSqlText() const override { return memo; }
+    void setMemoSqlText(const QString& text) override { memo = text; }
+    void setBusyCursor(bool) override {}
+
+    data::SDCOMConnection* connection = nullptr;
+    data::SClientDataSet* companies = nullptr;
+    suite::TVMDBQbe qbe;
+    QString memo;
+};
+
+// The requests the generation made, replayed through the driver: every catalogue read,
+// the structure query, and the template's update.
+double direct(const QString& file, const QString& structure, const QString& stored, int consReads)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
+    db.setDatabaseName(file);
+    db.open();
+    QElapsedTimer t;
+    t.start();
+    {
+        QSqlQuery cons(db);
+        cons.setForwardOnly(true);
+        cons.prepare(QStringLiteral("SELECT COD_OPCI,TIP_OPCI,NOM_OPCI,NOM_TABL,NOM_CAMP,NOM_RELA,COD_ANTE,TIP_RELA,"
+                                    "NOM_REL1 FROM GN_RELAC WHERE COD_OPCI = :PIN_COD_OPCI ORDER BY COD_ANTE"));
+        QString sink;
+        for (int i = 0; i < consReads; ++i) {
+            cons.bindValue(0, 5000 + i % kFields);
+            cons.exec();
+            while (cons.next())
+                sink = cons.value(4).toString().trimmed().toUpper();
+            cons.finish();
+        }
+        QSqlQuery s(db);
+        s.setForwardOnly(true);
+        s.exec(structure);
+        const int columns = s.record().count();
+        s.finish();
+        db.transaction();
+        QSqlQuery u(db);
+        u.prepare(QStringLiteral("UPDATE GN_PPLAD SET QBE_SSQL = ?, ACT_USUA = ?, ACT_HORA = ?, ACT_ESTA = 'M' "
+                                 "WHERE COD_EMPR = 1 AND COD_PPLA = 6"));
+        u.bindValue(0, stored);
+        u.bindValue(1, QStringLiteral("BENCH"));
+        u.bindValue(2, QDateTime::currentDateTime());
+        u.exec();
+        db.commit();
+        if (columns == 0 || sink.isEmpty())
+            std::printf("direct replay read nothing\n");
+    }
+    const double ms = t.nsecsElapsed() / 1e6;
+    db.close();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("qbe.db"));
+    auto srv = std::make_shared<server::ApplicationServer>();
+    srv->connect(server::ConnectionSpec::fromArgument(file));
+    seed(*srv);
+
+    suite::ApplicationObject::instance().setTag(1);
+    suite::ApplicationObject::instance().setDialogs(std::make_unique<suite::ScriptedDialogService>());
+    data::SDCOMConnection connection;
+    connection.attach(srv);
+    QMap<QString, int> requests;
+    connection.onRequest = [&](const QString& what) { requests[what]++; };
+    data::SClientDataSet companies(nullptr, QStringLiteral("CdsGnEmpre"));
+    companies.setProviderName(QStringLiteral("DtsPFrmGnEmpre"));
+    companies.setRemoteServer(&connection);
+    companies.open();
+    Screen screen;
+    screen.connection = &connection;
+    screen.companies = &companies;
+    module::TDtmGnPplad dtm;
+    module::TDtmGnRelac relac;
+    suite::VirtualStringTree tree;
+    dtm.setScreen(&screen);
+    relac.CargarArbol(&connection, &tree, nullptr);
+    dtm.setCatalogueQuery(relac.QryConsGnRelac);
+    dtm.bindConnection(&connection);
+    dtm.QryGnPplad->open();
+    dtm.QryGnPplad->locate(QStringLiteral("COD_EMPR;COD_PPLA"), QVariantList{1, 6});
+    module::QueryGeneration generation(dtm, relac, screen);
+
+    double best = 1e18, bestDirect = 1e18, bestMinimal = 1e18;
+    for (int run = 0; run < 3; ++run) {
+        requests.clear();
+        QElapsedTimer t;
+        t.start();
+        if (!generation.generarSql()) {
+            std::printf("generation failed\n");
+            return 1;
+        }
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+        const QString stored = dtm.QryDQBE->commandText();
+        const QString structure = screen.memo + QStringLiteral("AND 1=0");
+        const int consReads = requests.value(QStringLiteral("DtsPConsGnRelac"));
+        bestDirect = std::min(bestDirect, direct(file, structure, stored, consReads));
+        bestMinimal = std::min(bestMinimal, direct(file, structure, stored, kFields));
+    }
+    std::printf("statement generated from %d field rows (%d result columns), SQLite, best of 3\n", kFields,
+                dtm.QryDQBE->fieldCount());
+    std::printf("  requests of one generation:");
+    for (auto it = requests.cbegin(); it != requests.cend(); ++it)
+        std::printf(" %s=%d", qPrintable(it.key()), it.value());
+    std::printf("\n");
+    std::printf("  direct, same requests       : %9.1f ms\n", bestDirect);
+    std::printf("  direct, one read per row    : %9.1f ms\n", bestMinimal);
+    std::printf("  generation                  : %9.1f ms\n", best);
+    std::printf("  ratio to the same requests  : %9.2f  (target <= 1.50)\n", best / bestDirect);
+    std::printf("  ratio to one read per row   : %9.2f\n", best / bestMinimal);
+    return 0;
+}
