@@ -205,6 +205,9 @@ private slots:
             << "No existe Funcionario Responsable asociado para Firma Digital!!. Verifique";
         QTest::newRow("flow N then missing name")
             << flags({{"MAN_FLWT", N}, {"NOM_PPLA", null}}) << "El campo 'Nombre' debe tener un valor";
+        // The graph row goes in the last step of the rule; the refused post brings it back.
+        QTest::newRow("signature N then missing name")
+            << flags({{"MAN_DGST", N}, {"NOM_PPLA", null}}) << "El campo 'Nombre' debe tener un valor";
         QTest::newRow("flow null is not N")
             << flags({{"MAN_FLWT", null}}) << "El campo 'Flujo de Tareas' debe tener un valor";
     }
