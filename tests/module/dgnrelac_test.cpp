@@ -284,8 +284,9 @@ void DGnRelacTest::loadFailureStillEndsTheBatch()
 {
     QFETCH_GLOBAL(QString, backend);
     Fixture f(backend);
-    f.db.exec(QStringLiteral("DROP TABLE GN_RELAC"));
-    QVERIFY_THROWS_EXCEPTION(std::exception, f.load());
+    f.load();
+    SDCOMConnection unconnected;
+    QVERIFY_THROWS_EXCEPTION(std::exception, f.relac.CargarArbol(&unconnected, &f.tree, nullptr));
     QVERIFY(!f.tree.isUpdating());
     QCOMPARE(f.tree.rootNodeCount(), 0);
 }
