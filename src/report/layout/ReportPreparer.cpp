@@ -224,6 +224,8 @@ private:
                 place(*footer);
         } catch (const LocatedError&) {
             throw;
+        } catch (const PreparationCancelled&) {
+            throw;
         } catch (const std::exception& e) {
             throw located(QString::fromUtf8(e.what()));
         }
