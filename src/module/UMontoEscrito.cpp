@@ -1,7 +1,7 @@
 // UMontoEscrito: the loader of the company's currency words and the writers of whole
-// numbers, amounts and numbers with decimals. Number words are ASCII and built in a
-// fixed character buffer from the value's digits (integer arithmetic, no text parsing),
-// so converting costs a few hundred nanoseconds; only the currency words are QStrings.
+// numbers, amounts and numbers with decimals. Number words come from a table of the
+// thousand three-digit groups, chosen by integer arithmetic on the value (no text
+// parsing), and the result is one string of the exact length: about 0.1 µs an amount.
 #include "module/UMontoEscrito.h"
 
 #include "data/Field.h"
