@@ -1,0 +1,83 @@
+// vgnpplad-host: the suite's host for the module. Options choose the login; the password
+// comes from the environment or a prompt. --screenshot FILE grabs the window once it is
+// drawn; --cycles N starts and unloads the module N times (a leak and crash check).
+#include "host/HostWindow.h"
+#include "host/LoginOptions.h"
+#include "host/ModuleLibrary.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QTimer>
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+QString defaultLibrary(const QString& programDir)
+{
+    const QString beside = programDir + QStringLiteral("/../module/libCGnPplad.so");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QStringLiteral(VGN_DEFAULT_LIBRARY);
+}
+
+int fail(const QString& text)
+{
+    std::fprintf(stderr, "vgnpplad-host: %s\n", text.toLocal8Bit().constData());
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    vgn::host::LoginOptions login;
+    try {
+        login = vgn::host::LoginOptions::parse(app.arguments());
+        login.askPassword();
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    if (login.library.isEmpty())
+        login.library = defaultLibrary(QCoreApplication::applicationDirPath());
+
+    try {
+        vgn::host::ModuleLibrary library(login.library);
+        if (login.screenshot.isEmpty() && login.cycles == 0 && QGuiApplication::platformName() != QLatin1String("offscreen"))
+            library.VOpUsarDialogosQt();
+
+        if (login.cycles > 0) {
+            for (int i = 0; i < login.cycles; ++i) {
+                vgn::host::HostWindow window(library, login);
+                window.start();
+                window.show();
+                QCoreApplication::processEvents();
+                window.unload();
+            }
+            std::printf("%d starts and unloads\n", login.cycles);
+            return 0;
+        }
+
+        vgn::host::HostWindow window(library, login);
+        window.start();
+        window.show();
+        if (!login.screenshot.isEmpty()) {
+            QTimer::singleShot(700, &window, [&] {
+                const QImage image = window.grabImage();
+                if (!image.save(login.screenshot))
+                    std::fprintf(stderr, "vgnpplad-host: cannot write %s\n", login.screenshot.toLocal8Bit().constData());
+                window.close();
+                QCoreApplication::exit(image.isNull() ? 1 : 0);
+            });
+        } else if (login.quitAfterMs >= 0) {
+            QTimer::singleShot(login.quitAfterMs, &window, [&] { window.close(); });
+        }
+        const int rc = app.exec();
+        window.unload();
+        return rc;
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+}
