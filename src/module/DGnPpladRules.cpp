@@ -9,6 +9,7 @@
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "module/ScreenControls.h"
+#include "suite/TVMDBQbe.h"
 
 namespace vgn::module {
 
@@ -154,7 +155,8 @@ void TDtmGnPplad::QryGnPpladAfterScroll(SClientDataSet& ds)
     setQueryDesignTabVisible(isS(ds, "USA_DQBE"));
     if (screen_) {
         screen_->activateFieldsPage();
-        screen_->setQueryButtonEnabled(false);
+        // Armed again only by a completed query generation.
+        screen_->VmDBQbeSQL().setEnabled(false);
     }
 
     const Field& cod = fld(ds, "COD_PPLA");

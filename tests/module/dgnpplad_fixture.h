@@ -10,6 +10,7 @@
 #include "module/DGnPplad.h"
 #include "module/ScreenControls.h"
 #include "suite/ApplicationObject.h"
+#include "suite/TVMDBQbe.h"
 #include "suite/Ugnnorma.h"
 
 #include <QMap>
@@ -33,8 +34,8 @@ public:
     void activateSqlPage() override {}
     bool isFieldsPageVisible() const override { return fieldsPageActivations > 0; }
     bool isSqlPageVisible() const override { return false; }
-    suite::TVMDBQbe& VmDBQbeSQL() override { throw std::logic_error("the rules use setQueryButtonEnabled"); }
-    void setQueryButtonEnabled(bool enabled) override { queryButtonEnabled = enabled; }
+    suite::TVMDBQbe& VmDBQbeSQL() override { return queryButton; }
+    void setQueryButtonEnabled(bool enabled) override { queryButton.setEnabled(enabled); }
     QString memoSqlText() const override { return {}; }
     void setMemoSqlText(const QString&) override {}
     void setBusyCursor(bool) override {}
@@ -43,7 +44,7 @@ public:
     data::SClientDataSet* companies = nullptr;
     std::optional<bool> tabVisible;
     int fieldsPageActivations = 0;
-    std::optional<bool> queryButtonEnabled;
+    suite::TVMDBQbe queryButton{nullptr, QStringLiteral("VmDBQbeSQL")};
 };
 
 struct DtmFixture

@@ -299,7 +299,7 @@ private slots:
                   {QDateTime::currentDateTime()});
         f.at(2, 4); // start elsewhere
         f.screen.fieldsPageActivations = 0;
-        f.screen.queryButtonEnabled = true;
+        f.screen.queryButton.setEnabled(true);
         f.at(1, ppla);
         QCOMPARE(f.dtm.SClntDtStGnGrpla->recordCount(), graphRows);
         QCOMPARE(f.dtm.SClntDtStGnGrpla->paramByName("P_COD_EMPR").value().toInt(), 1);
@@ -308,7 +308,7 @@ private slots:
         QCOMPARE(f.dtm.QryGnDplad->recordCount(), fieldRows);
         QCOMPARE(f.screen.tabVisible, std::optional<bool>(tab));
         QVERIFY(f.screen.fieldsPageActivations > 0);
-        QCOMPARE(f.screen.queryButtonEnabled, std::optional<bool>(false));
+        QVERIFY(!f.screen.queryButton.isEnabled());
     }
 
     // Inserting, and a list left empty by a delete, keep the graph and stage lists; the
