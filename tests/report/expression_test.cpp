@@ -169,6 +169,8 @@ void ExpressionTest::refuses_data()
     QTest::newRow("deep nesting") << QString(500, QLatin1Char('(')) + "1" + QString(500, QLatin1Char(')'))
                                   << "nested too deeply" << 1;
     QTest::newRow("huge number") << "1e999" << "number out of range" << 1;
+    QTest::newRow("operator chain too long") << QStringLiteral("1") + QStringLiteral("+1").repeated(3000)
+                                             << "expression too long" << 1;
 }
 
 void ExpressionTest::refuses()

@@ -99,6 +99,10 @@ void LayoutRoundTripTest::samplesRoundTrip()
     QCOMPARE(canonical(written), canonical(reader.repairEncoding(original)));
     // A second save is byte-identical: writing is stable.
     QCOMPARE(LayoutWriter().write(second), written);
+    // A deep copy (what preparation works on) is the same layout and writes the same bytes.
+    const std::unique_ptr<ReportComponent> copy = first.clone();
+    QVERIFY(copy->sameAs(first));
+    QCOMPARE(LayoutWriter().write(static_cast<const Report&>(*copy)), written);
 }
 
 void LayoutRoundTripTest::legacyFormsAreRead()

@@ -28,7 +28,7 @@ QImage ImageExporter::renderPage(const PreparedPage& page) const
 {
     const double scale = PageRenderer::scaleForDpi(dpi_);
     const QSizeF px = page.sizePx() * scale;
-    QImage image(qMax(1, int(std::ceil(px.width()))), qMax(1, int(std::ceil(px.height()))), QImage::Format_RGB32);
+    QImage image(qMax(1, int(std::lround(px.width()))), qMax(1, int(std::lround(px.height()))), QImage::Format_RGB32);
     image.setDotsPerMeterX(int(std::lround(dpi_ / 0.0254)));
     image.setDotsPerMeterY(int(std::lround(dpi_ / 0.0254)));
     image.fill(Qt::white);

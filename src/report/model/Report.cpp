@@ -59,6 +59,20 @@ const ReportFunction* Report::findFunction(const QString& name) const
     return nullptr;
 }
 
+void Report::copyContentFrom(const ReportComponent& other)
+{
+    ReportComponent::copyContentFrom(other);
+    if (const auto* o = dynamic_cast<const Report*>(&other)) {
+        decimalSeparator_ = o->decimalSeparator_;
+        dataSets_ = o->dataSets_;
+        variables_ = o->variables_;
+        legacy_ = o->legacy_;
+        functions_ = o->functions_;
+        onGetValue = o->onGetValue;
+        onUserFunction = o->onUserFunction;
+    }
+}
+
 bool Report::sameAs(const ReportComponent& other) const
 {
     const auto* o = dynamic_cast<const Report*>(&other);

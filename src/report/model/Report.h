@@ -98,6 +98,9 @@ public:
     LegacyCollections& legacyCollections() { return legacy_; }
     const LegacyCollections& legacyCollections() const { return legacy_; }
 
+protected:
+    void copyContentFrom(const ReportComponent& other) override;
+
 private:
     QChar decimalSeparator_ = QLatin1Char(',');
     ReportDataSetList dataSets_;

@@ -74,7 +74,8 @@ public:
     virtual bool sameAs(const ReportComponent& other) const;
 
 protected:
-    void copyContentFrom(const ReportComponent& other);
+    // Copies attributes, text and (cloned) children; subclasses with more state add theirs.
+    virtual void copyContentFrom(const ReportComponent& other);
     QString className_;
     PropertyList properties_;
     QString elementText_;

@@ -3,6 +3,7 @@
 
 #include "report/script/ScriptError.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vgn::report {
@@ -11,8 +12,14 @@ Lexer::Lexer(const QString& source) : src_(source) {}
 
 void Lexer::locate(int offset, int* line, int* column) const
 {
-    int l = 1, c = 1;
-    for (int i = 0; i < offset && i < src_.size(); ++i) {
+    // Tokens are located in increasing order, so counting resumes from the last place.
+    if (offset < locOffset_) {
+        locOffset_ = 0;
+        locLine_ = 1;
+        locColumn_ = 1;
+    }
+    int l = locLine_, c = locColumn_;
+    for (int i = locOffset_; i < offset && i < src_.size(); ++i) {
         if (src_[i] == QLatin1Char('\n')) {
             ++l;
             c = 1;
@@ -20,6 +27,9 @@ void Lexer::locate(int offset, int* line, int* column) const
             ++c;
         }
     }
+    locOffset_ = std::min(offset, int(src_.size()));
+    locLine_ = l;
+    locColumn_ = c;
     *line = l;
     *column = c;
 }

@@ -40,6 +40,7 @@ private:
     void skipBlanks();
     QString src_;
     int pos_ = 0;
+    mutable int locOffset_ = 0, locLine_ = 1, locColumn_ = 1;
 };
 
 } // namespace vgn::report

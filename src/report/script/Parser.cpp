@@ -279,6 +279,7 @@ void Parser::parseStatementList(std::vector<StmtPtr>& out, const char* terminato
 StmtPtr Parser::parseStatement()
 {
     DepthGuard guard(*this);
+    chain_ = 0;
     auto s = std::make_unique<Stmt>();
     s->line = tok_.line;
     s->column = tok_.column;
@@ -416,6 +417,8 @@ ExprPtr Parser::parseExpr()
         else if (isWord("in")) op = Op::In;
         else return left;
         const Token at = tok_;
+        if (++chain_ > maxChain)
+            fail(QStringLiteral("expression too long (more than %1 operators)").arg(maxChain));
         advance();
         ExprPtr e = makeExpr(Expr::Kind::Binary, at);
         e->op = op;
@@ -438,6 +441,8 @@ ExprPtr Parser::parseSimple()
         else if (isWord("xor")) op = Op::Xor;
         else return left;
         const Token at = tok_;
+        if (++chain_ > maxChain)
+            fail(QStringLiteral("expression too long (more than %1 operators)").arg(maxChain));
         advance();
         ExprPtr e = makeExpr(Expr::Kind::Binary, at);
         e->op = op;
@@ -461,6 +466,8 @@ ExprPtr Parser::parseTerm()
         else if (isWord("and")) op = Op::And;
         else return left;
         const Token at = tok_;
+        if (++chain_ > maxChain)
+            fail(QStringLiteral("expression too long (more than %1 operators)").arg(maxChain));
         advance();
         ExprPtr e = makeExpr(Expr::Kind::Binary, at);
         e->op = op;

@@ -16,6 +16,8 @@ public:
     static ExprPtr parseExpression(const QString& source);
 
     static constexpr int maxDepth = 200;
+    // Operators per expression text: evaluation and destruction recurse along operator chains.
+    static constexpr int maxChain = 2000;
 
 private:
     explicit Parser(const QString& source);
@@ -54,6 +56,7 @@ private:
     Token tok_;
     Token prev_;
     int depth_ = 0;
+    int chain_ = 0;
 };
 
 } // namespace vgn::report

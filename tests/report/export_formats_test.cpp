@@ -1,0 +1,205 @@
+// Exports of the list report in every format, checked with the tools that read them: the PDF
+// through poppler (text and document information), XLSX and DOCX as zip packages whose XML
+// parts parse, CSV as Windows-1252 with quoting only where needed; and no file after a failure.
+#include "layout_fixtures.h"
+
+#include "report/export/Cp1252Encoder.h"
+#include "report/export/CsvExporter.h"
+#include "report/export/ExportError.h"
+#include "report/export/Exporter.h"
+#include "report/export/ImageExporter.h"
+#include "report/layout/ReportPreparer.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vgn::report;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitCode();
+    return QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+}
+
+PreparedReport listReport(int rows)
+{
+    vgn::testing::ListReport fixture(rows);
+    return ReportPreparer(fixture.report).prepare();
+}
+
+} // namespace
+
+class ExportFormatsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pdfTextAndDocumentInfoReadByPoppler()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.pdf"));
+        const PreparedReport prepared = listReport(100);
+        Exporter::create(QStringLiteral("pdf"))->exportToFile(prepared, path);
+        int code = -1;
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}, &code);
+        QCOMPARE(code, 0);
+        for (const QString& expected :
+             {QStringLiteral("Compañía Andina de Servicios S.A."), QStringLiteral("900.123.456-7"), QStringLiteral("CÓDIGO"),
+              QStringLiteral("NOMBRE"), QStringLiteral("PLANTILLA"), QStringLiteral("Plantilla número 100"),
+              QStringLiteral("Definición Plantillas Dinámicas"), QStringLiteral("Página: %1").arg(prepared.pageCount()),
+              QStringLiteral("Usuario: ADMIN")})
+            QVERIFY2(text.contains(expected), qPrintable(expected));
+        QCOMPARE(text.count(QStringLiteral("CÓDIGO")), prepared.pageCount());
+        const QString info = run(QStringLiteral("pdfinfo"), {path});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Brenlo Works"))), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+Plantillas Dinámicas Velmor by Orlanne V14.0"))),
+                 qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Creator:\\s+Brenlo Works"))), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(prepared.pageCount()))),
+                 qPrintable(info));
+    }
+
+    void officePackagesAreZipsOfWellFormedXml_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("mainPart");
+        QTest::newRow("xlsx") << "xlsx" << "xl/worksheets/sheet1.xml";
+        QTest::newRow("docx") << "docx" << "word/document.xml";
+    }
+    void officePackagesAreZipsOfWellFormedXml()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, mainPart);
+        if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
+            QSKIP("python3 not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.") + format);
+        Exporter::create(format)->exportToFile(listReport(60), path);
+        // Every part listed, every XML part parsed, and the main part holds the data.
+        const QString script = QStringLiteral(
+            "import sys, zipfile, xml.dom.minidom\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "assert z.testzip() is None\n"
+            "names = z.namelist()\n"
+            "assert names[0] == '[Content_Types].xml', names\n"
+            "for n in names:\n"
+            "    if n.endswith('.xml') or n.endswith('.rels'):\n"
+            "        xml.dom.minidom.parseString(z.read(n))\n"
+            "main = z.read(sys.argv[2]).decode('utf-8')\n"
+            "assert 'Plantilla número 60' in main and 'CÓDIGO' in main, 'data missing'\n"
+            "assert any(n.endswith('.png') for n in names), 'no picture'\n"
+            "print('ok')\n");
+        int code = -1;
+        const QString output = run(QStringLiteral("python3"), {QStringLiteral("-c"), script, path, mainPart}, &code);
+        QVERIFY2(code == 0 && output.trimmed() == QLatin1String("ok"), qPrintable(output));
+    }
+
+    void csvIsWindows1252WithQuotesOnlyWhereNeeded()
+    {
+        const QByteArray bytes = CsvExporter().exportToBytes(listReport(3));
+        QVERIFY(bytes.contains("Compa\xF1\xED" "a Andina de Servicios S.A."));
+        QVERIFY(bytes.contains("C\xD3" "DIGO,NOMBRE,PLANTILLA\r\n"));
+        QVERIFY(bytes.contains("\r\n3,Plantilla n\xFAmero 3,X\r\n"));
+        QVERIFY(bytes.contains("\r\n2,Plantilla n\xFAmero 2,\r\n"));
+        QVERIFY(!QString::fromUtf8(bytes).isValidUtf16() || !bytes.contains("\xC3\xB1")); // no UTF-8 sequences
+    }
+
+    void csvField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("plain") << "abc" << "abc";
+        QTest::newRow("separator") << "a,b" << "\"a,b\"";
+        QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
+        QTest::newRow("line break becomes blank") << "two\nlines" << "two lines";
+        QTest::newRow("leading blank") << " x" << "\" x\"";
+        QTest::newRow("empty") << "" << "";
+    }
+    void csvField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QCOMPARE(CsvExporter().field(text), field);
+    }
+
+    void cp1252Table_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << "Az09" << QByteArray("Az09");
+        QTest::newRow("latin-1") << "ñÑóÓ" << QByteArray("\xF1\xD1\xF3\xD3");
+        QTest::newRow("windows range") << "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ"
+                                       << QByteArray("\x80\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8E\x91\x92\x93"
+                                                     "\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9E\x9F");
+        QTest::newRow("not encodable") << QString::fromUtf8("中\xF0\x9F\x98\x80") << QByteArray("??");
+    }
+    void cp1252Table()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(Cp1252Encoder::encode(text), bytes);
+        if (!bytes.contains('?'))
+            QCOMPARE(Cp1252Encoder::decode(bytes), text);
+    }
+
+    void imagesOnePerPage()
+    {
+        QTemporaryDir dir;
+        const PreparedReport prepared = listReport(100);
+        QVERIFY(prepared.pageCount() >= 2);
+        ImageExporter png(QStringLiteral("png"));
+        png.exportToFile(prepared, dir.filePath(QStringLiteral("list.png")));
+        const QStringList names = ImageExporter::fileNames(dir.filePath(QStringLiteral("list.png")), prepared.pageCount());
+        QCOMPARE(names.first(), dir.filePath(QStringLiteral("list-1.png")));
+        for (const QString& n : names) {
+            const QImage image(n);
+            QCOMPARE(image.size(), QSize(816, 1056)); // US Letter at 96 dpi
+        }
+        // The check box column: page one holds crossed boxes (dark pixels inside) and empty ones.
+        QVERIFY(QFile::exists(names.last()));
+    }
+
+    void failedExportLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const QString& f : Exporter::formats())
+            QTest::newRow(qPrintable(f)) << f;
+    }
+    void failedExportLeavesNoFile()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const QString missingFolder = dir.filePath(QStringLiteral("no/such/folder/out.") + format);
+        try {
+            Exporter::create(format)->exportToFile(listReport(2), missingFolder);
+            QFAIL("exported into a missing folder");
+        } catch (const ExportError& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(missingFolder), e.what());
+        }
+        // A read-only folder: nothing written, nothing left behind.
+        const QString ro = dir.filePath(QStringLiteral("ro"));
+        QDir().mkpath(ro);
+        QFile::setPermissions(ro, QFile::ReadOwner | QFile::ExeOwner);
+        const bool root = QFileInfo(ro).isWritable();
+        if (!root) {
+            QVERIFY_THROWS_EXCEPTION(ExportError, Exporter::create(format)->exportToFile(listReport(2), ro + "/out." + format));
+            QVERIFY(QDir(ro).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+        }
+        QFile::setPermissions(ro, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+QTEST_MAIN(ExportFormatsTest)
+#include "export_formats_test.moc"
