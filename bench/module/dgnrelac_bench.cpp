@@ -53,7 +53,9 @@ struct Row
 
 double direct(const QString& file, long& checksum)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("direct"), false);
+    if (!db.isValid())
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
     db.setDatabaseName(file);
     db.open();
     QElapsedTimer t;
@@ -95,6 +97,51 @@ double direct(const QString& file, long& checksum)
     return ms;
 }
 
+// The same requests straight to the application server (no client dataset, no tree),
+// and through the driver with the statement prepared anew for every request: they tell
+// how the tree load's time divides between the server and the client side.
+double serverOnly(server::ApplicationServer& srv)
+{
+    QElapsedTimer t;
+    t.start();
+    const server::ResultSet children =
+        srv.open(QStringLiteral("DtsPGnRelacDetalles"), {}, {{QStringLiteral("PIN_COD_ANTE"), 1}});
+    long sum = 0;
+    for (const auto& row : children.rows) {
+        const server::ResultSet c =
+            srv.open(QStringLiteral("DtsPCountGnRelac"), {}, {{QStringLiteral("PIN_COD_ANTE"), row[0]}});
+        sum += c.rows.front()[0].toInt();
+    }
+    return sum >= 0 ? t.nsecsElapsed() / 1e6 : 0;
+}
+
+double directReprepared(const QString& file)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reprepared"));
+    db.setDatabaseName(file);
+    db.open();
+    QElapsedTimer t;
+    t.start();
+    {
+        QSqlQuery children(db);
+        children.setForwardOnly(true);
+        children.prepare(QStringLiteral("SELECT COD_OPCI FROM GN_RELAC WHERE COD_ANTE = :PIN_COD_ANTE ORDER BY COD_OPCI"));
+        children.bindValue(0, 1);
+        children.exec();
+        while (children.next()) {
+            QSqlQuery count(db);
+            count.setForwardOnly(true);
+            count.prepare(QStringLiteral("SELECT COUNT(*) AS CONTEO FROM GN_RELAC WHERE COD_ANTE = :PIN_COD_ANTE"));
+            count.bindValue(0, children.value(0));
+            count.exec();
+            count.next();
+        }
+    }
+    const double ms = t.nsecsElapsed() / 1e6;
+    db.close();
+    return ms;
+}
+
 double viaTree(const std::shared_ptr<server::ApplicationServer>& srv, long& checksum, int& requests)
 {
     data::SDCOMConnection connection;
@@ -128,17 +175,23 @@ int main(int argc, char** argv)
     srv->connect(server::ConnectionSpec::fromArgument(file));
     seed(*srv);
 
-    double best = 1e18, bestDirect = 1e18;
+    double best = 1e18, bestDirect = 1e18, bestServer = 1e18, bestReprepared = 1e18;
     long sumTree = 0, sumDirect = 0;
     int requests = 0;
     for (int run = 0; run < 3; ++run) {
         bestDirect = std::min(bestDirect, direct(file, sumDirect));
         best = std::min(best, viaTree(srv, sumTree, requests));
+        bestServer = std::min(bestServer, serverOnly(*srv));
+        bestReprepared = std::min(bestReprepared, directReprepared(file));
     }
     std::printf("catalogue level of %d children, SQLite, best of 3\n", kChildren);
     std::printf("  direct driver : %9.1f ms\n", bestDirect);
+    std::printf("  direct, statement prepared per request : %9.1f ms\n", bestReprepared);
+    std::printf("  application server alone (same requests): %9.1f ms\n", bestServer);
     std::printf("  tree load     : %9.1f ms  (%d requests)\n", best, requests);
     std::printf("  ratio         : %9.2f  (target <= 1.50)%s\n", best / bestDirect,
                 sumTree == sumDirect ? "" : "  CHECKSUM MISMATCH");
+    std::printf("  server alone / direct: %.2f; tree load / server alone: %.2f\n", bestServer / bestDirect,
+                best / bestServer);
     return sumTree == sumDirect ? 0 : 1;
 }

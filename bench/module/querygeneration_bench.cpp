@@ -83,7 +83,8 @@ public:
 };
 
 // The requests the generation made, replayed through the driver: every catalogue read,
-// the structure query, and the template's update.
+// the structure query (run twice: for the columns, then by Kquery), and the template's
+// post (its rule's stage deletion and the update).
 double direct(const QString& file, const QString& structure, const QString& stored, int consReads)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
@@ -104,12 +105,18 @@ double direct(const QString& file, const QString& structure, const QString& stor
                 sink = cons.value(4).toString().trimmed().toUpper();
             cons.finish();
         }
-        QSqlQuery s(db);
-        s.setForwardOnly(true);
-        s.exec(structure);
-        const int columns = s.record().count();
-        s.finish();
+        int columns = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            QSqlQuery s(db);
+            s.setForwardOnly(true);
+            s.exec(structure);
+            columns = s.record().count();
+            s.finish();
+        }
         db.transaction();
+        QSqlQuery d(db);
+        d.prepare(QStringLiteral("DELETE FROM GN_DFADC WHERE COD_EMPR = 1 AND COD_PPLA = 6"));
+        d.exec();
         QSqlQuery u(db);
         u.prepare(QStringLiteral("UPDATE GN_PPLAD SET QBE_SSQL = ?, ACT_USUA = ?, ACT_HORA = ?, ACT_ESTA = 'M' "
                                  "WHERE COD_EMPR = 1 AND COD_PPLA = 6"));

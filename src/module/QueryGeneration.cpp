@@ -15,6 +15,7 @@
 #include "suite/VirtualStringTree.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <exception>
 
 namespace vgn::module {
@@ -72,16 +73,37 @@ QString QbeSqlLists::text(const QStringList& lines)
     return out;
 }
 
+namespace {
+
+// The lists keep their text beside their lines; only the last line of a list ever
+// changes, so the text is kept up to date without rebuilding it for every test.
+void appendLine(QStringList& lines, QString& text, const QString& line)
+{
+    lines << line;
+    text += line + kCrLf;
+}
+
+void extendLastLine(QStringList& lines, QString& text, const QString& suffix)
+{
+    lines.last() += suffix;
+    text.insert(text.size() - kCrLf.size(), suffix);
+}
+
+} // namespace
+
 void QbeSqlLists::addEntry(const QString& nomCamp, const QString& nomTabl, const QString& nomRela,
                            const QVariant& nomRel1)
 {
+    // Every line of the lists is in upper case and the texts tested are trimmed and
+    // non-empty, so testing the untrimmed text equals testing it trimmed and upper-cased.
+
     // Column. An empty column adds nothing (no empty line to receive the next comma); the
     // comma goes only behind a column line, never behind "SELECT ".
     const QString c = nomCamp.trimmed().toUpper();
-    if (!c.isEmpty() && !occurs(c, text(columns_).trimmed().toUpper())) {
+    if (!c.isEmpty() && !occurs(c, columnsText_)) {
         if (!firstColumn_ && lastColumn_ > 0)
-            columns_[lastColumn_] += QLatin1Char(',');
-        columns_ << c;
+            extendLastLine(columns_, columnsText_, QStringLiteral(","));
+        appendLine(columns_, columnsText_, c);
         ++lastColumn_;
     }
 
@@ -90,33 +112,33 @@ void QbeSqlLists::addEntry(const QString& nomCamp, const QString& nomTabl, const
     const QString t = nomTabl.trimmed().toUpper();
     if (!t.isEmpty()) {
         for (const QString& segment : t.split(QLatin1Char(','))) {
-            if (segment.trimmed().isEmpty() || occurs(segment, text(tables_)))
+            if (segment.trimmed().isEmpty() || occurs(segment, tablesText_))
                 continue;
             if (tables_.size() > 1)
-                tables_[lastTable_] += QLatin1Char(',');
-            tables_ << segment;
+                extendLastLine(tables_, tablesText_, QStringLiteral(","));
+            appendLine(tables_, tablesText_, segment);
             ++lastTable_;
         }
     }
 
     // First condition, joined to the previous one by a line "  AND ".
     const QString r = nomRela.trimmed().toUpper();
-    if (!r.isEmpty() && !occurs(r, text(conditions_).trimmed().toUpper())) {
+    if (!r.isEmpty() && !occurs(r, conditionsText_)) {
         if (firstCondition_)
             firstCondition_ = false;
         else
-            conditions_[conditionCount_ - 1] += kCrLf + QStringLiteral("  AND ");
-        conditions_ << r;
+            extendLastLine(conditions_, conditionsText_, kCrLf + QStringLiteral("  AND "));
+        appendLine(conditions_, conditionsText_, r);
         ++conditionCount_;
     }
 
     // Second condition: tested as delivered, added without a connective (the catalogue's
     // text carries its own).
-    if (!nomRel1.isNull() && !occurs(nomRel1.toString(), text(conditions_))) {
+    if (!nomRel1.isNull() && !occurs(nomRel1.toString(), conditionsText_)) {
         const QString r1 = nomRel1.toString().trimmed().toUpper();
         if (!r1.isEmpty()) {
             firstCondition_ = false;
-            conditions_ << r1;
+            appendLine(conditions_, conditionsText_, r1);
             ++conditionCount_;
         }
     }
@@ -126,17 +148,15 @@ void QbeSqlLists::addEntry(const QString& nomCamp, const QString& nomTabl, const
 
 bool QbeSqlLists::isEmpty() const
 {
-    return text(columns_).trimmed() == QLatin1String("SELECT") && text(tables_).trimmed() == QLatin1String("FROM");
+    return columnsText_.trimmed() == QLatin1String("SELECT") && tablesText_.trimmed() == QLatin1String("FROM");
 }
 
-bool QbeSqlLists::hasConditions() const { return !text(conditions_).trimmed().isEmpty(); }
+bool QbeSqlLists::hasConditions() const { return !conditionsText_.trimmed().isEmpty(); }
 
 QString QbeSqlLists::memoText() const
 {
-    QString conditions = text(conditions_);
-    if (hasConditions())
-        conditions = QStringLiteral("WHERE ") + conditions;
-    return text(columns_) + QLatin1Char(' ') + text(tables_) + QLatin1Char(' ') + conditions;
+    const QString conditions = hasConditions() ? QStringLiteral("WHERE ") + conditionsText_ : conditionsText_;
+    return columnsText_ + QLatin1Char(' ') + tablesText_ + QLatin1Char(' ') + conditions;
 }
 
 // --- Generation ---------------------------------------------------------------------------
@@ -234,15 +254,17 @@ void QueryGeneration::prepararEstructura(const QString& memo, bool hasWhere)
     // through the next opens.
     q.clearFields();
     q.createFieldsFromDefs();
+    // Column i takes the name of field row i. The names are read row by row without
+    // scrolling (a scroll recomputes the row's name with one catalogue request); the
+    // field rows end on the row of the last captioned column. Columns beyond the field
+    // rows keep their column names.
     const int rowCount = rows.isActive() ? rows.recordCount() : 0;
-    data::Field* caption = rows.findField(QStringLiteral("DtfNmbOpci"));
-    for (int i = 0; i < q.fieldCount(); ++i) {
-        // Columns beyond the field rows keep their column names.
-        if (i + 1 > rowCount || !caption)
-            continue;
-        rows.setRecNo(i + 1);
-        q.field(i).setDisplayLabel(caption->asString());
-    }
+    const data::Field* caption = rows.findField(QStringLiteral("DtfNmbOpci"));
+    const int captioned = caption ? std::min(q.fieldCount(), rowCount) : 0;
+    for (int i = 0; i < captioned; ++i)
+        q.field(i).setDisplayLabel(rows.rowValue(i, *caption).toString());
+    if (captioned > 0)
+        rows.setRecNo(captioned);
 
     for (QString& line : lines)
         line.replace(clause, QString());
@@ -256,8 +278,11 @@ bool QueryGeneration::generarSql()
     SClientDataSet& rows = *ds_.QryGnDplad;
     SClientDataSet& cons = *relac_.QryConsGnRelac;
     if (rows.isActive()) {
-        for (rows.first(); !rows.eof(); rows.next())
-            agregarEntrada(cons, rows.fieldByName(QStringLiteral("COD_OPCI")).asInteger(), lists);
+        // Every row in order, read in place: scrolling would cost a catalogue request per
+        // row for the row's name, which the generation does not need here.
+        const data::Field& opci = rows.fieldByName(QStringLiteral("COD_OPCI"));
+        for (int i = 0; i < rows.recordCount(); ++i)
+            agregarEntrada(cons, rows.rowValue(i, opci).toInt(), lists);
     }
 
     if (lists.isEmpty()) {

@@ -44,6 +44,9 @@ private:
     QStringList columns_{QStringLiteral("SELECT ")};
     QStringList tables_{QStringLiteral("FROM ")};
     QStringList conditions_;
+    QString columnsText_ = QStringLiteral("SELECT \r\n"); // text(columns_), kept up to date
+    QString tablesText_ = QStringLiteral("FROM \r\n");
+    QString conditionsText_;
     bool firstColumn_ = true;
     bool firstCondition_ = true;
     int lastColumn_ = 0;
