@@ -94,7 +94,10 @@ public:
         }
         if (report_.dataSets().contains(QStringLiteral("frxDBDtsGnEmpre"))) {
             data::SClientDataSet& ds = add(QStringLiteral("QryGnEmpre"), QStringLiteral("DtsPGnEmpre"));
-            ds.paramByName(QStringLiteral("PSM_COD_EMPR")).setAsSmallInt(login_.company);
+            data::Param* param = ds.params().findParam(QStringLiteral("PSM_COD_EMPR"));
+            if (!param)
+                param = &ds.params().add(QStringLiteral("PSM_COD_EMPR"), data::ParamType::SmallInt);
+            param->setAsSmallInt(login_.company);
             ds.open();
             offer(ds, QStringLiteral("frxDBDtsGnEmpre"), QStringLiteral("QryGnEmpre"), preparer);
         }

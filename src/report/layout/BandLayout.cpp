@@ -10,11 +10,13 @@
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
+#include "report/script/Builtins.h"
 #include "report/script/Interpreter.h"
 #include "report/script/ScriptValue.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace vgn::report {
@@ -78,6 +80,25 @@ struct Item
     QRectF design;
 };
 
+// [DATE] and [TIME] as the run's date and time in the short date and long time formats. The
+// interpreter's general text conversion shows a time-only value with the 1899-12-30 date of
+// Delphi's calendar, which a printed page must not show, so the two are expanded here.
+QString systemDateTimes(const QString& text, Interpreter& in)
+{
+    if (!text.contains(QLatin1Char('[')))
+        return text;
+    static const QRegularExpression date(QStringLiteral("\\[\\s*DATE\\s*\\]"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression time(QStringLiteral("\\[\\s*TIME\\s*\\]"), QRegularExpression::CaseInsensitiveOption);
+    QString out = text;
+    const QDateTime started = in.systemValues().started;
+    const FormatSettings& fs = in.formatSettings();
+    if (out.contains(date))
+        out.replace(date, Builtins::formatDateTime(fs.shortDateFormat, started, fs));
+    if (out.contains(time))
+        out.replace(time, Builtins::formatDateTime(fs.longTimeFormat, started, fs));
+    return out;
+}
+
 // Memos read their shift mode through the model; other views keep the attribute as written.
 ShiftMode shiftOf(const View& v)
 {
@@ -117,7 +138,7 @@ BandInstance BandLayout::layout(Band& band, Interpreter& in)
             if (text.isEmpty() && !memo->dataField().isEmpty())
                 text = value::toString(in.evaluate(fieldExpression(*memo)), fs);
             else if (memo->allowExpressions())
-                text = in.expandText(text);
+                text = in.expandText(systemDateTimes(text, in));
             text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             o.text = text;
             o.font = preparedFont(*memo);

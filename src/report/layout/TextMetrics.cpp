@@ -59,6 +59,8 @@ QFont TextMetrics::font(const PreparedFont& f)
     font.setStrikeOut(f.style & FontStrikeOut);
     // Unhinted outlines scale linearly, so widths measured at 96 dpi hold at any resolution.
     font.setHintingPreference(QFont::PreferNoHinting);
+    // No ligatures: "fi" must stay two letters, so PDF text extracts and searches as written.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 

@@ -55,6 +55,11 @@ void drawText(QPainter& p, const PreparedObject& o)
     const double x = o.rect.left() + o.gapX;
     const double w = o.rect.width() - 2 * o.gapX;
     for (const QString& line : o.lines) {
+        // Lines wholly outside an object that did not stretch are not drawn (nor extractable).
+        if (y >= o.rect.bottom() - 0.5 || y + o.lineHeight <= o.rect.top() + 0.5) {
+            y += o.lineHeight;
+            continue;
+        }
         p.drawText(QRectF(x, y, w, o.lineHeight), flags, line);
         y += o.lineHeight;
     }
