@@ -61,6 +61,7 @@ void Database::open(const ConnectionSpec& spec)
 
 void Database::close()
 {
+    statements_.clear();
     if (!QSqlDatabase::contains(connectionName_))
         return;
     {
@@ -88,43 +89,73 @@ void Database::fail(const QString& what, const QSqlError& error)
     throw ServerError(what, detail);
 }
 
+void Database::failAndForget(const QString& sql, QSqlQuery& query)
+{
+    const QSqlError error = query.lastError();
+    statements_.remove(sql);
+    query = QSqlQuery();
+    fail(QStringLiteral("La base de datos rechazó la sentencia"), error);
+}
+
 QSqlQuery Database::prepared(const QString& sql)
 {
     ensureOpen();
+    // Statements are prepared once per connection and reused: the module repeats the
+    // same few statements (lookups, detail reopens) on every scroll.
+    auto it = statements_.find(sql);
+    if (it != statements_.end()) {
+        it->finish();
+        return *it;
+    }
     QSqlQuery query(QSqlDatabase::database(connectionName_, false));
     query.setForwardOnly(true);
     if (!query.prepare(sql))
         fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+    if (statements_.size() >= kStatementCacheSize)
+        statements_.clear();
+    statements_.insert(sql, query);
     return query;
+}
+
+ParsedStatement Database::parsed(const QString& statement)
+{
+    auto it = parsed_.constFind(statement);
+    if (it != parsed_.constEnd())
+        return *it;
+    ParsedStatement p = parseParameters(statement);
+    if (parsed_.size() >= kStatementCacheSize)
+        parsed_.clear();
+    parsed_.insert(statement, p);
+    return p;
 }
 
 QSqlQuery Database::execute(const QString& statement, const QVariantMap& params)
 {
-    const ParsedStatement parsed = parseParameters(statement);
-    QSqlQuery query = prepared(parsed.sql);
-    for (int i = 0; i < parsed.parameters.size(); ++i) {
-        auto it = params.constFind(parsed.parameters[i].toUpper());
+    const ParsedStatement p = parsed(statement);
+    QSqlQuery query = prepared(p.sql);
+    for (int i = 0; i < p.parameters.size(); ++i) {
+        auto it = params.constFind(p.parameters[i].toUpper());
         if (it == params.constEnd())
-            it = params.constFind(parsed.parameters[i]);
+            it = params.constFind(p.parameters[i]);
         query.bindValue(i, it == params.constEnd() ? QVariant() : *it);
     }
     if (!query.exec())
-        fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+        failAndForget(p.sql, query);
     return query;
 }
 
 QSqlQuery Database::executePositional(const QString& statement, const QVariantList& values)
 {
-    const ParsedStatement parsed = parseParameters(statement);
-    if (parsed.parameters.size() != values.size())
+    const ParsedStatement p = parsed(statement);
+    if (p.parameters.size() != values.size())
         throw ServerError(QStringLiteral("La sentencia espera %1 valores y recibió %2")
-                              .arg(parsed.parameters.size())
+                              .arg(p.parameters.size())
                               .arg(values.size()));
-    QSqlQuery query = prepared(parsed.sql);
+    QSqlQuery query = prepared(p.sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
     if (!query.exec())
-        fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+        failAndForget(p.sql, query);
     return query;
 }
 

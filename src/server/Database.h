@@ -5,6 +5,9 @@
 
 #include "server/ConnectionSpec.h"
 #include "server/ResultSet.h"
+#include "server/SqlText.h"
+
+#include <QHash>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -27,7 +30,9 @@ public:
     const ConnectionSpec& spec() const { return spec_; }
 
     // Runs one statement with :NAME parameters bound by name from `params` (missing ones
-    // bind null). Throws ServerError on failure. Returns the executed query.
+    // bind null). Throws ServerError on failure. Returns the executed query; a caller that
+    // does not read a SELECT to its end calls finish() on it (SQLite keeps a read snapshot
+    // open for an unfinished statement, and statements are reused).
     QSqlQuery execute(const QString& statement, const QVariantMap& params);
     // Runs one statement with values bound in the order its parameters appear.
     QSqlQuery executePositional(const QString& statement, const QVariantList& values);
@@ -47,12 +52,19 @@ public:
 private:
     void ensureOpen();
     QSqlQuery prepared(const QString& sql);
+    ParsedStatement parsed(const QString& statement);
+    [[noreturn]] void failAndForget(const QString& sql, QSqlQuery& query);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
 
     ConnectionSpec spec_;
     QString connectionName_;
     int depth_ = 0;
     bool doomed_ = false;
+    // Prepared statements of this connection by their text; a query handed out is valid
+    // until the next request with the same text.
+    static constexpr int kStatementCacheSize = 128;
+    QHash<QString, QSqlQuery> statements_;
+    QHash<QString, ParsedStatement> parsed_;
 };
 
 } // namespace vgn::server

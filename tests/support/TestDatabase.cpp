@@ -89,7 +89,9 @@ QVariant TestDatabase::scalar(const QString& statement, const QVariantList& valu
 {
     direct_->recoverIfBroken();
     QSqlQuery q = direct_->executePositional(statement, values);
-    return q.next() ? q.value(0) : QVariant();
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish(); // an unfinished SQLite statement would keep its read snapshot open
+    return v;
 }
 
 void TestDatabase::cutConnection()
