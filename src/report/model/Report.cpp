@@ -59,6 +59,13 @@ const ReportFunction* Report::findFunction(const QString& name) const
     return nullptr;
 }
 
+std::unique_ptr<ReportComponent> Report::clone() const
+{
+    auto copy = std::make_unique<Report>(className_);
+    copy->copyContentFrom(*this);
+    return copy;
+}
+
 void Report::copyContentFrom(const ReportComponent& other)
 {
     ReportComponent::copyContentFrom(other);

@@ -84,6 +84,9 @@ public:
     GetValueHandler onGetValue;
     UserFunctionHandler onUserFunction;
 
+    // A Report whatever the root's tag (TfrxReport or inherited), with collections and handlers.
+    std::unique_ptr<ReportComponent> clone() const override;
+
     // Layout content equal: attributes, components, dataset entries and variables.
     bool sameAs(const ReportComponent& other) const override;
 

@@ -69,7 +69,7 @@ public:
     }
 
     // A deep copy made through the class registry, so the copy has the same subclass.
-    std::unique_ptr<ReportComponent> clone() const;
+    virtual std::unique_ptr<ReportComponent> clone() const;
     // Same class, attributes (order aside), text and children, recursively.
     virtual bool sameAs(const ReportComponent& other) const;
 
