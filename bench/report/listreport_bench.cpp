@@ -1,0 +1,110 @@
+// The templates list report over 10,000 templates to PDF, against Qt's QTextDocument printing
+// the same table (header with company, column captions, one row per template) to PDF in the
+// same run. Prints both times, the ratio and the pages per second of each.
+#include "module/BuiltinLayouts.h"
+#include "report/export/PdfExporter.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/model/Report.h"
+#include "report/model/ReportDataSet.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QTextDocument>
+#include <cstdio>
+
+using namespace vgn::report;
+
+namespace {
+
+constexpr int rowCount = 10000;
+
+QString name(int i)
+{
+    return QStringLiteral("PLANTILLA DINÁMICA DE PRUEBA NÚMERO %1").arg(i);
+}
+
+struct Result
+{
+    double seconds;
+    int pages;
+    qint64 bytes;
+};
+
+Result engine()
+{
+    Report report;
+    vgn::module::BuiltinLayouts::buildGnPplad(report);
+    MemoryDataSet templates(QStringLiteral("frxDBDtsGnPplad"), QStringLiteral("QryGnPplad"),
+                            {QStringLiteral("COD_PPLA"), QStringLiteral("NOM_PPLA"), QStringLiteral("PLA_PPLA")});
+    for (int i = 1; i <= rowCount; ++i)
+        templates.addRow({i, name(i), i % 3 == 0 ? QVariant(QByteArray("x")) : QVariant()});
+    MemoryDataSet company(QStringLiteral("frxDBDtsGnEmpre"), QStringLiteral("QryGnEmpre"),
+                          {QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO")});
+    company.addRow({QStringLiteral("VELMOR DEMO S.A.S."), QStringLiteral("900123456"), QVariant()});
+    report.dataSets().offer(&templates);
+    report.dataSets().offer(&company);
+    report.onGetValue = [](const QString& n, QVariant& v) {
+        if (n.compare(QLatin1String("gStCodUsua"), Qt::CaseInsensitive) == 0)
+            v = QStringLiteral("ADMIN");
+        else if (n.compare(QLatin1String("gStDateFormat"), Qt::CaseInsensitive) == 0)
+            v = QStringLiteral("dd/mm/yyyy");
+    };
+    QElapsedTimer t;
+    t.start();
+    const PreparedReport prepared = ReportPreparer(report).prepare();
+    const QByteArray pdf = PdfExporter().exportToBytes(prepared);
+    return {t.nsecsElapsed() / 1e9, prepared.pageCount(), pdf.size()};
+}
+
+Result textDocument()
+{
+    QElapsedTimer t;
+    t.start();
+    QString html;
+    html.reserve(rowCount * 160);
+    html += QStringLiteral("<p><b>VELMOR DEMO S.A.S.</b><br><b>NIT: 900123456</b><br><b>Gestión General - Plantillas "
+                           "Dinámicas</b><br><b>Definición Plantillas Dinámicas</b></p>"
+                           "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\" border=\"1\" style=\"font-family:Arial;"
+                           "font-size:8pt\"><thead><tr style=\"background:#c0c0c0\"><th>CÓDIGO</th><th>NOMBRE</th>"
+                           "<th>PLANTILLA</th></tr></thead>");
+    for (int i = 1; i <= rowCount; ++i)
+        html += QStringLiteral("<tr><td align=\"center\">%1</td><td>%2</td><td align=\"center\">%3</td></tr>")
+                    .arg(i)
+                    .arg(name(i), i % 3 == 0 ? QStringLiteral("X") : QString());
+    html += QLatin1String("</table>");
+    QTextDocument doc;
+    doc.setHtml(html);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                     QPageLayout::Millimeter));
+    // Pages of the writer's printable area in the document's 96-dpi units: pageCount() is what
+    // print() prints (print() scales to the writer's resolution itself).
+    doc.setPageSize(writer.pageLayout().paintRect(QPageLayout::Point).size() * (96.0 / 72.0));
+    doc.print(&writer);
+    const int pages = doc.pageCount();
+    buffer.close();
+    return {t.nsecsElapsed() / 1e9, pages, buffer.data().size()};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const Result base = textDocument();
+    const Result ours = engine();
+    std::printf("list report, %d templates to PDF\n", rowCount);
+    std::printf("  report engine : %7.3f s  %4d pages  %6.1f pages/s  %lld bytes\n", ours.seconds, ours.pages,
+                ours.pages / ours.seconds, static_cast<long long>(ours.bytes));
+    std::printf("  QTextDocument : %7.3f s  %4d pages  %6.1f pages/s  %lld bytes\n", base.seconds, base.pages,
+                base.pages / base.seconds, static_cast<long long>(base.bytes));
+    std::printf("  ratio (QTextDocument time / engine time): %.2fx (target >= 2x)\n", base.seconds / ours.seconds);
+    return 0;
+}
