@@ -152,6 +152,11 @@ void SClientDataSet::createFieldsFromDefs()
 {
     if (isActive())
         misuse("createFieldsFromDefs", QStringLiteral("dataset is open"));
+    if (hasDynamicFields_) {
+        // Fields an open took from the statement give way to persistent ones.
+        std::erase_if(fields_, [](const auto& f) { return f->kind() == FieldKind::Data; });
+        hasDynamicFields_ = false;
+    }
     for (const ColumnInfo& c : fieldDefs_) {
         if (findField(c.name))
             continue;

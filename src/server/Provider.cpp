@@ -110,17 +110,17 @@ ResultSet Provider::open(Database& db, const QString& clientStatement, const QVa
     if (def_.wrap)
         statement = def_.wrap(statement, companyFilter);
     QSqlQuery query = db.execute(statement, bound);
-    return read(query);
+    return read(query, statement);
 }
 
-ResultSet Provider::read(QSqlQuery& query) const
+QList<ColumnInfo> Provider::describe(QSqlQuery& query) const
 {
-    ResultSet result;
+    QList<ColumnInfo> columns;
     const QSqlRecord record = query.record();
     const TableDef* table = Schema::instance().table(def_.table);
     const QStringList keys = keyColumns();
     const int n = record.count();
-    result.columns.reserve(n);
+    columns.reserve(n);
     for (int i = 0; i < n; ++i) {
         const QSqlField field = record.field(i);
         ColumnInfo info;
@@ -139,8 +139,23 @@ ResultSet Provider::read(QSqlQuery& query) const
         }
         info.readOnly = !inTable || def_.readOnlyColumns.contains(info.name, Qt::CaseInsensitive);
         info.key = inTable && keys.contains(info.name, Qt::CaseInsensitive);
-        result.columns.append(info);
+        columns.append(info);
     }
+    return columns;
+}
+
+ResultSet Provider::read(QSqlQuery& query, const QString& statement) const
+{
+    ResultSet result;
+    // The columns of a statement do not change between requests: described once.
+    auto cached = columnCache_.constFind(statement);
+    if (cached == columnCache_.constEnd()) {
+        if (columnCache_.size() >= 256)
+            columnCache_.clear();
+        cached = columnCache_.insert(statement, describe(query));
+    }
+    result.columns = *cached;
+    const int n = result.columns.size();
     // Columns the schema does not know take their type from the first value the driver
     // delivers (SQLite reports none for computed columns).
     QList<bool> guessed(n, false);

@@ -7,6 +7,7 @@
 #include "server/ResultSet.h"
 #include "server/RowChange.h"
 
+#include <QHash>
 #include <functional>
 
 namespace vgn::server {
@@ -41,9 +42,11 @@ public:
 
 private:
     QStringList keyColumns() const;
-    ResultSet read(QSqlQuery& query) const;
+    QList<ColumnInfo> describe(QSqlQuery& query) const;
+    ResultSet read(QSqlQuery& query, const QString& statement) const;
 
     ProviderDef def_;
+    mutable QHash<QString, QList<ColumnInfo>> columnCache_; // by statement text
 };
 
 } // namespace vgn::server
