@@ -27,7 +27,7 @@ add_library(report_output STATIC
 target_include_directories(report_output PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
 target_link_libraries(report_output PUBLIC report Qt6::Core Qt6::Gui PRIVATE PkgConfig::LIBZIP)
 
-if(VGN_WITH_WIDGETS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/preview/PreviewWindow.cpp)
+if(VGN_WITH_WIDGETS)
   add_library(report_widgets STATIC
     preview/ReportPrinter.h preview/ReportPrinter.cpp
     preview/PreviewWindow.h preview/PreviewWindow.cpp
