@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libzip-dev libicu-dev libpq-dev
   postgresql postgresql-client
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils fonts-liberation2 fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,15 @@
-// Entry of the command-line tool: a Qt core application (no widgets) and the registry.
+// Entry of the command-line tool: a Qt GUI application without widgets (text layout and
+// painting for reports need one) on the offscreen platform unless told otherwise, and the
+// command registry.
 #include "tools/CommandLine.h"
 
-#include <QCoreApplication>
-#include <cstdio>
+#include <QGuiApplication>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);
