@@ -92,29 +92,27 @@ void Database::fail(const QString& what, const QSqlError& error)
 void Database::failAndForget(const QString& sql, QSqlQuery& query)
 {
     const QSqlError error = query.lastError();
-    statements_.remove(sql);
-    query = QSqlQuery();
+    statements_.erase(sql); // destroys `query`
     fail(QStringLiteral("La base de datos rechazó la sentencia"), error);
 }
 
-QSqlQuery Database::prepared(const QString& sql)
+QSqlQuery& Database::prepared(const QString& sql)
 {
     ensureOpen();
     // Statements are prepared once per connection and reused: the module repeats the
     // same few statements (lookups, detail reopens) on every scroll.
     auto it = statements_.find(sql);
     if (it != statements_.end()) {
-        it->finish();
-        return *it;
+        it->second->finish();
+        return *it->second;
     }
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
-    if (statements_.size() >= kStatementCacheSize)
+    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        fail(QStringLiteral("La base de datos rechazó la sentencia"), query->lastError());
+    if (static_cast<int>(statements_.size()) >= kStatementCacheSize)
         statements_.clear();
-    statements_.insert(sql, query);
-    return query;
+    return *statements_.emplace(sql, std::move(query)).first->second;
 }
 
 ParsedStatement Database::parsed(const QString& statement)
@@ -129,10 +127,10 @@ ParsedStatement Database::parsed(const QString& statement)
     return p;
 }
 
-QSqlQuery Database::execute(const QString& statement, const QVariantMap& params)
+QSqlQuery& Database::execute(const QString& statement, const QVariantMap& params)
 {
     const ParsedStatement p = parsed(statement);
-    QSqlQuery query = prepared(p.sql);
+    QSqlQuery& query = prepared(p.sql);
     for (int i = 0; i < p.parameters.size(); ++i) {
         auto it = params.constFind(p.parameters[i].toUpper());
         if (it == params.constEnd())
@@ -144,14 +142,14 @@ QSqlQuery Database::execute(const QString& statement, const QVariantMap& params)
     return query;
 }
 
-QSqlQuery Database::executePositional(const QString& statement, const QVariantList& values)
+QSqlQuery& Database::executePositional(const QString& statement, const QVariantList& values)
 {
     const ParsedStatement p = parsed(statement);
     if (p.parameters.size() != values.size())
         throw ServerError(QStringLiteral("La sentencia espera %1 valores y recibió %2")
                               .arg(p.parameters.size())
                               .arg(values.size()));
-    QSqlQuery query = prepared(p.sql);
+    QSqlQuery& query = prepared(p.sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
     if (!query.exec())

@@ -8,6 +8,8 @@
 #include "server/SqlText.h"
 
 #include <QHash>
+#include <memory>
+#include <unordered_map>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -30,12 +32,13 @@ public:
     const ConnectionSpec& spec() const { return spec_; }
 
     // Runs one statement with :NAME parameters bound by name from `params` (missing ones
-    // bind null). Throws ServerError on failure. Returns the executed query; a caller that
+    // bind null). Throws ServerError on failure. Returns the executed query (owned by the
+    // connection, valid until the next request with the same text); a caller that
     // does not read a SELECT to its end calls finish() on it (SQLite keeps a read snapshot
     // open for an unfinished statement, and statements are reused).
-    QSqlQuery execute(const QString& statement, const QVariantMap& params);
+    QSqlQuery& execute(const QString& statement, const QVariantMap& params);
     // Runs one statement with values bound in the order its parameters appear.
-    QSqlQuery executePositional(const QString& statement, const QVariantList& values);
+    QSqlQuery& executePositional(const QString& statement, const QVariantList& values);
     // Runs a statement that has no parameters.
     void executePlain(const QString& statement);
 
@@ -51,7 +54,7 @@ public:
 
 private:
     void ensureOpen();
-    QSqlQuery prepared(const QString& sql);
+    QSqlQuery& prepared(const QString& sql);
     ParsedStatement parsed(const QString& statement);
     [[noreturn]] void failAndForget(const QString& sql, QSqlQuery& query);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
@@ -63,7 +66,7 @@ private:
     // Prepared statements of this connection by their text; a query handed out is valid
     // until the next request with the same text.
     static constexpr int kStatementCacheSize = 128;
-    QHash<QString, QSqlQuery> statements_;
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
     QHash<QString, ParsedStatement> parsed_;
 };
 

@@ -109,7 +109,7 @@ ResultSet Provider::open(Database& db, const QString& clientStatement, const QVa
         bound.insert(QStringLiteral("VGN_EMPRESA_ACTUAL"), company);
     if (def_.wrap)
         statement = def_.wrap(statement, companyFilter);
-    QSqlQuery query = db.execute(statement, bound);
+    QSqlQuery& query = db.execute(statement, bound);
     return read(query, statement);
 }
 
@@ -246,7 +246,7 @@ void Provider::apply(Database& db, const QList<RowChange>& changes) const
             bound = whereValues;
             break;
         }
-        QSqlQuery query = db.executePositional(sql, bound);
+        QSqlQuery& query = db.executePositional(sql, bound);
         if (change.kind != RowChange::Kind::Insert && query.numRowsAffected() != 1)
             throw ServerError(
                 QStringLiteral("El registro de %1 ya no existe o fue cambiado por otro usuario").arg(table->name));

@@ -88,7 +88,7 @@ void TestDatabase::exec(const QString& statement, const QVariantList& values)
 QVariant TestDatabase::scalar(const QString& statement, const QVariantList& values)
 {
     direct_->recoverIfBroken();
-    QSqlQuery q = direct_->executePositional(statement, values);
+    QSqlQuery& q = direct_->executePositional(statement, values);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish(); // an unfinished SQLite statement would keep its read snapshot open
     return v;
