@@ -125,7 +125,7 @@ QVariantMap ParamList::toMap() const
 {
     QVariantMap map;
     for (const Param& p : params_)
-        map.insert(p.name().toUpper(), p.value());
+        map.insert(p.upperName(), p.value());
     return map;
 }
 

@@ -14,9 +14,10 @@ class Param
 {
 public:
     Param() = default;
-    Param(QString name, ParamType type) : name_(std::move(name)), type_(type) {}
+    Param(QString name, ParamType type) : name_(std::move(name)), upperName_(name_.toUpper()), type_(type) {}
 
     const QString& name() const { return name_; }
+    const QString& upperName() const { return upperName_; }
     ParamType type() const { return type_; }
     const QVariant& value() const { return value_; }
     bool isNull() const { return value_.isNull(); }
@@ -31,6 +32,7 @@ public:
 
 private:
     QString name_;
+    QString upperName_;
     ParamType type_ = ParamType::Unknown;
     QVariant value_;
 };

@@ -3,6 +3,8 @@
 // whether it shows a folder or a leaf.
 #include "module/DGnRelac.h"
 
+#include "data/SDCOMConnection.h"
+
 #include "data/DataError.h"
 #include "data/SClientDataSet.h"
 #include "module/RelacImages.h"
@@ -187,6 +189,9 @@ void TDtmGnRelac::CargarNodosHijos(VirtualNode* pNodoPadre, qint32 pCodAnte)
 {
     if (!gVsArbol)
         throw data::DataError(QStringLiteral("TDtmGnRelac.CargarNodosHijos: the tree is not loaded"));
+    // The level and its count queries are read in one transaction: one consistent view of
+    // the catalogue, and one read transaction on the database instead of one per node.
+    data::SDCOMConnection::ActionScope reads(QryGnRelacDetalles->remoteServer());
     QryGnRelacDetalles->close();
     QryGnRelacDetalles->paramByName(QStringLiteral("PIN_COD_ANTE")).setAsInteger(pCodAnte);
     QryGnRelacDetalles->open();
@@ -200,6 +205,7 @@ void TDtmGnRelac::CargarNodosHijos(VirtualNode* pNodoPadre, qint32 pCodAnte)
         llenarNodo(node, *QryGnRelacDetalles);
         asignarImagenes(node);
     }
+    reads.commit();
 }
 
 void TDtmGnRelac::VirtualStringTreeDblClick(QObject* Sender)

@@ -51,6 +51,7 @@ void Database::open(const ConnectionSpec& spec)
         throw ServerError(QStringLiteral("No se pudo conectar con la base de datos %1").arg(spec.describe()),
                           detail);
     }
+    db_ = db; // kept, so requests do not look the connection up by name each time
     depth_ = 0;
     doomed_ = false;
     if (spec.dialect == Dialect::SQLite) {
@@ -62,22 +63,17 @@ void Database::open(const ConnectionSpec& spec)
 void Database::close()
 {
     statements_.clear();
+    if (db_.isValid() && db_.isOpen())
+        db_.close();
+    db_ = QSqlDatabase();
     if (!QSqlDatabase::contains(connectionName_))
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
-        if (db.isOpen())
-            db.close();
-    }
     QSqlDatabase::removeDatabase(connectionName_);
     depth_ = 0;
     doomed_ = false;
 }
 
-bool Database::isOpen() const
-{
-    return QSqlDatabase::contains(connectionName_) && QSqlDatabase::database(connectionName_, false).isOpen();
-}
+bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
 
 void Database::fail(const QString& what, const QSqlError& error)
 {
@@ -106,7 +102,7 @@ QSqlQuery& Database::prepared(const QString& sql)
         it->second->finish();
         return *it->second;
     }
-    auto query = std::make_unique<QSqlQuery>(QSqlDatabase::database(connectionName_, false));
+    auto query = std::make_unique<QSqlQuery>(db_);
     query->setForwardOnly(true);
     if (!query->prepare(sql))
         fail(QStringLiteral("La base de datos rechazó la sentencia"), query->lastError());
@@ -132,7 +128,7 @@ QSqlQuery& Database::execute(const QString& statement, const QVariantMap& params
     const ParsedStatement p = parsed(statement);
     QSqlQuery& query = prepared(p.sql);
     for (int i = 0; i < p.parameters.size(); ++i) {
-        auto it = params.constFind(p.parameters[i].toUpper());
+        auto it = params.constFind(p.upperParameters[i]);
         if (it == params.constEnd())
             it = params.constFind(p.parameters[i]);
         query.bindValue(i, it == params.constEnd() ? QVariant() : *it);
@@ -161,7 +157,7 @@ void Database::executePlain(const QString& statement)
 {
     if (!isOpen())
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
-    QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+    QSqlQuery query(db_);
     if (!query.exec(statement))
         fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
 }
@@ -182,7 +178,7 @@ void Database::begin()
 {
     if (depth_ == 0) {
         ensureOpen();
-        QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+        QSqlDatabase& db = db_;
         if (!db.transaction()) {
             // Nothing is in progress yet: a connection lost since the last request is
             // opened again before giving up.
@@ -192,7 +188,6 @@ void Database::begin()
             } catch (const ServerError&) {
                 throw ServerError(QStringLiteral("No se pudo iniciar la transacción"), detail);
             }
-            db = QSqlDatabase::database(connectionName_, false);
             if (!db.transaction())
                 throw ServerError(QStringLiteral("No se pudo iniciar la transacción"), db.lastError().text());
         }
@@ -207,7 +202,7 @@ void Database::commit()
         throw ServerError(QStringLiteral("Database::commit: no transaction in progress"));
     if (--depth_ > 0)
         return;
-    QSqlDatabase db = QSqlDatabase::database(connectionName_, false);
+    QSqlDatabase& db = db_;
     if (doomed_) {
         db.rollback();
         doomed_ = false;
@@ -228,7 +223,7 @@ void Database::rollback()
     if (--depth_ > 0)
         return;
     if (isOpen())
-        QSqlDatabase::database(connectionName_, false).rollback();
+        db_.rollback();
     doomed_ = false;
 }
 
@@ -238,7 +233,7 @@ void Database::recoverIfBroken()
         return;
     bool alive = false;
     if (isOpen()) {
-        QSqlQuery probe(QSqlDatabase::database(connectionName_, false));
+        QSqlQuery probe(db_);
         alive = probe.exec(QStringLiteral("SELECT 1"));
     }
     if (alive)

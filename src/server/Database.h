@@ -61,6 +61,7 @@ private:
 
     ConnectionSpec spec_;
     QString connectionName_;
+    QSqlDatabase db_;
     int depth_ = 0;
     bool doomed_ = false;
     // Prepared statements of this connection by their text; a query handed out is valid

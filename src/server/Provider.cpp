@@ -159,14 +159,17 @@ ResultSet Provider::read(QSqlQuery& query, const QString& statement) const
     // Columns the schema does not know take their type from the first value the driver
     // delivers (SQLite reports none for computed columns).
     QList<bool> guessed(n, false);
-    for (int i = 0; i < n; ++i)
-        guessed[i] = Schema::instance().anyColumn(result.columns[i].name) == nullptr;
+    bool anyGuessed = false;
+    for (int i = 0; i < n; ++i) {
+        guessed[i] = cached->at(i).type == ColumnType::String && Schema::instance().anyColumn(result.columns[i].name) == nullptr;
+        anyGuessed = anyGuessed || guessed[i];
+    }
     while (query.next()) {
         RowValues row;
         row.reserve(n);
         for (int i = 0; i < n; ++i) {
             QVariant v = query.value(i);
-            if (guessed[i] && !v.isNull()) {
+            if (anyGuessed && guessed[i] && !v.isNull()) {
                 switch (v.typeId()) {
                 case QMetaType::LongLong:
                 case QMetaType::Int: result.columns[i].type = ColumnType::LargeInt; break;

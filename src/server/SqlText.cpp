@@ -97,6 +97,7 @@ ParsedStatement parseParameters(const QString& statement)
         result.sql.append(QStringView(statement).mid(copied, i - copied));
         result.sql.append(QLatin1Char('?'));
         result.parameters.append(statement.mid(i + 1, j - i - 1));
+        result.upperParameters.append(result.parameters.last().toUpper());
         copied = j;
         skipUntil = j;
         return true;

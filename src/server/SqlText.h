@@ -12,6 +12,7 @@ struct ParsedStatement
 {
     QString sql;            // the statement with every :NAME replaced by ?
     QStringList parameters; // the names in order of appearance (a name may repeat)
+    QStringList upperParameters; // the same names in upper case
 };
 
 // Never fails: text it cannot read as SQL passes through for the database to refuse.
