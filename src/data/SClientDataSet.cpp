@@ -595,40 +595,17 @@ void SClientDataSet::setRecNo(int recNo)
 
 // --- Changes ---------------------------------------------------------------------------
 
-void SClientDataSet::insert()
-{
-    checkActive("insert");
-    checkBrowseMode();
-    run(beforeInsert);
-    run(beforeScroll);
-    insertAt_ = rows_.empty() ? 0 : cursor_;
-    edit_ = newRecord();
-    original_ = Record();
-    modified_ = false;
-    setState(DataSetState::Insert);
-    try {
-        run(onNewRecord);
-    } catch (...) {
-        edit_ = Record();
-        modified_ = false;
-        setState(DataSetState::Browse);
-        dataChanged(nullptr);
-        throw;
-    }
-    if (calcFieldCount_ > 0)
-        calculate(edit_);
-    run(afterInsert);
-    dataChanged(nullptr);
-    run(afterScroll);
-}
+void SClientDataSet::insert() { startInsert(false); }
 
-void SClientDataSet::append()
+void SClientDataSet::append() { startInsert(true); }
+
+void SClientDataSet::startInsert(bool atEnd)
 {
-    checkActive("append");
+    checkActive(atEnd ? "append" : "insert");
     checkBrowseMode();
     run(beforeInsert);
     run(beforeScroll);
-    insertAt_ = static_cast<int>(rows_.size());
+    insertAt_ = atEnd || rows_.empty() ? static_cast<int>(rows_.size()) : cursor_;
     edit_ = newRecord();
     original_ = Record();
     modified_ = false;
@@ -636,6 +613,7 @@ void SClientDataSet::append()
     try {
         run(onNewRecord);
     } catch (...) {
+        // A refused new record is no record: the dataset goes back to where it was.
         edit_ = Record();
         modified_ = false;
         setState(DataSetState::Browse);

@@ -156,6 +156,7 @@ private:
     SDCOMConnection& connection(const char* method) const;
     void checkActive(const char* method) const;
     void checkBrowseMode();
+    void startInsert(bool atEnd);
     void setState(DataSetState state);
     void bindFields(const QList<server::ColumnInfo>& columns);
     Record newRecord() const;
