@@ -469,7 +469,8 @@ void SClientDataSet::close()
         return;
     run(beforeClose);
     rows_.clear();
-    rows_.shrink_to_fit();
+    if (rows_.capacity() > 1024)
+        rows_.shrink_to_fit(); // small datasets reopened again and again keep their room
     cursor_ = -1;
     eof_ = bof_ = true;
     edit_ = Record();

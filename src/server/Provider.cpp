@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QVarLengthArray>
 
 namespace vgn::server {
 
@@ -158,7 +159,7 @@ ResultSet Provider::read(QSqlQuery& query, const QString& statement) const
     const int n = result.columns.size();
     // Columns the schema does not know take their type from the first value the driver
     // delivers (SQLite reports none for computed columns).
-    QList<bool> guessed(n, false);
+    QVarLengthArray<bool, 64> guessed(n);
     bool anyGuessed = false;
     for (int i = 0; i < n; ++i) {
         guessed[i] = cached->at(i).type == ColumnType::String && Schema::instance().anyColumn(result.columns[i].name) == nullptr;

@@ -91,9 +91,14 @@ void ProviderCatalog::add(ProviderDef def)
 
 const Provider& ProviderCatalog::provider(const QString& name) const
 {
+    // Callers repeat the same spelling: found as given first, upper-cased only otherwise.
+    auto exact = byGivenName_.constFind(name);
+    if (exact != byGivenName_.constEnd())
+        return **exact;
     auto it = providers_.constFind(name.toUpper());
     if (it == providers_.constEnd())
         throw ServerError(QStringLiteral("El servidor de aplicaciones no tiene el proveedor %1").arg(name));
+    byGivenName_.insert(name, *it);
     return **it;
 }
 

@@ -19,6 +19,7 @@ public:
 private:
     void add(ProviderDef def);
     QHash<QString, std::shared_ptr<Provider>> providers_;
+    mutable QHash<QString, std::shared_ptr<Provider>> byGivenName_;
 };
 
 } // namespace vgn::server
