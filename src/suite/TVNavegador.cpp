@@ -66,10 +66,14 @@ void TVNavegador::updateButtons()
     const bool editing = active && ds->isEditing();
     const bool browse = active && !editing;
     const bool rows = active && !ds->isEmpty();
-    buttons_[NavigateBtn::First]->setEnabled(browse && rows && !ds->bof());
-    buttons_[NavigateBtn::Prior]->setEnabled(browse && rows && !ds->bof());
-    buttons_[NavigateBtn::Next]->setEnabled(browse && rows && !ds->eof());
-    buttons_[NavigateBtn::Last]->setEnabled(browse && rows && !ds->eof());
+    // By the row number, not by bof/eof: the dataset tells its links of a move before it
+    // sets those flags, so they still describe the previous row here.
+    const bool back = rows && ds->recNo() > 1;
+    const bool ahead = rows && ds->recNo() < ds->recordCount();
+    buttons_[NavigateBtn::First]->setEnabled(browse && back);
+    buttons_[NavigateBtn::Prior]->setEnabled(browse && back);
+    buttons_[NavigateBtn::Next]->setEnabled(browse && ahead);
+    buttons_[NavigateBtn::Last]->setEnabled(browse && ahead);
     buttons_[NavigateBtn::Insert]->setEnabled(browse);
     buttons_[NavigateBtn::Delete]->setEnabled(browse && rows);
     buttons_[NavigateBtn::Edit]->setEnabled(browse && rows);
