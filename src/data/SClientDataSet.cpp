@@ -118,6 +118,10 @@ Field& SClientDataSet::addField(const QString& name, ColumnType type, int size, 
 
 Field* SClientDataSet::findField(const QString& name) const
 {
+    // Rules name fields as declared: the exact spelling is tried first, it is much cheaper.
+    for (const auto& f : fields_)
+        if (f->fieldName() == name)
+            return f.get();
     for (const auto& f : fields_)
         if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();

@@ -85,48 +85,39 @@ void Database::fail(const QString& what, const QSqlError& error)
     throw ServerError(what, detail);
 }
 
-void Database::failAndForget(const QString& sql, QSqlQuery& query)
+void Database::failAndForget(const QString& statement, QSqlQuery& query)
 {
     const QSqlError error = query.lastError();
-    statements_.erase(sql); // destroys `query`
+    statements_.erase(statement); // destroys `query`
     fail(QStringLiteral("La base de datos rechazó la sentencia"), error);
 }
 
-QSqlQuery& Database::prepared(const QString& sql)
+Database::Statement& Database::statement(const QString& text)
 {
     ensureOpen();
-    // Statements are prepared once per connection and reused: the module repeats the
-    // same few statements (lookups, detail reopens) on every scroll.
-    auto it = statements_.find(sql);
+    // Statements are parsed and prepared once per connection and reused: the module
+    // repeats the same few statements (lookups, detail reopens) on every scroll.
+    auto it = statements_.find(text);
     if (it != statements_.end()) {
-        it->second->finish();
-        return *it->second;
+        it->second.query->finish();
+        return it->second;
     }
-    auto query = std::make_unique<QSqlQuery>(db_);
-    query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        fail(QStringLiteral("La base de datos rechazó la sentencia"), query->lastError());
+    Statement entry;
+    entry.parsed = parseParameters(text);
+    entry.query = std::make_unique<QSqlQuery>(db_);
+    entry.query->setForwardOnly(true);
+    if (!entry.query->prepare(entry.parsed.sql))
+        fail(QStringLiteral("La base de datos rechazó la sentencia"), entry.query->lastError());
     if (static_cast<int>(statements_.size()) >= kStatementCacheSize)
         statements_.clear();
-    return *statements_.emplace(sql, std::move(query)).first->second;
+    return statements_.emplace(text, std::move(entry)).first->second;
 }
 
-ParsedStatement Database::parsed(const QString& statement)
+QSqlQuery& Database::execute(const QString& text, const QVariantMap& params)
 {
-    auto it = parsed_.constFind(statement);
-    if (it != parsed_.constEnd())
-        return *it;
-    ParsedStatement p = parseParameters(statement);
-    if (parsed_.size() >= kStatementCacheSize)
-        parsed_.clear();
-    parsed_.insert(statement, p);
-    return p;
-}
-
-QSqlQuery& Database::execute(const QString& statement, const QVariantMap& params)
-{
-    const ParsedStatement p = parsed(statement);
-    QSqlQuery& query = prepared(p.sql);
+    Statement& st = statement(text);
+    QSqlQuery& query = *st.query;
+    const ParsedStatement& p = st.parsed;
     for (int i = 0; i < p.parameters.size(); ++i) {
         auto it = params.constFind(p.upperParameters[i]);
         if (it == params.constEnd())
@@ -134,22 +125,22 @@ QSqlQuery& Database::execute(const QString& statement, const QVariantMap& params
         query.bindValue(i, it == params.constEnd() ? QVariant() : *it);
     }
     if (!query.exec())
-        failAndForget(p.sql, query);
+        failAndForget(text, query);
     return query;
 }
 
-QSqlQuery& Database::executePositional(const QString& statement, const QVariantList& values)
+QSqlQuery& Database::executePositional(const QString& text, const QVariantList& values)
 {
-    const ParsedStatement p = parsed(statement);
-    if (p.parameters.size() != values.size())
+    Statement& st = statement(text);
+    if (st.parsed.parameters.size() != values.size())
         throw ServerError(QStringLiteral("La sentencia espera %1 valores y recibió %2")
-                              .arg(p.parameters.size())
+                              .arg(st.parsed.parameters.size())
                               .arg(values.size()));
-    QSqlQuery& query = prepared(p.sql);
+    QSqlQuery& query = *st.query;
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
     if (!query.exec())
-        failAndForget(p.sql, query);
+        failAndForget(text, query);
     return query;
 }
 

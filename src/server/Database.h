@@ -54,9 +54,13 @@ public:
 
 private:
     void ensureOpen();
-    QSqlQuery& prepared(const QString& sql);
-    ParsedStatement parsed(const QString& statement);
-    [[noreturn]] void failAndForget(const QString& sql, QSqlQuery& query);
+    struct Statement
+    {
+        ParsedStatement parsed;
+        std::unique_ptr<QSqlQuery> query;
+    };
+    Statement& statement(const QString& text);
+    [[noreturn]] void failAndForget(const QString& statement, QSqlQuery& query);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
 
     ConnectionSpec spec_;
@@ -67,8 +71,7 @@ private:
     // Prepared statements of this connection by their text; a query handed out is valid
     // until the next request with the same text.
     static constexpr int kStatementCacheSize = 128;
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> statements_;
-    QHash<QString, ParsedStatement> parsed_;
+    std::unordered_map<QString, Statement> statements_;
 };
 
 } // namespace vgn::server
