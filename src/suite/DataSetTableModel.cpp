@@ -27,6 +27,8 @@ void DataSetTableModel::setDataSource(data::SDataSource* source)
         source_->addLink(this);
     cache_.clear();
     endResetModel();
+    lastRows_ = rowCount();
+    lastColumns_ = columnCount();
 }
 
 data::SClientDataSet* DataSetTableModel::dataSet() const { return source_ ? source_->dataSet() : nullptr; }
@@ -37,6 +39,8 @@ void DataSetTableModel::setFieldNames(const QStringList& names)
     fieldNames_ = names;
     cache_.clear();
     endResetModel();
+    lastRows_ = rowCount();
+    lastColumns_ = columnCount();
 }
 
 QStringList DataSetTableModel::shownFields() const
@@ -162,6 +166,10 @@ bool DataSetTableModel::setData(const QModelIndex& index, const QVariant& value,
 {
     if (role != Qt::EditRole || !index.isValid())
         return false;
+    // Read-only columns (the grid's option, a column's own flag, a read-only or calculated
+    // field) refuse every write, not only the editors the view declines to open.
+    if (!(flags(index) & Qt::ItemIsEditable))
+        return false;
     data::SClientDataSet* ds = dataSet();
     if (!ds)
         return false;
@@ -191,8 +199,16 @@ void DataSetTableModel::dataSetStateChanged()
     data::SClientDataSet* ds = dataSet();
     if (!ds || ds->state() == data::DataSetState::Browse || !ds->isActive())
         cache_.clear();
-    beginResetModel();
-    endResetModel();
+    const int rows = rowCount();
+    const int cols = columnCount();
+    if (rows == lastRows_ && cols == lastColumns_ && rows > 0 && cols > 0) {
+        // Same shape (an edit begins, a post or a cancel of an edit): a reset would close
+        // the editor the person is typing in and move the view's current cell.
+        emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
+    } else {
+        beginResetModel();
+        endResetModel();
+    }
     lastRows_ = rowCount();
     lastColumns_ = columnCount();
     emit currentRowChanged(currentRow());
