@@ -14,6 +14,7 @@ add_library(report_output STATIC
   export/ExportError.h
   export/Exporter.h export/Exporter.cpp
   export/PdfExporter.h export/PdfExporter.cpp
+  export/PdfEncryption.h export/PdfEncryption.cpp
   export/ImageExporter.h export/ImageExporter.cpp
   export/TextGrid.h export/TextGrid.cpp
   export/Cp1252Encoder.h export/Cp1252Encoder.cpp

@@ -4,6 +4,7 @@
 #include "report/export/PdfExporter.h"
 
 #include "report/export/ExportError.h"
+#include "report/export/PdfEncryption.h"
 #include "report/render/PageRenderer.h"
 
 #include <QBuffer>
@@ -25,6 +26,15 @@ QByteArray pdfText(const QString& s)
         out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
     out += '>';
     return out;
+}
+
+// Readers take passwords as PDFDocEncoding bytes, which agree with Latin-1 on its printable part.
+QByteArray passwordBytes(const QString& password)
+{
+    for (QChar c : password)
+        if (c.unicode() > 0xFF || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            throw ExportError(QStringLiteral("The PDF owner password may hold Latin-1 letters, digits and signs only"));
+    return password.toLatin1();
 }
 
 QPageLayout layoutFor(const PreparedPage& page)
@@ -102,7 +112,8 @@ QByteArray PdfExporter::exportToBytes(const PreparedReport& report)
     info << qMakePair(QByteArray("Title"), settings_.title.isEmpty() ? report.title : settings_.title)
          << qMakePair(QByteArray("Author"), settings_.author) << qMakePair(QByteArray("Subject"), settings_.subject)
          << qMakePair(QByteArray("Creator"), settings_.creator);
-    return withDocumentInfo(buffer.data(), info);
+    const PdfEncryption encryption(passwordBytes(settings_.ownerPassword));
+    return encryption.encrypt(withDocumentInfo(buffer.data(), info));
 }
 
 void PdfExporter::exportToFile(const PreparedReport& report, const QString& path)

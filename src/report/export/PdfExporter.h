@@ -1,6 +1,7 @@
 // PDF export through QPdfWriter: vector text with embedded font subsets, one PDF page per
 // prepared page at its paper size. Title and creator go through QPdfWriter; author and subject,
-// which Qt 6.4 cannot set, are added to the document information by an incremental update.
+// which Qt 6.4 cannot set, are added to the document information by an incremental update; the
+// file is then rewritten encrypted (PdfEncryption) to carry its permissions.
 #pragma once
 
 #include "report/export/Exporter.h"
@@ -14,6 +15,8 @@ struct PdfSettings
     QString subject = QStringLiteral("Plantillas Dinámicas Velmor by Orlanne V14.0");
     QString creator = QStringLiteral("Brenlo Works");
     int resolution = 1200; // device dots per inch of the PDF's user space
+    // Unlocks every permission in a reader; empty: a random one per file, kept nowhere. Latin-1.
+    QString ownerPassword;
 };
 
 class PdfExporter : public Exporter
