@@ -59,11 +59,14 @@ void TDBEdit::onTextEdited(const QString& text)
     if (refreshing_)
         return;
     try {
+        // Set before the edit starts: the dataset's change of state repaints the controls,
+        // and the edit must keep what was typed rather than show the field again.
+        pending_ = true;
         if (!link_.beginChange(autoEdit_)) {
+            pending_ = false;
             refresh();
             return;
         }
-        pending_ = true;
         data::Field* f = link_.field();
         try {
             f->setValue(text.isEmpty() ? QVariant() : QVariant(text));

@@ -17,6 +17,8 @@ TDBMemo::TDBMemo(QWidget* parent, const QString& name) : QPlainTextEdit(parent),
 
 void TDBMemo::refresh()
 {
+    if (typing_)
+        return; // the person's text is on its way to the field: keep it and the cursor
     const data::Field* f = link_.field();
     const QString value = f ? f->asString() : QString();
     if (value == toPlainText())
@@ -31,16 +33,16 @@ void TDBMemo::onTextChanged()
     if (refreshing_)
         return;
     try {
-        if (!link_.beginChange(autoEdit_)) {
+        // Starting the edit repaints the controls; the memo keeps what was typed meanwhile.
+        typing_ = true;
+        const bool editing = link_.beginChange(autoEdit_);
+        if (editing)
+            link_.field()->setValue(toPlainText());
+        typing_ = false;
+        if (!editing)
             refresh();
-            return;
-        }
-        const QString text = toPlainText();
-        refreshing_ = true; // the field's change notice must not rewrite the text under the cursor
-        link_.field()->setValue(text);
-        refreshing_ = false;
     } catch (const std::exception& e) {
-        refreshing_ = false;
+        typing_ = false;
         ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
         refresh();
     }

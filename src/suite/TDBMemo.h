@@ -27,7 +27,8 @@ private:
 
     FieldDataLink link_;
     bool autoEdit_ = true;
-    bool refreshing_ = false;
+    bool refreshing_ = false; // the text is being set from the field
+    bool typing_ = false;     // the person's text is being stored in the field
 };
 
 } // namespace vgn::suite
