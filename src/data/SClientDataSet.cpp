@@ -494,7 +494,7 @@ void SClientDataSet::refresh()
     close();
     open();
     if (at > 0 && at < static_cast<int>(rows_.size()))
-        moveTo(at);
+        moveTo(at, false, false);
 }
 
 // --- Navigation ------------------------------------------------------------------------
@@ -518,7 +518,7 @@ void SClientDataSet::checkBrowseMode()
     }
 }
 
-void SClientDataSet::moveTo(int row)
+void SClientDataSet::moveTo(int row, bool bof, bool eof)
 {
     const int n = static_cast<int>(rows_.size());
     if (n == 0) {
@@ -526,10 +526,16 @@ void SClientDataSet::moveTo(int row)
         return;
     }
     row = std::clamp(row, 0, n - 1);
-    if (row == cursor_)
+    if (row == cursor_) {
+        bof_ = bof;
+        eof_ = eof;
         return;
+    }
     run(beforeScroll);
     cursor_ = row;
+    // The row's flags are in force before anyone hears of the move.
+    bof_ = bof;
+    eof_ = eof;
     recalcCurrent();
     dataChanged(nullptr);
     run(afterScroll);
@@ -539,18 +545,14 @@ void SClientDataSet::first()
 {
     checkActive("first");
     checkBrowseMode();
-    moveTo(0);
-    bof_ = true;
-    eof_ = rows_.empty();
+    moveTo(0, true, rows_.empty());
 }
 
 void SClientDataSet::last()
 {
     checkActive("last");
     checkBrowseMode();
-    moveTo(static_cast<int>(rows_.size()) - 1);
-    eof_ = true;
-    bof_ = rows_.empty();
+    moveTo(static_cast<int>(rows_.size()) - 1, rows_.empty(), true);
 }
 
 void SClientDataSet::next()
@@ -561,9 +563,7 @@ void SClientDataSet::next()
         eof_ = true;
         return;
     }
-    moveTo(cursor_ + 1);
-    bof_ = false;
-    eof_ = false;
+    moveTo(cursor_ + 1, false, false);
 }
 
 void SClientDataSet::prior()
@@ -574,9 +574,7 @@ void SClientDataSet::prior()
         bof_ = true;
         return;
     }
-    moveTo(cursor_ - 1);
-    bof_ = false;
-    eof_ = false;
+    moveTo(cursor_ - 1, false, false);
 }
 
 void SClientDataSet::moveBy(int distance)
@@ -584,18 +582,14 @@ void SClientDataSet::moveBy(int distance)
     checkActive("moveBy");
     checkBrowseMode();
     const int target = cursor_ + distance;
-    moveTo(target);
-    bof_ = target <= 0;
-    eof_ = target >= static_cast<int>(rows_.size()) - 1 && distance > 0;
+    moveTo(target, target <= 0, target >= static_cast<int>(rows_.size()) - 1 && distance > 0);
 }
 
 void SClientDataSet::setRecNo(int recNo)
 {
     checkActive("setRecNo");
     checkBrowseMode();
-    moveTo(recNo - 1);
-    bof_ = cursor_ <= 0;
-    eof_ = rows_.empty();
+    moveTo(recNo - 1, recNo - 1 <= 0, rows_.empty());
 }
 
 // --- Changes ---------------------------------------------------------------------------
@@ -860,8 +854,7 @@ bool SClientDataSet::locate(const QString& keyFields, const QVariant& keyValues,
                 calculate(r);
         }
         if (matches(r, keys, values, options)) {
-            moveTo(i);
-            eof_ = bof_ = false;
+            moveTo(i, false, false);
             return true;
         }
     }

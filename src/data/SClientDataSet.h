@@ -163,7 +163,7 @@ private:
     Record& activeRecord() const;
     void calculate(Record& record);
     void recalcCurrent();
-    void moveTo(int row);
+    void moveTo(int row, bool bof, bool eof);
     void dataChanged(Field* field);
     void run(const Event& event) { if (event) event(*this); }
     server::RowChange changeFor(const Record& record, server::RowChange::Kind kind, const Record* original) const;

@@ -106,7 +106,12 @@ private slots:
         for (ds->first(); !ds->eof(); ds->next())
             ++seen;
         QCOMPARE(seen, 6);
+        // Listeners of a move already see the new row's flags.
+        bool eofSeen = false;
+        ds->afterScroll = [&](SClientDataSet& d) { eofSeen = d.eof(); };
         ds->last();
+        QVERIFY(eofSeen);
+        ds->afterScroll = nullptr;
         QCOMPARE(ds->recNo(), 6);
         ds->prior();
         QCOMPARE(ds->recNo(), 5);
