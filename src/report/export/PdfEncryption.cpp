@@ -318,14 +318,13 @@ public:
             version = "4"; // the first version with 128-bit RC4
         out += "%PDF-1." + version + "\n%\xE2\xE3\xCF\xD3\n";
 
-        int size = size_;
-        for (const auto& [number, entry] : entries_)
-            size = std::max(size, number + 1);
+        // The table covers the numbers in use (a trailer's /Size may claim more than there are).
+        int size = entries_.empty() ? 1 : entries_.rbegin()->first + 1;
         const int encryptNumber = size++;
         std::map<int, qint64> offsets;
         for (const auto& [number, entry] : entries_) {
             offsets[number] = out.size();
-            copyObject(out, number, entry, objectKeyFor(fileKey, number, entry.generation));
+            copyObject(out, number, entry, PdfEncryption::objectKey(fileKey, number, entry.generation));
         }
         offsets[encryptNumber] = out.size();
         out += QByteArray::number(encryptNumber) + " 0 obj\n" + encryptDictionary + "\nendobj\n";
@@ -367,11 +366,6 @@ private:
         return QByteArray::number(r.number) + ' ' + QByteArray::number(r.generation) + " R";
     }
 
-    static QByteArray objectKeyFor(const QByteArray& fileKey, int number, int generation)
-    {
-        return PdfEncryption::objectKey(fileKey, number, generation);
-    }
-
     // Reads the table at `offset` and its trailer; returns the /Prev offset or -1.
     qint64 readSection(qint64 offset)
     {
@@ -397,9 +391,9 @@ private:
                 if (kind.text != "n" && kind.text != "f")
                     fail(QStringLiteral("a bad cross-reference entry"), kind.start);
                 // A newer section (read first) hides what older ones say of the same number.
-                if (done_.contains(number))
+                if (seen_.contains(number))
                     continue;
-                done_.insert(number);
+                seen_.insert(number);
                 if (kind.text == "n" && number > 0)
                     entries_[number] = {integer(off, "an object offset"), int(integer(gen, "a generation"))};
             }
@@ -407,10 +401,6 @@ private:
         const std::vector<Token> trailer = dictionaryTokens(lex);
         if (findKey(trailer, "Encrypt") >= 0)
             fail(QStringLiteral("a file that is already encrypted"), trailer.front().start);
-        if (size_ < 0) {
-            const qsizetype s = findKey(trailer, "Size");
-            size_ = s >= 0 ? int(std::min<qint64>(integer(trailer[s], "/Size"), 8388607)) : 0;
-        }
         if (!root_.valid())
             root_ = refAt(trailer, findKey(trailer, "Root"));
         if (!info_.valid())
@@ -509,8 +499,7 @@ private:
 
     const QByteArray& pdf_;
     std::map<int, Entry> entries_;
-    QSet<int> done_;
-    int size_ = -1;
+    QSet<int> seen_;
     Ref root_;
     Ref info_;
 };
