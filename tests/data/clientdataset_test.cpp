@@ -109,6 +109,7 @@ private slots:
         // Listeners of a move already see the new row's flags.
         bool eofSeen = false;
         ds->afterScroll = [&](SClientDataSet& d) { eofSeen = d.eof(); };
+        ds->first();
         ds->last();
         QVERIFY(eofSeen);
         ds->afterScroll = nullptr;
