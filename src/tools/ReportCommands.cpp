@@ -5,6 +5,8 @@
 // (the template list and the company header) are read through their providers.
 #include "tools/CommandLine.h"
 
+#include "report/export/PdfExporter.h"
+
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "module/BuiltinLayouts.h"
@@ -212,6 +214,10 @@ int renderCommand(QStringList args, CommandContext& c)
     DataBinding binding(r, database, login);
     binding.bind(preparer);
     const report::PreparedReport prepared = preparer.prepare();
+    // The PDF owner password is a setting of the person running the tool; without it every
+    // file gets a random one that nobody keeps.
+    if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
+        pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
     exporter->exportToFile(prepared, out);
     c.out << "report written: " << out << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
           << ", " << exporter->format() << ")\n";
