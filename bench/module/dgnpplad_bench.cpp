@@ -229,7 +229,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
-    server::ConnectionSpec spec;
+    server::ConnectionParams spec;
     spec.database = file;
     auto srv = std::make_shared<server::ApplicationServer>();
     srv->connect(spec);

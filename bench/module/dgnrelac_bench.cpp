@@ -172,7 +172,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("relac.db"));
     auto srv = std::make_shared<server::ApplicationServer>();
-    srv->connect(server::ConnectionSpec::fromArgument(file));
+    srv->connect(server::ConnectionParams::fromArgument(file));
     seed(*srv);
 
     double best = 1e18, bestDirect = 1e18, bestServer = 1e18, bestReprepared = 1e18;

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("qbe.db"));
     auto srv = std::make_shared<server::ApplicationServer>();
-    srv->connect(server::ConnectionSpec::fromArgument(file));
+    srv->connect(server::ConnectionParams::fromArgument(file));
     seed(*srv);
 
     suite::ApplicationObject::instance().setTag(1);

@@ -8,7 +8,7 @@ SDCOMConnection::SDCOMConnection(QObject* parent) : QObject(parent) {}
 
 SDCOMConnection::~SDCOMConnection() = default;
 
-void SDCOMConnection::open(const server::ConnectionSpec& spec)
+void SDCOMConnection::open(const server::ConnectionParams& spec)
 {
     auto server = std::make_shared<server::ApplicationServer>();
     server->connect(spec);

@@ -3,7 +3,7 @@
 // of client datasets; a separate process could host it unchanged.
 #pragma once
 
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 #include "server/Database.h"
 #include "server/ProviderCatalog.h"
 
@@ -16,7 +16,7 @@ class ApplicationServer
 public:
     ApplicationServer();
 
-    void connect(const ConnectionSpec& spec);
+    void connect(const ConnectionParams& spec);
     void disconnect();
     bool isConnected() const { return db_.isOpen(); }
     Database& database() { return db_; }

@@ -21,7 +21,7 @@ Database::Database()
 
 Database::~Database() { close(); }
 
-void Database::open(const ConnectionSpec& spec)
+void Database::open(const ConnectionParams& spec)
 {
     close();
     spec_ = spec;

@@ -3,7 +3,7 @@
 // outermost one, and a failure anywhere inside rolls the whole action back.
 #pragma once
 
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 #include "server/ResultSet.h"
 #include "server/SqlText.h"
 
@@ -25,11 +25,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the connection; throws ServerError with the driver's text when it fails.
-    void open(const ConnectionSpec& spec);
+    void open(const ConnectionParams& spec);
     void close();
     bool isOpen() const;
     Dialect dialect() const { return spec_.dialect; }
-    const ConnectionSpec& spec() const { return spec_; }
+    const ConnectionParams& spec() const { return spec_; }
 
     // Runs one statement with :NAME parameters bound by name from `params` (missing ones
     // bind null). Throws ServerError on failure. Returns the executed query (owned by the
@@ -63,7 +63,7 @@ private:
     [[noreturn]] void failAndForget(const QString& statement, QSqlQuery& query);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
 
-    ConnectionSpec spec_;
+    ConnectionParams spec_;
     QString connectionName_;
     QSqlDatabase db_;
     int depth_ = 0;

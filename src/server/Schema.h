@@ -4,7 +4,7 @@
 #pragma once
 
 #include "server/ColumnType.h"
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 
 #include <QHash>
 #include <QList>

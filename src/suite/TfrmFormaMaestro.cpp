@@ -8,7 +8,7 @@
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/SDataSource.h"
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 #include "suite/ApplicationObject.h"
 #include "suite/TVMDBQbeButton.h"
 #include "suite/TVNavegador.h"
@@ -150,8 +150,8 @@ void TfrmFormaMaestro::buildFrame()
 void TfrmFormaMaestro::FormCreate()
 {
     if (!DCOMCnction->isConnected()) {
-        const server::ConnectionSpec spec =
-            server::ConnectionSpec::fromLogin(gStProtocolo, gStAliasCnx, gStParSrv, gStParUsu, gStParPas);
+        const server::ConnectionParams spec =
+            server::ConnectionParams::fromLogin(gStProtocolo, gStAliasCnx, gStParSrv, gStParUsu, gStParPas);
         DCOMCnction->open(spec);
     }
     gStCodiUsua = gStParUsu.trimmed();

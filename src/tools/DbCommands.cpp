@@ -11,9 +11,9 @@
 namespace vgn::tools {
 namespace {
 
-server::ConnectionSpec specFor(const QString& argument)
+server::ConnectionParams specFor(const QString& argument)
 {
-    server::ConnectionSpec spec = server::ConnectionSpec::fromArgument(argument);
+    server::ConnectionParams spec = server::ConnectionParams::fromArgument(argument);
     if (spec.dialect == server::Dialect::SQLite) {
         const QFileInfo info(spec.database);
         if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
@@ -42,7 +42,7 @@ int dbCommand(CommandContext& c)
         return 0;
     }
     if (verb == QLatin1String("show")) {
-        const server::ConnectionSpec spec = server::ConnectionSpec::fromArgument(args.first());
+        const server::ConnectionParams spec = server::ConnectionParams::fromArgument(args.first());
         if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))
             throw CommandError("no database at " + spec.database.toStdString());
         srv.connect(spec);

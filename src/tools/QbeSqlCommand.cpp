@@ -7,7 +7,7 @@
 #include "data/SDCOMConnection.h"
 #include "module/DGnRelac.h"
 #include "module/QueryGeneration.h"
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 
 #include <QFileInfo>
 
@@ -61,7 +61,7 @@ int qbeSqlCommand(CommandContext& c)
         throw CommandError(std::string("usage: vgnpplad ") + kUsage);
     const int company = toInteger(companyText, "--company", -32768, 32767);
 
-    const server::ConnectionSpec spec = server::ConnectionSpec::fromArgument(db);
+    const server::ConnectionParams spec = server::ConnectionParams::fromArgument(db);
     if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))
         throw CommandError("no database at " + spec.database.toStdString());
     data::SDCOMConnection connection;

@@ -17,7 +17,7 @@
 #include "report/model/ReportPage.h"
 #include "report/script/Interpreter.h"
 #include "report/xml/LayoutReader.h"
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 #include "suite/ClientDataSetReportAdapter.h"
 
 #include <QFileInfo>
@@ -76,7 +76,7 @@ public:
                                    r.dataSets().contains(QStringLiteral("frxDBDtsGnEmpre"));
         if (!needsDatabase)
             return;
-        const server::ConnectionSpec spec = server::ConnectionSpec::fromArgument(database);
+        const server::ConnectionParams spec = server::ConnectionParams::fromArgument(database);
         if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))
             throw CommandError("no database at " + spec.database.toStdString());
         connection_.open(spec);

@@ -7,7 +7,7 @@
 #include "data/SDCOMConnection.h"
 #include "module/MontoSettings.h"
 #include "module/UMontoEscrito.h"
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -50,7 +50,7 @@ struct Scratch
 {
     Scratch(const QString& database, int empresa)
     {
-        const server::ConnectionSpec spec = server::ConnectionSpec::fromArgument(database);
+        const server::ConnectionParams spec = server::ConnectionParams::fromArgument(database);
         // A missing file would be created empty and every amount would silently get the
         // fallback words: say so instead.
         if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))

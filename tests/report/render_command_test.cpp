@@ -14,7 +14,7 @@
 
 namespace {
 
-QString dbArgument(const vgn::server::ConnectionSpec& spec)
+QString dbArgument(const vgn::server::ConnectionParams& spec)
 {
     if (spec.dialect == vgn::server::Dialect::SQLite)
         return spec.database;

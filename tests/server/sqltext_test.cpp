@@ -1,6 +1,6 @@
 // Statement texts: named parameters, the single-statement and read-only checks, and
 // the login values that choose a connection.
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 #include "server/ServerError.h"
 #include "server/SqlText.h"
 
@@ -73,19 +73,19 @@ private slots:
 
     void loginChoosesConnection()
     {
-        ConnectionSpec s = ConnectionSpec::fromLogin("SQLITE", "/tmp/x.db", "ignored", "u", "p");
+        ConnectionParams s = ConnectionParams::fromLogin("SQLITE", "/tmp/x.db", "ignored", "u", "p");
         QCOMPARE(s.dialect, Dialect::SQLite);
         QCOMPARE(s.database, QString("/tmp/x.db"));
-        s = ConnectionSpec::fromLogin("PGSQL", "vgnpplad", "db.local:5433", "ana", "secreto");
+        s = ConnectionParams::fromLogin("PGSQL", "vgnpplad", "db.local:5433", "ana", "secreto");
         QCOMPARE(s.dialect, Dialect::PostgreSQL);
         QCOMPARE(s.host, QString("db.local"));
         QCOMPARE(s.port, 5433);
         QCOMPARE(s.user, QString("ana"));
         QCOMPARE(s.password, QString("secreto"));
         QVERIFY(!s.describe().contains("secreto"));
-        QVERIFY_THROWS_EXCEPTION(ServerError, ConnectionSpec::fromLogin("DCOM", "x", "", "", ""));
-        QVERIFY_THROWS_EXCEPTION(ServerError, ConnectionSpec::fromLogin("PGSQL", "x", "h:notaport", "", ""));
-        s = ConnectionSpec::fromArgument("postgresql://vgn@127.0.0.1:6543/demo");
+        QVERIFY_THROWS_EXCEPTION(ServerError, ConnectionParams::fromLogin("DCOM", "x", "", "", ""));
+        QVERIFY_THROWS_EXCEPTION(ServerError, ConnectionParams::fromLogin("PGSQL", "x", "h:notaport", "", ""));
+        s = ConnectionParams::fromArgument("postgresql://vgn@127.0.0.1:6543/demo");
         QCOMPARE(s.port, 6543);
         QCOMPARE(s.database, QString("demo"));
         QVERIFY(s.password.isEmpty());

@@ -33,7 +33,7 @@ void addBackendRows()
 TestDatabase::TestDatabase(const QString& backend)
 {
     if (backend == QLatin1String("postgres")) {
-        admin_ = server::ConnectionSpec::fromArgument(QString::fromLocal8Bit(qgetenv("VGN_TEST_PG_URL")));
+        admin_ = server::ConnectionParams::fromArgument(QString::fromLocal8Bit(qgetenv("VGN_TEST_PG_URL")));
         pgName_ = QStringLiteral("vgn_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
         server::Database admin;
         admin.open(admin_);

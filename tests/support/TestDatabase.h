@@ -4,7 +4,7 @@
 #pragma once
 
 #include "server/ApplicationServer.h"
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -25,7 +25,7 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    const server::ConnectionSpec& spec() const { return spec_; }
+    const server::ConnectionParams& spec() const { return spec_; }
     // An application server connected to this database (created on first use).
     std::shared_ptr<server::ApplicationServer> server();
     void createSchema();
@@ -43,8 +43,8 @@ public:
 
 private:
     QTemporaryDir dir_;
-    server::ConnectionSpec spec_;
-    server::ConnectionSpec admin_;
+    server::ConnectionParams spec_;
+    server::ConnectionParams admin_;
     QString pgName_;
     std::shared_ptr<server::ApplicationServer> server_;
     std::unique_ptr<server::Database> direct_;

@@ -1,4 +1,4 @@
-#include "server/ConnectionSpec.h"
+#include "server/ConnectionParams.h"
 
 #include "server/ServerError.h"
 
@@ -8,7 +8,7 @@
 namespace vgn::server {
 
 namespace {
-void splitHostPort(const QString& text, ConnectionSpec& spec)
+void splitHostPort(const QString& text, ConnectionParams& spec)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -27,10 +27,10 @@ void splitHostPort(const QString& text, ConnectionSpec& spec)
 }
 } // namespace
 
-ConnectionSpec ConnectionSpec::fromLogin(const QString& protocol, const QString& alias, const QString& server,
+ConnectionParams ConnectionParams::fromLogin(const QString& protocol, const QString& alias, const QString& server,
                                          const QString& user, const QString& password)
 {
-    ConnectionSpec spec;
+    ConnectionParams spec;
     const QString p = protocol.trimmed().toUpper();
     if (p == QLatin1String("SQLITE")) {
         spec.dialect = Dialect::SQLite;
@@ -49,9 +49,9 @@ ConnectionSpec ConnectionSpec::fromLogin(const QString& protocol, const QString&
     return spec;
 }
 
-ConnectionSpec ConnectionSpec::fromArgument(const QString& argument)
+ConnectionParams ConnectionParams::fromArgument(const QString& argument)
 {
-    ConnectionSpec spec;
+    ConnectionParams spec;
     const QString a = argument.trimmed();
     if (a.isEmpty())
         throw ServerError(QStringLiteral("No se indicó la base de datos"));
@@ -83,7 +83,7 @@ ConnectionSpec ConnectionSpec::fromArgument(const QString& argument)
     return spec;
 }
 
-QString ConnectionSpec::describe() const
+QString ConnectionParams::describe() const
 {
     if (dialect == Dialect::SQLite)
         return QStringLiteral("sqlite:%1").arg(database);

@@ -9,7 +9,7 @@ namespace vgn::server {
 
 enum class Dialect { SQLite, PostgreSQL };
 
-struct ConnectionSpec
+struct ConnectionParams
 {
     Dialect dialect = Dialect::SQLite;
     QString database; // SQLite: the file; PostgreSQL: the database name
@@ -21,10 +21,10 @@ struct ConnectionSpec
 
     // Protocol "SQLITE": alias is the file. Protocol "PGSQL": server is host[:port], alias the
     // database. Throws ServerError for an unknown protocol or a malformed server text.
-    static ConnectionSpec fromLogin(const QString& protocol, const QString& alias, const QString& server,
+    static ConnectionParams fromLogin(const QString& protocol, const QString& alias, const QString& server,
                                     const QString& user, const QString& password);
     // A file path, or postgresql://[user[:password]@][host][:port]/database[?host=...&port=...].
-    static ConnectionSpec fromArgument(const QString& argument);
+    static ConnectionParams fromArgument(const QString& argument);
 
     // A description safe to show: never holds the password.
     QString describe() const;
