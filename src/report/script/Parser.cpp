@@ -416,18 +416,25 @@ ExprPtr Parser::parseExpr()
         else if (is(Tok::Ge)) op = Op::Ge;
         else if (isWord("in")) op = Op::In;
         else return left;
-        const Token at = tok_;
-        if (++chain_ > maxChain)
-            fail(QStringLiteral("expression too long (more than %1 operators)").arg(maxChain));
-        advance();
-        ExprPtr e = makeExpr(Expr::Kind::Binary, at);
-        e->op = op;
-        e->a = std::move(left);
-        e->b = parseSimple();
-        e->from = e->a->from;
-        e->to = e->b->to;
-        left = std::move(e);
+        left = binary(std::move(left), op, &Parser::parseSimple);
     }
+}
+
+// Joins `left` and the next operand, read by `next`, under `op`; the operator at the
+// current token is consumed.
+ExprPtr Parser::binary(ExprPtr left, Op op, ExprPtr (Parser::*next)())
+{
+    const Token at = tok_;
+    if (++chain_ > maxChain)
+        fail(QStringLiteral("expression too long (more than %1 operators)").arg(maxChain));
+    advance();
+    ExprPtr e = makeExpr(Expr::Kind::Binary, at);
+    e->op = op;
+    e->a = std::move(left);
+    e->b = (this->*next)();
+    e->from = e->a->from;
+    e->to = e->b->to;
+    return e;
 }
 
 ExprPtr Parser::parseSimple()
@@ -440,17 +447,7 @@ ExprPtr Parser::parseSimple()
         else if (isWord("or")) op = Op::Or;
         else if (isWord("xor")) op = Op::Xor;
         else return left;
-        const Token at = tok_;
-        if (++chain_ > maxChain)
-            fail(QStringLiteral("expression too long (more than %1 operators)").arg(maxChain));
-        advance();
-        ExprPtr e = makeExpr(Expr::Kind::Binary, at);
-        e->op = op;
-        e->a = std::move(left);
-        e->b = parseTerm();
-        e->from = e->a->from;
-        e->to = e->b->to;
-        left = std::move(e);
+        left = binary(std::move(left), op, &Parser::parseTerm);
     }
 }
 
@@ -465,17 +462,7 @@ ExprPtr Parser::parseTerm()
         else if (isWord("mod")) op = Op::Mod;
         else if (isWord("and")) op = Op::And;
         else return left;
-        const Token at = tok_;
-        if (++chain_ > maxChain)
-            fail(QStringLiteral("expression too long (more than %1 operators)").arg(maxChain));
-        advance();
-        ExprPtr e = makeExpr(Expr::Kind::Binary, at);
-        e->op = op;
-        e->a = std::move(left);
-        e->b = parseFactor();
-        e->from = e->a->from;
-        e->to = e->b->to;
-        left = std::move(e);
+        left = binary(std::move(left), op, &Parser::parseFactor);
     }
 }
 

@@ -39,6 +39,7 @@ private:
     void parseStatementList(std::vector<StmtPtr>& out, const char* terminator);
     ExprPtr parseExpr();
     ExprPtr parseSimple();
+    ExprPtr binary(ExprPtr left, Op op, ExprPtr (Parser::*next)());
     ExprPtr parseTerm();
     ExprPtr parseFactor();
     ExprPtr parsePrimary();
