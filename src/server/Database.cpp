@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QSqlDriver>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlRecord>
 
@@ -63,6 +64,7 @@ void Database::open(const ConnectionParams& spec)
 void Database::close()
 {
     statements_.clear();
+    discarded_.clear();
     if (db_.isValid() && db_.isOpen())
         db_.close();
     db_ = QSqlDatabase();
@@ -88,7 +90,14 @@ void Database::fail(const QString& what, const QSqlError& error)
 void Database::failAndForget(const QString& statement, QSqlQuery& query)
 {
     const QSqlError error = query.lastError();
-    statements_.erase(statement); // destroys `query`
+    auto it = statements_.find(statement);
+    if (it != statements_.end()) {
+        // Inside a failed transaction PostgreSQL refuses to free the statement; it is kept
+        // until the transaction has ended.
+        if (depth_ > 0)
+            discarded_.push_back(std::move(it->second.query));
+        statements_.erase(it);
+    }
     fail(QStringLiteral("La base de datos rechazó la sentencia"), error);
 }
 
@@ -194,6 +203,7 @@ void Database::commit()
     if (--depth_ > 0)
         return;
     QSqlDatabase& db = db_;
+    const auto freeDiscarded = qScopeGuard([this] { discarded_.clear(); });
     if (doomed_) {
         db.rollback();
         doomed_ = false;
@@ -215,6 +225,7 @@ void Database::rollback()
         return;
     if (isOpen())
         db_.rollback();
+    discarded_.clear();
     doomed_ = false;
 }
 

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -72,6 +73,7 @@ private:
     // until the next request with the same text.
     static constexpr int kStatementCacheSize = 128;
     std::unordered_map<QString, Statement> statements_;
+    std::vector<std::unique_ptr<QSqlQuery>> discarded_; // failed inside a transaction
 };
 
 } // namespace vgn::server
