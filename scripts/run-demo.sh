@@ -8,7 +8,7 @@ scripts/install-deps.sh
 scripts/build.sh
 build=${VGN_BUILD_DIR:-build}
 mkdir -p demo
-"$build/src/tools/vgnpplad" db init demo/vgnpplad-demo.db --demo
+"$build/src/tools/main/vgnpplad" db init demo/vgnpplad-demo.db --demo
 host=("$build/src/host/vgnpplad-host" --alias demo/vgnpplad-demo.db --user ADMIN --company "${VGN_COMPANY:-1}")
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "${host[@]}"

@@ -4,10 +4,10 @@
 // SQL driver directly, in the same run, on a fresh SQLite file. Prints ratios and times.
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
-#include "module/DGnPplad.h"
+#include "module/core/DGnPplad.h"
 #include "server/ApplicationServer.h"
-#include "suite/ApplicationObject.h"
-#include "suite/Ugnnorma.h"
+#include "suite/core/ApplicationObject.h"
+#include "suite/core/Ugnnorma.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

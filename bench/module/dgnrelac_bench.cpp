@@ -2,9 +2,9 @@
 // child to choose its image) against the same children and count queries run through
 // Qt's SQLite driver directly, in the same run. Prints the times and the ratio.
 #include "data/SDCOMConnection.h"
-#include "module/DGnRelac.h"
+#include "module/core/DGnRelac.h"
 #include "server/ApplicationServer.h"
-#include "suite/VirtualStringTree.h"
+#include "suite/core/VirtualStringTree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 // MontoEnLetras against ICU's rule-based spell-out for Spanish over the same million
 // amounts, in the same run. The currency words are loaded once beforehand, so this
 // times the conversion alone, not the company query. Prints the ratios.
-#include "module/MontoTextos.h"
-#include "module/UMontoEscrito.h"
+#include "module/core/MontoTextos.h"
+#include "module/core/UMontoEscrito.h"
 
 #include <unicode/locid.h>
 #include <unicode/rbnf.h>

@@ -3,16 +3,16 @@
 // driver directly, in the same run. Prints the times, the requests and the ratios.
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
-#include "module/DGnPplad.h"
-#include "module/DGnRelac.h"
-#include "module/QueryGeneration.h"
-#include "module/ScreenControls.h"
+#include "module/core/DGnPplad.h"
+#include "module/core/DGnRelac.h"
+#include "module/core/QueryGeneration.h"
+#include "module/core/ScreenControls.h"
 #include "server/ApplicationServer.h"
 #include "server/DemoData.h"
-#include "suite/ApplicationObject.h"
-#include "suite/DialogService.h"
-#include "suite/TVMDBQbe.h"
-#include "suite/VirtualStringTree.h"
+#include "suite/core/ApplicationObject.h"
+#include "suite/core/DialogService.h"
+#include "suite/core/TVMDBQbe.h"
+#include "suite/core/VirtualStringTree.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

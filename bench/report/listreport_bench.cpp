@@ -1,7 +1,7 @@
 // The templates list report over 10,000 templates to PDF, against Qt's QTextDocument printing
 // the same table (header with company, column captions, one row per template) to PDF in the
 // same run. Prints both times, the ratio and the pages per second of each.
-#include "module/BuiltinLayouts.h"
+#include "module/core/BuiltinLayouts.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"

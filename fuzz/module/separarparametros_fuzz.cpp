@@ -1,7 +1,7 @@
 // Fuzzes the launch filter parser with arbitrary UTF-16 text (two bytes per character):
 // it must return or refuse the text with its error, never crash or hang, and what it
 // returns must be consistent (no AND entry left, the clause one of the AND entries).
-#include "module/SepararParametros.h"
+#include "module/core/SepararParametros.h"
 
 #include <QString>
 #include <cstdint>

@@ -16,9 +16,10 @@ namespace {
 
 QString defaultLibrary(const QString& programDir)
 {
-    const QString beside = programDir + QStringLiteral("/../module/libCGnPplad.so");
-    if (QFileInfo::exists(beside))
-        return beside;
+    // Installed beside the program's lib folder first, then the library of this build.
+    const QString installed = programDir + QStringLiteral("/" VGN_INSTALLED_LIBRARY);
+    if (QFileInfo::exists(installed))
+        return installed;
     return QStringLiteral(VGN_DEFAULT_LIBRARY);
 }
 
@@ -32,6 +33,14 @@ int fail(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Usage first: it needs no display, so --help works where no GUI can start.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h") {
+            std::printf("%s", vgn::host::LoginOptions::usage().toLocal8Bit().constData());
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     vgn::host::LoginOptions login;
     try {

@@ -1,10 +1,11 @@
-// Fixtures of the page-preparation, rendering and export tests: the module's list report fed
-// from memory datasets (templates and the company header), and a small failing dataset.
+// Fixtures of the page-preparation, rendering and export tests: the templates list report
+// (a layout file under fixtures/) fed from memory datasets (templates and the company
+// header), and a small failing dataset.
 #pragma once
 
-#include "module/BuiltinLayouts.h"
 #include "report/model/Report.h"
 #include "report/model/ReportDataSet.h"
+#include "report/xml/LayoutReader.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -33,7 +34,7 @@ struct ListReport
     // `rows` templates; every third one has a layout (PLA_PPLA not null).
     explicit ListReport(int rows, const QByteArray& logo = pngBytes({80, 50}, Qt::darkBlue))
     {
-        module::BuiltinLayouts::buildGnPplad(report);
+        report::LayoutReader().readFile(QStringLiteral(VGN_TEST_FIXTURES "/list_report.fr3"), report);
         templates = std::make_unique<report::MemoryDataSet>(
             QStringLiteral("frxDBDtsGnPplad"), QStringLiteral("QryGnPplad"),
             QStringList{QStringLiteral("COD_EMPR"), QStringLiteral("COD_PPLA"), QStringLiteral("NOM_PPLA"),

@@ -1,0 +1,77 @@
+// The name lookups of the template and stage rows: one statement on the scratch dataset
+// SClntDtStTemporal per name, one server request each, no cache. The scratch dataset is
+// shared by every lookup and stays open on the last result until its next use.
+#include "module/core/DGnPplad.h"
+
+#include "data/Field.h"
+#include "data/SClientDataSet.h"
+
+namespace vgn::module {
+
+using data::SClientDataSet;
+
+namespace {
+
+const QString kWhereEmpresa = QStringLiteral(" where COD_EMPR = :COD_EMPR  ");
+
+} // namespace
+
+SClientDataSet& TDtmGnPplad::runLookup(const QStringList& lines, const QString& param, const QVariant& value,
+                                       bool asDouble)
+{
+    SClientDataSet& tmp = *SClntDtStTemporal;
+    tmp.close();
+    tmp.clearSql();
+    for (const QString& line : lines)
+        tmp.addSqlLine(line);
+    tmp.paramByName(QStringLiteral("COD_EMPR")).setAsSmallInt(currentCompany());
+    if (asDouble)
+        tmp.paramByName(param).setAsFloat(value.toDouble());
+    else
+        tmp.paramByName(param).setAsInteger(value.toLongLong());
+    tmp.open();
+    return tmp;
+}
+
+// A lookup that finds no row gives the empty name rather than an error: a code left
+// behind by a deleted document or employee must not stop the template list.
+QString TDtmGnPplad::BuscarNombreDocumento()
+{
+    SClientDataSet& tmp = runLookup({QStringLiteral("Select NOM_DOCU from BI_DOCUM"), kWhereEmpresa,
+                                     QStringLiteral("   and COD_DOCU = :COD_DOCU  ")},
+                                    QStringLiteral("COD_DOCU"),
+                                    QryGnPplad->fieldByName(QStringLiteral("COD_DOCU")).value(), false);
+    return tmp.isEmpty() ? QString() : tmp.fieldByName(QStringLiteral("NOM_DOCU")).asString();
+}
+
+QString TDtmGnPplad::BuscarNombreTipo()
+{
+    SClientDataSet& tmp = runLookup({QStringLiteral("Select NOM_TIPO from GN_DETID"), kWhereEmpresa,
+                                     QStringLiteral("   and COD_TIPO = :COD_TIPO  ")},
+                                    QStringLiteral("COD_TIPO"),
+                                    QryGnPplad->fieldByName(QStringLiteral("COD_TIPO")).value(), false);
+    return tmp.isEmpty() ? QString() : tmp.fieldByName(QStringLiteral("NOM_TIPO")).asString();
+}
+
+QString TDtmGnPplad::employeeName(const QVariant& code)
+{
+    SClientDataSet& tmp = runLookup({QStringLiteral("Select APE_EMPL, NOM_EMPL from BI_EMPLE"), kWhereEmpresa,
+                                     QStringLiteral("   and COD_EMPL = :COD_EMPL  ")},
+                                    QStringLiteral("COD_EMPL"), code, true);
+    if (tmp.isEmpty())
+        return QString();
+    return tmp.fieldByName(QStringLiteral("APE_EMPL")).asString().trimmed() + QLatin1Char(' ') +
+           tmp.fieldByName(QStringLiteral("NOM_EMPL")).asString().trimmed();
+}
+
+QString TDtmGnPplad::BuscarNombreEmpleado()
+{
+    return employeeName(QryGnPplad->fieldByName(QStringLiteral("COD_GENE")).value());
+}
+
+QString TDtmGnPplad::BuscarNombreResponsableEtapa()
+{
+    return employeeName(SClntGnDfadc->fieldByName(QStringLiteral("COD_RTFA")).value());
+}
+
+} // namespace vgn::module

@@ -1,0 +1,252 @@
+// The relations data module. The tree is read on demand: the roots once, the children of
+// a grouping entry at each double click, and one count query per added node to choose
+// whether it shows a folder or a leaf.
+#include "module/core/DGnRelac.h"
+
+#include "data/SDCOMConnection.h"
+
+#include "data/DataError.h"
+#include "data/SClientDataSet.h"
+#include "module/core/RelacImages.h"
+#include "suite/core/VirtualStringTree.h"
+
+#include <QFont>
+#include <limits>
+
+namespace vgn::module {
+
+using data::SClientDataSet;
+using suite::VirtualNode;
+using suite::VirtualStringTree;
+
+// --- Children already added -------------------------------------------------------------
+
+qint64 TCdsNodosAgregados::key(const QVariant& v)
+{
+    // Null stands apart from every code, so (null, 5) and (0, 5) are different entries.
+    return v.isNull() ? std::numeric_limits<qint64>::min() : v.toLongLong();
+}
+
+void TCdsNodosAgregados::checkActive(const char* method) const
+{
+    if (!active_)
+        throw data::DataError(QStringLiteral("CdsNodosAgregados.%1: dataset is not open").arg(QLatin1String(method)));
+}
+
+bool TCdsNodosAgregados::locate(const QVariant& codAnte, const QVariant& codOpci) const
+{
+    checkActive("locate");
+    return pairs_.count({key(codAnte), key(codOpci)}) > 0;
+}
+
+void TCdsNodosAgregados::appendAndPost(const QVariant& codAnte, const QVariant& codOpci)
+{
+    checkActive("append");
+    pairs_.insert({key(codAnte), key(codOpci)});
+}
+
+// --- Data module ------------------------------------------------------------------------
+
+namespace {
+
+const QStringList kRootStatement = {
+    QStringLiteral("SELECT "),
+    QStringLiteral("COD_OPCI,TIP_OPCI,NOM_OPCI, "),
+    QStringLiteral("NOM_TABL,NOM_CAMP,NOM_RELA, "),
+    QStringLiteral("COD_ANTE,TIP_RELA,NOM_REL1 "),
+    QStringLiteral("FROM GN_RELAC "),
+    QStringLiteral("WHERE (TIP_RELA = 'G' OR TIP_RELA IS NULL) AND "),
+    QStringLiteral("(COD_ANTE = 0 OR COD_ANTE IS NULL) "),
+    QStringLiteral("ORDER BY COD_ANTE, COD_OPCI"),
+};
+
+QString trimmedText(const SClientDataSet& ds, const char* name)
+{
+    return ds.fieldByName(QLatin1String(name)).asString().trimmed();
+}
+
+} // namespace
+
+TDtmGnRelac::TDtmGnRelac(QObject* owner) : QObject(owner)
+{
+    setObjectName(QStringLiteral("DtmGnRelac"));
+    QryGnRelac = makeCatalogueDataSet("QryGnRelac", "DtsPGnRelac", nullptr);
+    QryGnRelac->setSql(kRootStatement);
+    QryGnRelacDetalles = makeCatalogueDataSet("QryGnRelacDetalles", "DtsPGnRelacDetalles", "PIN_COD_ANTE");
+    QryConsGnRelac = makeCatalogueDataSet("QryConsGnRelac", "DtsPConsGnRelac", "PIN_COD_OPCI");
+
+    QryCountGnRelac = new SClientDataSet(this, QStringLiteral("QryCountGnRelac"));
+    QryCountGnRelac->setProviderName(QStringLiteral("DtsPCountGnRelac"));
+    QryCountGnRelac->params().add(QStringLiteral("PIN_COD_ANTE"), data::ParamType::Integer);
+    QryCountGnRelac->addField(QStringLiteral("CONTEO"), data::ColumnType::Integer);
+
+    CdsNodosAgregados = new TCdsNodosAgregados;
+    ImgArbolReportes = RelacImages::create();
+}
+
+TDtmGnRelac::~TDtmGnRelac() { delete CdsNodosAgregados; }
+
+SClientDataSet* TDtmGnRelac::makeCatalogueDataSet(const char* name, const char* provider, const char* param)
+{
+    auto* ds = new SClientDataSet(this, QLatin1String(name));
+    ds->setProviderName(QLatin1String(provider));
+    if (param)
+        ds->params().add(QLatin1String(param), data::ParamType::Integer);
+    using data::ColumnType;
+    ds->addField(QStringLiteral("COD_OPCI"), ColumnType::Integer).setRequired(true);
+    ds->addField(QStringLiteral("TIP_OPCI"), ColumnType::FixedChar, 1).setRequired(true);
+    ds->addField(QStringLiteral("NOM_OPCI"), ColumnType::FixedChar, 30).setRequired(true);
+    ds->addField(QStringLiteral("NOM_TABL"), ColumnType::FixedChar, 40);
+    ds->addField(QStringLiteral("NOM_CAMP"), ColumnType::FixedChar, 40);
+    ds->addField(QStringLiteral("NOM_RELA"), ColumnType::FixedChar, 200);
+    ds->addField(QStringLiteral("COD_ANTE"), ColumnType::Integer).setRequired(true);
+    ds->addField(QStringLiteral("TIP_RELA"), ColumnType::FixedChar, 1);
+    ds->addField(QStringLiteral("NOM_REL1"), ColumnType::FixedChar, 250);
+    return ds;
+}
+
+TDatosNodoRelacion* TDtmGnRelac::datosNodo(VirtualNode* node)
+{
+    return VirtualStringTree::getNodeData<TDatosNodoRelacion>(node);
+}
+
+void TDtmGnRelac::llenarNodo(VirtualNode* node, const SClientDataSet& row)
+{
+    TDatosNodoRelacion* d = datosNodo(node);
+    d->COD_OPCI = row.fieldByName(QStringLiteral("COD_OPCI")).asInteger();
+    d->TIP_OPCI = trimmedText(row, "TIP_OPCI");
+    d->NOM_OPCI = trimmedText(row, "NOM_OPCI");
+    d->NOM_TABL = trimmedText(row, "NOM_TABL");
+    d->NOM_CAMP = trimmedText(row, "NOM_CAMP");
+    d->NOM_RELA = trimmedText(row, "NOM_RELA");
+    d->COD_ANTE = row.fieldByName(QStringLiteral("COD_ANTE")).asInteger();
+    d->TIP_RELA = trimmedText(row, "TIP_RELA");
+    d->NOM_REL1 = trimmedText(row, "NOM_REL1");
+}
+
+void TDtmGnRelac::asignarImagenes(VirtualNode* node)
+{
+    TDatosNodoRelacion* d = datosNodo(node);
+    QryCountGnRelac->close();
+    QryCountGnRelac->paramByName(QStringLiteral("PIN_COD_ANTE")).setAsInteger(d->COD_OPCI);
+    QryCountGnRelac->open();
+    const int conteo = QryCountGnRelac->fieldByName(QStringLiteral("CONTEO")).asInteger();
+    if (conteo <= 0) {
+        d->IndiceImagenNormal = 0;
+        d->IndiceImagenSeleccionada = 1;
+        return;
+    }
+    const int depth = VirtualStringTree::getNodeLevel(node);
+    const qint16 index = depth <= 5 ? static_cast<qint16>(depth + 2) : qint16(0);
+    d->IndiceImagenNormal = index;
+    d->IndiceImagenSeleccionada = index;
+}
+
+void TDtmGnRelac::CargarArbol(data::SDCOMConnection* pServidor, VirtualStringTree* pArbol,
+                              DblClickCallback pNeDblClick)
+{
+    if (!pArbol)
+        throw data::DataError(QStringLiteral("TDtmGnRelac.CargarArbol: no tree"));
+    gVsArbol = pArbol;
+    pArbol->beginUpdate();
+    struct EndBatch
+    {
+        VirtualStringTree* tree;
+        ~EndBatch() { tree->endUpdate(); }
+    } endBatch{pArbol};
+
+    pArbol->setNodeDataType<TDatosNodoRelacion>();
+    pArbol->clear();
+    for (SClientDataSet* ds : {QryGnRelac, QryGnRelacDetalles, QryCountGnRelac, QryConsGnRelac})
+        ds->setRemoteServer(pServidor);
+    QryGnRelac->close();
+    QryGnRelac->open();
+
+    gDobleClick = pNeDblClick ? std::move(pNeDblClick) : DblClickCallback();
+    pArbol->onDblClick = [this](QObject* sender) { VirtualStringTreeDblClick(sender); };
+    pArbol->onGetText = [this](VirtualStringTree& s, VirtualNode* n, int c, suite::VstTextType t, QString& text) {
+        VirtualStringTreeGetText(s, n, c, t, text);
+    };
+    pArbol->setImages(ImgArbolReportes);
+    pArbol->onGetImageIndex = [this](VirtualStringTree& s, VirtualNode* n, suite::VstImageKind k, int c, bool& g,
+                                     int& i) { VirtualStringTreeGetImageIndex(s, n, k, c, g, i); };
+    pArbol->onPaintText = [this](VirtualStringTree& s, QFont& f, VirtualNode* n, int c, suite::VstTextType t) {
+        VirtualStringTreePaintText(s, f, n, c, t);
+    };
+
+    if (!CdsNodosAgregados->isActive())
+        CdsNodosAgregados->createDataSet();
+    CdsNodosAgregados->emptyDataSet();
+
+    for (QryGnRelac->first(); !QryGnRelac->eof(); QryGnRelac->next()) {
+        VirtualNode* node = pArbol->addChild(nullptr);
+        llenarNodo(node, *QryGnRelac);
+        asignarImagenes(node);
+    }
+}
+
+void TDtmGnRelac::CargarNodosHijos(VirtualNode* pNodoPadre, qint32 pCodAnte)
+{
+    if (!gVsArbol)
+        throw data::DataError(QStringLiteral("TDtmGnRelac.CargarNodosHijos: the tree is not loaded"));
+    // The level and its count queries are read in one transaction: one consistent view of
+    // the catalogue, and one read transaction on the database instead of one per node.
+    data::SDCOMConnection::ActionScope reads(QryGnRelacDetalles->remoteServer());
+    QryGnRelacDetalles->close();
+    QryGnRelacDetalles->paramByName(QStringLiteral("PIN_COD_ANTE")).setAsInteger(pCodAnte);
+    QryGnRelacDetalles->open();
+    const data::Field& ante = QryGnRelacDetalles->fieldByName(QStringLiteral("COD_ANTE"));
+    const data::Field& opci = QryGnRelacDetalles->fieldByName(QStringLiteral("COD_OPCI"));
+    for (QryGnRelacDetalles->first(); !QryGnRelacDetalles->eof(); QryGnRelacDetalles->next()) {
+        if (CdsNodosAgregados->locate(ante.value(), opci.value()))
+            continue;
+        CdsNodosAgregados->appendAndPost(ante.value(), opci.value());
+        VirtualNode* node = gVsArbol->addChild(pNodoPadre);
+        llenarNodo(node, *QryGnRelacDetalles);
+        asignarImagenes(node);
+    }
+    reads.commit();
+}
+
+void TDtmGnRelac::VirtualStringTreeDblClick(QObject* Sender)
+{
+    if (gVsArbol) {
+        VirtualNode* node = gVsArbol->focusedNode();
+        if (TDatosNodoRelacion* d = datosNodo(node); d && d->TIP_OPCI != QLatin1String("C"))
+            CargarNodosHijos(node, d->COD_OPCI);
+    }
+    if (gDobleClick)
+        gDobleClick(Sender);
+}
+
+void TDtmGnRelac::VirtualStringTreeGetText(VirtualStringTree&, VirtualNode* Node, int Column, suite::VstTextType,
+                                           QString& CellText)
+{
+    TDatosNodoRelacion* d = datosNodo(Node);
+    if (Column != 0 || !d)
+        return;
+    if (VirtualStringTree::getNodeLevel(Node) == 0)
+        CellText = d->NOM_OPCI;
+    else
+        CellText = QString::number(d->COD_OPCI) + QLatin1Char(' ') + d->NOM_OPCI;
+}
+
+void TDtmGnRelac::VirtualStringTreeGetImageIndex(VirtualStringTree&, VirtualNode* Node, suite::VstImageKind Kind,
+                                                 int Column, bool&, int& ImageIndex)
+{
+    TDatosNodoRelacion* d = datosNodo(Node);
+    if (Column != 0 || !d)
+        return;
+    ImageIndex = Kind == suite::VstImageKind::Selected ? d->IndiceImagenSeleccionada : d->IndiceImagenNormal;
+}
+
+void TDtmGnRelac::VirtualStringTreePaintText(VirtualStringTree&, QFont& TargetCanvas, VirtualNode*, int Column,
+                                             suite::VstTextType)
+{
+    if (Column != 0)
+        return;
+    TargetCanvas.setFamily(QStringLiteral("Arial"));
+    TargetCanvas.setPointSize(8);
+}
+
+} // namespace vgn::module

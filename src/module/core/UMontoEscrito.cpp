@@ -1,0 +1,536 @@
+// UMontoEscrito: the loader of the company's currency words and the writers of whole
+// numbers, amounts and numbers with decimals. Number words come from a table of the
+// thousand three-digit groups, chosen by integer arithmetic on the value (no text
+// parsing), and the result is one string of the exact length: about 0.1 µs an amount.
+#include "module/core/UMontoEscrito.h"
+
+#include "data/Field.h"
+#include "data/SClientDataSet.h"
+#include "module/core/MontoError.h"
+#include "module/core/MontoSettings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+
+namespace vgn::module {
+namespace {
+
+// The unit's currency words, kept between calls: a failed load with no fallback file
+// leaves what the previous load (or this one, before it failed) assigned.
+MontoTextos gTextos;
+
+constexpr qint64 kLimite = 1'000'000'000'000'000; // 10^15: the integer parts written in words
+
+// The word table, by digit 1 to 9. The hundreds word of 1 is never used: a hundreds
+// digit 1 gives "CIEN " or "CIENTO  ".
+constexpr std::string_view kUnidad[10] = {"",      "UN",   "DOS",   "TRES", "CUATRO",
+                                          "CINCO", "SEIS", "SIETE", "OCHO", "NUEVE"};
+constexpr std::string_view kDecena[10] = {"",          "DIEZ",    "VEINTE",  "TREINTA", "CUARENTA",
+                                          "CINCUENTA", "SESENTA", "SETENTA", "OCHENTA", "NOVENTA"};
+constexpr std::string_view kCentena[10] = {
+    "",           "CIEN",        "DOSCIENTOS",  "TRESCIENTOS", "CUATROCIENTOS",
+    "QUINIENTOS", "SEISCIENTOS", "SETECIENTOS", "OCHOCIENTOS", "NOVECIENTOS"};
+constexpr std::string_view kOnceADiecinueve[9] = {
+    "ONCE", "DOCE", "TRECE", "CATORCE", "QUINCE", "DIECISEIS", "DIECISIETE", "DIECIOCHO", "DIECINUEVE"};
+
+// The words of one group of three digits (0 to 999) in ASCII, each word followed by
+// its blank; returns the length. Used once per group to fill TablaGrupos.
+int palabrasDeGrupo(int g, char* out)
+{
+    int n = 0;
+    const auto add = [&](std::string_view s) {
+        for (char ch : s)
+            out[n++] = ch;
+    };
+    const int h = g / 100;
+    const int tu = g % 100;
+    const int t = tu / 10;
+    const int u = tu % 10;
+    if (h == 1) {
+        add(tu == 0 ? "CIEN " : "CIENTO  ");
+    } else if (h > 1) {
+        add(kCentena[h]);
+        add(" ");
+    }
+    if (tu == 0)
+        return n;
+    if (tu < 10) {
+        add(kUnidad[u]);
+    } else if (tu == 10) {
+        add("DIEZ");
+    } else if (tu < 20) {
+        add(kOnceADiecinueve[tu - 11]);
+    } else if (u == 0) {
+        add(kDecena[t]);
+    } else if (t == 2) {
+        add("VEINTI");
+        add(kUnidad[u]);
+    } else {
+        add(kDecena[t]);
+        add(" Y ");
+        add(kUnidad[u]);
+    }
+    add(" ");
+    return n;
+}
+
+// The words of every group 0 to 999, computed once: converting an amount then copies
+// at most five of them instead of choosing words digit by digit.
+class TablaGrupos
+{
+public:
+    TablaGrupos()
+    {
+        int used = 0;
+        for (int g = 0; g < 1000; ++g) {
+            char tmp[64];
+            const int n = palabrasDeGrupo(g, tmp);
+            offset_[g] = static_cast<quint16>(used);
+            length_[g] = static_cast<quint8>(n);
+            for (int i = 0; i < n; ++i)
+                pool_[used++] = static_cast<char16_t>(tmp[i]);
+        }
+    }
+    const char16_t* text(int g) const { return pool_ + offset_[g]; }
+    int length(int g) const { return length_[g]; }
+
+private:
+    // The longest group, "SETECIENTOS SETENTA Y SIETE ", has 28 characters; the pool has
+    // room to copy 32 from any entry.
+    char16_t pool_[1000 * 32 + 32] = {};
+    quint16 offset_[1000];
+    quint8 length_[1000];
+};
+
+const TablaGrupos& tablaGrupos()
+{
+    static const TablaGrupos tabla;
+    return tabla;
+}
+
+// Words of a number (and the fixed pieces around it), UTF-16. A 15-digit number with
+// its sign takes well under 256 characters.
+class Palabras
+{
+public:
+    Palabras() : grupos_(tablaGrupos()) {}
+    // Fixed pieces are copied with their length known when compiling.
+    template <std::size_t N> void add(const char16_t (&s)[N])
+    {
+        std::memcpy(buf_ + len_, s, (N - 1) * sizeof(char16_t));
+        len_ += static_cast<int>(N - 1);
+    }
+    void add(char16_t c) { buf_[len_++] = c; }
+    QStringView view() const { return QStringView(buf_, len_); }
+
+    // A fixed 32-character copy (the buffer and the pool have the room): cheaper than
+    // copying the group's own length.
+    void grupo(int g)
+    {
+        std::memcpy(buf_ + len_, grupos_.text(g), 32 * sizeof(char16_t));
+        len_ += grupos_.length(g);
+    }
+
+    // A whole number 0 <= n < 10^15, by groups of three digits from the right.
+    void entero(qint64 n)
+    {
+        const int b = static_cast<int>(n / 1'000'000'000'000);
+        const int k = static_cast<int>(n / 1'000'000'000 % 1000);
+        const int m = static_cast<int>(n / 1'000'000 % 1000);
+        const int t = static_cast<int>(n / 1000 % 1000);
+        const int u = static_cast<int>(n % 1000);
+        if (b > 0) {
+            grupo(b);
+            if (b == 1)
+                add(u"BILLON ");
+            else
+                add(u"BILLONES ");
+        }
+        if (k > 0) {
+            grupo(k);
+            add(u"MIL ");
+        }
+        if (m > 0 || k > 0) {
+            grupo(m);
+            if (m == 1 && k == 0)
+                add(u"MILLON ");
+            else
+                add(u"MILLONES ");
+        }
+        if (t > 0) {
+            grupo(t);
+            add(u"MIL ");
+        }
+        grupo(u);
+        // "UN MILLON DE PESOS": the scale word then stands right before the currency word.
+        if (n >= 1'000'000 && t == 0 && u == 0)
+            add(u"DE ");
+    }
+
+private:
+    const TablaGrupos& grupos_;
+    char16_t buf_[320]; // a 15-digit number with its sign takes under 200
+    int len_ = 0;
+};
+
+// Pieces of a result, copied once into a string of the exact length.
+class Piezas
+{
+public:
+    void add(QStringView s)
+    {
+        texto_[n_] = s.utf16();
+        largo_[n_] = s.size();
+        ++n_;
+    }
+    QString text() const
+    {
+        qsizetype total = 0;
+        for (int i = 0; i < n_; ++i)
+            total += largo_[i];
+        QString r(total, Qt::Uninitialized);
+        auto* out = reinterpret_cast<char16_t*>(r.data());
+        for (int i = 0; i < n_; ++i) {
+            // Most pieces are a few characters: a plain loop beats a call per piece.
+            const char16_t* in = texto_[i];
+            const qsizetype n = largo_[i];
+            if (n > 32)
+                std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(char16_t));
+            else
+                for (qsizetype j = 0; j < n; ++j)
+                    out[j] = in[j];
+            out += n;
+        }
+        return r;
+    }
+
+private:
+    const char16_t* texto_[16];
+    qsizetype largo_[16];
+    int n_ = 0;
+};
+
+QString textoValor(long double valor)
+{
+    return QString::number(static_cast<double>(valor), 'g', 17);
+}
+
+// NaN and infinities have no words; callers check before splitting the value.
+void exigirFinito(long double valor)
+{
+    if (std::isnan(valor))
+        throw MontoError(QStringLiteral("El valor no es un número: no se puede escribir en letras"));
+    if (std::isinf(valor))
+        throw MontoError(QStringLiteral("El valor %1 es infinito: no se puede escribir en letras")
+                             .arg(valor < 0 ? QStringLiteral("-INF") : QStringLiteral("INF")));
+}
+
+[[noreturn]] void fueraDeRango(long double valor)
+{
+    throw MontoError(
+        QStringLiteral("El valor %1 no se puede escribir en letras: la parte entera debe ser menor "
+                       "que 1000000000000000 (15 cifras)")
+            .arg(textoValor(valor)));
+}
+
+// One currency word from the company row: the default first, then the column's text
+// unless it is null (also when the company has no row). An empty text is a word.
+void leerPalabra(const data::SClientDataSet& ds, const char* columna, const QString& porDefecto,
+                 QString& palabra)
+{
+    palabra = porDefecto;
+    const data::Field* f = ds.findField(QLatin1String(columna));
+    if (!f)
+        throw MontoError(QStringLiteral("Campo No Asignado"));
+    if (!f->isNull())
+        palabra = f->asString();
+}
+
+// Section and keys are looked up ignoring letter case, as the suite's Windows
+// initialisation files are read.
+QString claveSinCaso(const QStringList& claves, const QString& clave)
+{
+    for (const QString& c : claves)
+        if (c.compare(clave, Qt::CaseInsensitive) == 0)
+            return c;
+    return QString();
+}
+
+QString leerClave(const QSettings& ini, const QStringList& claves, const char* clave,
+                  const QString& porDefecto)
+{
+    const QString real = claveSinCaso(claves, QLatin1String(clave));
+    if (real.isEmpty())
+        return porDefecto;
+    const QVariant v = ini.value(real);
+    // An unquoted value with commas comes back as a list; give the text back.
+    if (v.userType() == QMetaType::QStringList)
+        return v.toStringList().join(QStringLiteral(", "));
+    return v.toString();
+}
+
+void leerArchivoTextos()
+{
+    const QString path = MontoSettings::textosIniPath();
+    if (!QFileInfo::exists(path))
+        return;
+    QSettings ini(path, QSettings::IniFormat);
+    const MontoTextos d = MontoTextos::porDefecto();
+    const QString seccion = claveSinCaso(ini.childGroups(), MontoSettings::seccionName());
+    QStringList claves;
+    if (!seccion.isEmpty()) {
+        ini.beginGroup(seccion);
+        claves = ini.childKeys();
+    }
+    gTextos.unidad = leerClave(ini, claves, "unidad", d.unidad);
+    gTextos.unidades = leerClave(ini, claves, "unidades", d.unidades);
+    gTextos.centavos = leerClave(ini, claves, "Centavos", d.centavos);
+    gTextos.terminal = leerClave(ini, claves, "terminal", d.terminal);
+    gTextos.formatoCentavo = leerClave(ini, claves, "formato_centavo", d.formatoCentavo);
+}
+
+// The cents after "CON ", by the cents format: in words for exactly "$U", as digits in
+// place of the first capital U, or as digits followed by a blank. `palabras` holds the
+// words or digits the pieces point into.
+void escribirCentavos(Piezas& r, Palabras& palabras, const MontoTextos& textos, int c)
+{
+    const QStringView formato = textos.formatoCentavo;
+    if (formato == u"$U") {
+        palabras.add(u"CON ");
+        palabras.grupo(c);
+        r.add(palabras.view());
+        r.add(textos.centavos);
+        r.add(u" ");
+        return;
+    }
+    const qsizetype u = formato.indexOf(QLatin1Char('U'));
+    // The format is a template whose only directive is the U: a percent sign would be a
+    // directive without a value.
+    if (u >= 0 && formato.contains(QLatin1Char('%')))
+        throw MontoError(
+            QStringLiteral("Formato de centavos no válido: \"%1\" (solo admite la U de los centavos, "
+                           "sin signos de porcentaje)")
+                .arg(textos.formatoCentavo));
+    r.add(u"CON ");
+    if (u >= 0)
+        r.add(formato.left(u));
+    if (c >= 10)
+        palabras.add(static_cast<char16_t>(u'0' + c / 10));
+    palabras.add(static_cast<char16_t>(u'0' + c % 10));
+    r.add(palabras.view());
+    if (u >= 0)
+        r.add(formato.mid(u + 1));
+    r.add(u" ");
+    r.add(textos.centavos);
+    r.add(u" ");
+}
+
+// MontoEnLetras's text with the currency words, the filler and blanks taken out.
+QString sinMoneda(QString s)
+{
+    for (const QString* w : {&gTextos.unidades, &gTextos.unidad, &gTextos.centavos, &gTextos.terminal})
+        if (!w->isEmpty())
+            s.remove(*w, Qt::CaseSensitive);
+    s.remove(QLatin1Char('*'));
+    return s.trimmed();
+}
+
+// The value with at most 15 significant digits, without trailing zeros, split at the
+// decimal point: the integer part and the fraction digits read as one whole number.
+struct Partes
+{
+    qint64 entera = 0;
+    qint64 fraccion = 0;
+    int cifrasFraccion = 0; // 0: the written value has no decimal separator
+};
+
+Partes partir(long double valor)
+{
+    // "d.dddddddddddddde±x", rounded to 15 significant digits in extended precision.
+    char buf[64];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(valor), std::chars_format::scientific, 14);
+    char digitos[15];
+    int n = 0;
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digitos[n++] = *p;
+    int exp = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exp);
+    while (n > 0 && digitos[n - 1] == '0')
+        --n;
+    Partes r;
+    if (n == 0)
+        return r;
+    // The first digit stands for 10^exp.
+    if (exp >= 15)
+        fueraDeRango(valor);
+    for (int i = 0; i <= exp; ++i)
+        r.entera = r.entera * 10 + (i < n ? digitos[i] - '0' : 0);
+    const int desde = exp >= 0 ? exp + 1 : 0;
+    if (n > desde) {
+        r.cifrasFraccion = n - desde + (exp < -1 ? -exp - 1 : 0);
+        for (int i = desde; i < n; ++i)
+            r.fraccion = r.fraccion * 10 + (digitos[i] - '0');
+    }
+    return r;
+}
+
+} // namespace
+
+void CargarTextosMonto(int codEmpr, data::SClientDataSet* dataSet)
+{
+    try {
+        if (!dataSet)
+            throw MontoError(QStringLiteral("DataSet No Asignado"));
+        dataSet->close();
+        dataSet->setCommandText(
+            QStringLiteral(
+                "SELECT UNI_DADE, UNI_DADS, CEN_TAVO, TER_MINA, FOR_CTVO  FROM GN_EMPRE WHERE COD_EMPR = ") +
+            QString::number(codEmpr));
+        dataSet->open();
+        const MontoTextos d = MontoTextos::porDefecto();
+        leerPalabra(*dataSet, "UNI_DADE", d.unidad, gTextos.unidad);
+        leerPalabra(*dataSet, "UNI_DADS", d.unidades, gTextos.unidades);
+        leerPalabra(*dataSet, "CEN_TAVO", d.centavos, gTextos.centavos);
+        leerPalabra(*dataSet, "TER_MINA", d.terminal, gTextos.terminal);
+        leerPalabra(*dataSet, "FOR_CTVO", d.formatoCentavo, gTextos.formatoCentavo);
+    } catch (const std::exception&) {
+        // A report must still print: whatever went wrong, the fallback file (or the words
+        // already held) answers instead.
+        leerArchivoTextos();
+    }
+}
+
+const MontoTextos& TextosMontoCargados()
+{
+    return gTextos;
+}
+
+void LiberarTextosMonto()
+{
+    gTextos = MontoTextos();
+}
+
+QString LetrasEntero(qint64 n)
+{
+    if (n < 0 || n >= kLimite)
+        throw MontoError(QStringLiteral("El número %1 no se puede escribir en letras: debe estar entre 0 y "
+                                        "999999999999999")
+                             .arg(n));
+    Palabras p;
+    p.entero(n);
+    return p.view().toString();
+}
+
+QString MontoEnLetras(const MontoTextos& textos, bool relleno, long double valor)
+{
+    exigirFinito(valor);
+    Piezas r;
+    if (valor == 0) {
+        r.add(u"CERO ");
+        r.add(textos.unidades);
+        r.add(u" ");
+        r.add(textos.terminal);
+        return r.text();
+    }
+    const bool negativo = valor < 0;
+    const long double x = negativo ? -valor : valor;
+    if (!(x < static_cast<long double>(kLimite)))
+        fueraDeRango(valor);
+    // The whole part, and the cents as (x - whole) x 100 in extended precision (exact for
+    // any double), rounded to the nearest with ties to even by the default rounding mode.
+    // Amounts that are doubles, as report values are, take the fast conversions.
+    const double d = static_cast<double>(x);
+    qint64 entera =
+        static_cast<long double>(d) == x ? static_cast<qint64>(d) : static_cast<qint64>(std::trunc(x));
+    const long double fraccion = x - static_cast<long double>(entera);
+    int c = static_cast<int>(std::llrint(fraccion * 100.0L));
+    if (c >= 100) {
+        // 1.999 is two pesos, not one peso with a hundred cents.
+        ++entera;
+        c = 0;
+        if (entera >= kLimite)
+            fueraDeRango(valor);
+    }
+
+    Palabras p;
+    if (negativo)
+        p.add(u"MENOS ");
+    p.entero(entera);
+    r.add(p.view());
+    r.add(textos.unidades);
+    r.add(u" ");
+    Palabras cts;
+    if (c > 0)
+        escribirCentavos(r, cts, textos, c);
+    r.add(u" ");
+    r.add(textos.terminal);
+    if (relleno)
+        r.add(u" *****");
+    return r.text();
+}
+
+QString MontoEnLetras(int codEmpr, data::SClientDataSet* dataSet, bool relleno, long double valor)
+{
+    CargarTextosMonto(codEmpr, dataSet);
+    return MontoEnLetras(gTextos, relleno, valor);
+}
+
+QString NumeroConDecimales(int codEmpr, data::SClientDataSet* dataSet, long double valor)
+{
+    CargarTextosMonto(codEmpr, dataSet);
+    exigirFinito(valor);
+    // Both parts come from the value as written with 15 significant digits, so the whole
+    // part of 2.9999999999999996 is the 3 that the text shows, not 2.
+    const Partes partes = partir(valor);
+    const long double entera =
+        valor < 0 ? -static_cast<long double>(partes.entera) : static_cast<long double>(partes.entera);
+    const QString iw = sinMoneda(MontoEnLetras(codEmpr, dataSet, false, entera));
+    if (partes.cifrasFraccion == 0)
+        return iw + QLatin1Char(' ');
+    const QString fw =
+        sinMoneda(MontoEnLetras(codEmpr, dataSet, false, static_cast<long double>(partes.fraccion)));
+    const QChar sep = MontoSettings::decimalSeparator();
+    QLatin1String palabra(" ");
+    if (sep == QLatin1Char('.'))
+        palabra = QLatin1String(" PUNTO ");
+    else if (sep == QLatin1Char(','))
+        palabra = QLatin1String(" COMA ");
+    return iw + palabra + fw;
+}
+
+QString DeletrearDigitos(const QString& valor, const QString& separador)
+{
+    static const char* const kDigitos[10] = {"CERO",  "UNO",  "DOS",   "TRES", "CUATRO",
+                                             "CINCO", "SEIS", "SIETE", "OCHO", "NUEVE"};
+    QString r;
+    for (qsizetype i = 0; i < valor.size(); ++i) {
+        const char16_t ch = valor.at(i).unicode();
+        if (ch >= u'0' && ch <= u'9')
+            r += QLatin1String(kDigitos[ch - u'0']);
+        else if (ch == u',')
+            r += QLatin1String("COMA");
+        else if (ch == u'.')
+            r += QLatin1String("PUNTO");
+        else
+            throw MontoError(QStringLiteral("Caractér no permitido"));
+        if (i + 1 < valor.size())
+            r += separador;
+    }
+    return r;
+}
+
+QString ValorEscrito(long double valor, int codEmpr, data::SClientDataSet* dataSet)
+{
+    return MontoEnLetras(codEmpr, dataSet, false, valor);
+}
+
+} // namespace vgn::module

@@ -1,0 +1,48 @@
+#include "suite/core/DialogService.h"
+
+namespace vgn::suite {
+
+Answer ScriptedDialogService::message(const ShownMessage& message)
+{
+    shown_.append(message);
+    if (onMessage)
+        onMessage(message);
+    if (message.buttons == MessageButtons::Ok)
+        return Answer::Ok;
+    if (answers_.empty())
+        return message.buttons == MessageButtons::YesNo ? Answer::No : Answer::Cancel;
+    Answer a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+void ScriptedDialogService::showError(const QString& caption, const QString& text)
+{
+    message(ShownMessage{caption, text, MessageIcon::Error, MessageButtons::Ok});
+}
+
+QString ScriptedDialogService::openFileName(const QString&, const QString&)
+{
+    if (fileNames_.empty())
+        return {};
+    QString n = fileNames_.front();
+    fileNames_.pop_front();
+    return n;
+}
+
+QString ScriptedDialogService::saveFileName(const QString& caption, const QString& filter)
+{
+    return openFileName(caption, filter);
+}
+
+bool ScriptedDialogService::printerSetup() { return printerSetupResult_; }
+
+QStringList ScriptedDialogService::texts() const
+{
+    QStringList out;
+    for (const auto& m : shown_)
+        out << m.text;
+    return out;
+}
+
+} // namespace vgn::suite

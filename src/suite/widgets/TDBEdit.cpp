@@ -1,0 +1,93 @@
+// The data-aware edit. A value that cannot be converted yet (a sign alone in a number
+// field) stays in the edit until the person leaves it; then the field's error is shown.
+#include "suite/widgets/TDBEdit.h"
+
+#include "data/Field.h"
+#include "data/SClientDataSet.h"
+#include "suite/core/ApplicationObject.h"
+
+#include <stdexcept>
+
+namespace vgn::suite {
+
+TDBEdit::TDBEdit(QWidget* parent, const QString& name) : QLineEdit(parent), link_([this] { refresh(); })
+{
+    setObjectName(name);
+    connect(this, &QLineEdit::textEdited, this, &TDBEdit::onTextEdited);
+    connect(this, &QLineEdit::editingFinished, this, &TDBEdit::onEditingFinished);
+    refresh();
+}
+
+QColor TDBEdit::color() const { return palette().color(QPalette::Base); }
+
+void TDBEdit::setColor(const QColor& color)
+{
+    QPalette p = palette();
+    p.setColor(QPalette::Base, color);
+    setPalette(p);
+}
+
+void TDBEdit::refresh()
+{
+    if (pending_ && link_.isEditing())
+        return; // keep what the person is typing
+    pending_ = false;
+    refreshing_ = true;
+    const data::Field* f = link_.field();
+    setText(f ? f->asString() : QString());
+    if (f && f->size() > 0)
+        setMaxLength(f->size());
+    else
+        setMaxLength(32767);
+    refreshing_ = false;
+}
+
+void TDBEdit::updateRecord()
+{
+    if (!pending_)
+        return;
+    data::Field* f = link_.field();
+    if (!f || !link_.isEditing())
+        return;
+    const QString typed = text();
+    f->setValue(typed.isEmpty() ? QVariant() : QVariant(typed));
+    pending_ = false;
+}
+
+void TDBEdit::onTextEdited(const QString& text)
+{
+    if (refreshing_)
+        return;
+    try {
+        // Set before the edit starts: the dataset's change of state repaints the controls,
+        // and the edit must keep what was typed rather than show the field again.
+        pending_ = true;
+        if (!link_.beginChange(autoEdit_)) {
+            pending_ = false;
+            refresh();
+            return;
+        }
+        data::Field* f = link_.field();
+        try {
+            f->setValue(text.isEmpty() ? QVariant() : QVariant(text));
+            pending_ = false;
+        } catch (const std::exception&) {
+            // Not a value yet (a lone sign, half a date): wait for the end of the typing.
+        }
+    } catch (const std::exception& e) {
+        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
+        pending_ = false;
+        refresh();
+    }
+}
+
+void TDBEdit::onEditingFinished()
+{
+    try {
+        updateRecord();
+    } catch (const std::exception& e) {
+        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace vgn::suite

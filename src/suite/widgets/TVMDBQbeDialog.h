@@ -1,0 +1,48 @@
+// The query-by-example button's criteria dialog: rows of field, operator and value over
+// the fields the button offers, and the upper-case option. It only gathers criteria; the
+// button's core binds every value as a parameter.
+#pragma once
+
+#include "suite/core/TVMDBQbe.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QTableWidget;
+
+namespace vgn::suite {
+
+class TVMDBQbeDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TVMDBQbeDialog(QWidget* parent = nullptr);
+
+    // The fields offered (names) with the labels shown for them.
+    void setFields(const QStringList& names, const QStringList& labels);
+    QStringList fieldNames() const { return names_; }
+
+    // Adds a criteria row; returns its index. An unknown field leaves the row's field
+    // unselected (the row is then skipped by criteria()).
+    int addRow(const QString& field = QString(), QbeOperator op = QbeOperator::Equal,
+               const QString& value = QString());
+    void removeRow(int row);
+    int rowCount() const;
+    void setRow(int row, const QString& field, QbeOperator op, const QString& value);
+
+    bool upperCase() const;
+    void setUpperCase(bool on);
+
+    // The rows with a field, in order; values as typed (text), none for the null tests.
+    QList<QbeCriterion> criteria() const;
+
+    static QString operatorText(QbeOperator op);
+
+private:
+    QTableWidget* rows_;
+    QCheckBox* upper_;
+    QStringList names_;
+    QStringList labels_;
+};
+
+} // namespace vgn::suite

@@ -1,0 +1,64 @@
+// The string tree view. The focused node follows the view's current index, so the tree's
+// double-click handler sees the node the person double-clicked.
+#include "suite/widgets/VirtualStringTreeView.h"
+
+#include "suite/core/VirtualStringTree.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+namespace vgn::suite {
+
+VirtualStringTreeView::VirtualStringTreeView(QWidget* parent) : QTreeView(parent)
+{
+    setHeaderHidden(true);
+    setIconSize(QSize(16, 16));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+}
+
+void VirtualStringTreeView::setTree(VirtualStringTree* tree)
+{
+    tree_ = tree;
+    setModel(tree);
+    if (!tree)
+        return;
+    for (int c = 0; c < tree->columnCount(); ++c)
+        setColumnWidth(c, tree->columnWidth(c));
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &VirtualStringTreeView::syncSelection);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) { syncFocus(current); });
+    // A cleared tree has no focus; a reset view has no current index either.
+    connect(tree, &QAbstractItemModel::modelReset, this, [this] {
+        if (tree_ && tree_->focusedNode())
+            setCurrentIndex(tree_->indexFromNode(tree_->focusedNode()));
+    });
+}
+
+void VirtualStringTreeView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt's own double click expands or collapses the node; the tree's handler runs after.
+    QTreeView::mouseDoubleClickEvent(event);
+    if (tree_)
+        tree_->dblClick();
+}
+
+void VirtualStringTreeView::syncSelection(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (!tree_)
+        return;
+    for (const QModelIndex& i : deselected.indexes())
+        tree_->setSelected(tree_->nodeFromIndex(i), false);
+    for (const QModelIndex& i : selected.indexes())
+        tree_->setSelected(tree_->nodeFromIndex(i), true);
+}
+
+void VirtualStringTreeView::syncFocus(const QModelIndex& current)
+{
+    if (tree_)
+        tree_->setFocusedNode(tree_->nodeFromIndex(current));
+}
+
+} // namespace vgn::suite

@@ -1,0 +1,83 @@
+#include "tools/commands/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <map>
+
+namespace vgn::tools {
+
+namespace {
+struct Entry
+{
+    QString usage;
+    CommandFunction run;
+};
+std::map<QString, Entry>& registry()
+{
+    static std::map<QString, Entry> commands;
+    return commands;
+}
+} // namespace
+
+CommandRegistration::CommandRegistration(const char* name, const char* usage, CommandFunction run)
+{
+    registry()[QString::fromLatin1(name)] = Entry{QString::fromUtf8(usage), std::move(run)};
+}
+
+QString takeOption(QStringList& args, const QString& name, const QString& fallback)
+{
+    const int i = args.indexOf(name);
+    if (i < 0)
+        return fallback;
+    if (i + 1 >= args.size())
+        throw CommandError(QStringLiteral("option %1 needs a value").arg(name).toStdString());
+    QString value = args.at(i + 1);
+    args.remove(i, 2);
+    return value;
+}
+
+bool takeFlag(QStringList& args, const QString& name)
+{
+    return args.removeAll(name) > 0;
+}
+
+QString defaultDemoDatabase()
+{
+    const QByteArray env = qgetenv("VGN_DEMO_DB");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QDir::current().absoluteFilePath(QStringLiteral("demo/vgnpplad-demo.db"));
+}
+
+int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    QStringList args = arguments.mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help")) {
+        err << "usage:\n";
+        for (const auto& [name, entry] : registry())
+            err << "  vgnpplad " << entry.usage << "\n";
+        err.flush();
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    auto it = registry().find(name);
+    if (it == registry().end()) {
+        err << "vgnpplad: unknown command '" << name << "'\n";
+        err.flush();
+        return 2;
+    }
+    CommandContext context{args, out, err};
+    try {
+        const int code = it->second.run(context);
+        out.flush();
+        return code;
+    } catch (const std::exception& e) {
+        out.flush();
+        QString message = QString::fromUtf8(e.what()).simplified();
+        err << "vgnpplad: " << message << "\n";
+        err.flush();
+        return 1;
+    }
+}
+
+} // namespace vgn::tools

@@ -1,0 +1,69 @@
+// "vgnpplad db init DATABASE [--demo]" creates the schema (and the demo rows);
+// "vgnpplad db show DATABASE" lists the companies and their templates.
+#include "tools/commands/CommandLine.h"
+
+#include "server/ApplicationServer.h"
+#include "server/DemoData.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vgn::tools {
+namespace {
+
+server::ConnectionParams specFor(const QString& argument)
+{
+    server::ConnectionParams spec = server::ConnectionParams::fromArgument(argument);
+    if (spec.dialect == server::Dialect::SQLite) {
+        const QFileInfo info(spec.database);
+        if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
+            throw CommandError("cannot create the folder of " + spec.database.toStdString());
+    }
+    return spec;
+}
+
+int dbCommand(CommandContext& c)
+{
+    QStringList args = c.args;
+    if (args.isEmpty())
+        throw CommandError("usage: vgnpplad db init DATABASE [--demo] | db show DATABASE");
+    const QString verb = args.takeFirst();
+    const bool demo = takeFlag(args, QStringLiteral("--demo"));
+    if (args.size() != 1)
+        throw CommandError("db " + verb.toStdString() + " needs exactly one DATABASE");
+    server::ApplicationServer srv;
+    if (verb == QLatin1String("init")) {
+        srv.connect(specFor(args.first()));
+        if (demo)
+            server::createDemoData(srv);
+        else
+            srv.createSchema();
+        c.out << "database ready: " << srv.database().spec().describe() << (demo ? " (demo data)" : "") << "\n";
+        return 0;
+    }
+    if (verb == QLatin1String("show")) {
+        const server::ConnectionParams spec = server::ConnectionParams::fromArgument(args.first());
+        if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))
+            throw CommandError("no database at " + spec.database.toStdString());
+        srv.connect(spec);
+        const server::ResultSet companies = srv.open(QStringLiteral("DtsPFrmGnEmpre"), {}, {});
+        for (const auto& row : companies.rows) {
+            const int empr = row[0].toInt();
+            c.out << "Empresa " << empr << ": " << row[2].toString() << "\n";
+            const server::ResultSet tpls = srv.open(QStringLiteral("DtsPGnPplad"), {}, {}, empr);
+            const int code = tpls.columnIndex(QStringLiteral("COD_PPLA"));
+            const int name = tpls.columnIndex(QStringLiteral("NOM_PPLA"));
+            const int layout = tpls.columnIndex(QStringLiteral("PLA_PPLA"));
+            for (const auto& t : tpls.rows)
+                c.out << "  " << t[code].toInt() << "  " << t[name].toString()
+                      << (t[layout].isNull() ? "" : "  [plantilla]") << "\n";
+        }
+        return 0;
+    }
+    throw CommandError("unknown db command '" + verb.toStdString() + "'");
+}
+
+CommandRegistration registration("db", "db init DATABASE [--demo] | db show DATABASE", dbCommand);
+
+} // namespace
+} // namespace vgn::tools

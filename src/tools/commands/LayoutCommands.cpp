@@ -1,0 +1,36 @@
+// "vgnpplad layout": rewrites a stored .fr3 layout through the report engine (load and save, to
+// upgrade and normalise it) or writes one of the module's fixed layouts. The output is written
+// to a temporary file and renamed, so an error never leaves a partial file behind.
+#include "tools/commands/CommandLine.h"
+
+#include "module/core/BuiltinLayouts.h"
+#include "report/model/Report.h"
+#include "report/xml/LayoutReader.h"
+#include "report/xml/LayoutWriter.h"
+
+namespace {
+
+int runLayout(vgn::tools::CommandContext& c)
+{
+    QStringList args = c.args;
+    const QString legacy = vgn::tools::takeOption(args, QStringLiteral("--legacy-encoding"));
+    if (args.size() != 3 || (args[0] != QLatin1String("resave") && args[0] != QLatin1String("builtin")))
+        throw vgn::tools::CommandError("usage: vgnpplad layout resave IN.fr3 OUT.fr3 | layout builtin NAME OUT.fr3");
+    vgn::report::Report report;
+    if (args[0] == QLatin1String("resave")) {
+        vgn::report::LayoutReader reader;
+        if (!legacy.isEmpty())
+            reader.setLegacyEncoding(legacy.toLatin1());
+        reader.readFile(args[1], report);
+    } else {
+        vgn::module::BuiltinLayouts::build(args[1], report);
+    }
+    vgn::report::LayoutWriter().writeFile(report, args[2]);
+    c.out << "layout written to " << args[2] << "\n";
+    return 0;
+}
+
+} // namespace
+
+static vgn::tools::CommandRegistration reg("layout", "layout resave IN.fr3 OUT.fr3 | layout builtin NAME OUT.fr3",
+                                           [](vgn::tools::CommandContext& c) { return runLayout(c); });

@@ -1,0 +1,2 @@
+#include "host/LoginOptions.h"
+#include "module/library/CGnPplad.h"

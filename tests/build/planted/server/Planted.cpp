@@ -1,0 +1,2 @@
+#include "server/Database.h"
+#include "data/Field.h"

@@ -1,0 +1,236 @@
+// The query-by-example button's core on SQLite and PostgreSQL: the empty open that gives
+// a result's columns, the statement left as it was, and criteria that reach the server
+// only as bound values.
+#include "TestDatabase.h"
+
+#include "data/DataError.h"
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
+#include "suite/core/TVMDBQbe.h"
+
+#include <QTest>
+
+using namespace vgn::data;
+using namespace vgn::suite;
+using vgn::testing::TestDatabase;
+
+namespace {
+
+const QString kEmployees = QStringLiteral("SELECT A.COD_EMPR, A.COD_EMPL, A.APE_EMPL, A.NOM_EMPL\r\n"
+                                          "FROM BI_EMPLE A\r\n");
+const QString kContracts = QStringLiteral("SELECT B.COD_EMPL, B.NRO_CONT, B.FEC_INGR\r\nFROM NM_CONTR B\r\n"
+                                          "WHERE B.IND_ACTI = 'A'\r\n");
+
+struct Fixture
+{
+    explicit Fixture(const QString& backend) : db(backend)
+    {
+        db.seedDemo();
+        connection.attach(db.server());
+        ds.setProviderName(QStringLiteral("DtsPDQBE"));
+        ds.setRemoteServer(&connection);
+        qbe.SetDataset(&ds);
+    }
+    // Opens `statement` structure-only, as the screens do before the person gives criteria.
+    void prepare(const QString& statement, int tag)
+    {
+        ds.setCommandText(statement);
+        qbe.setTag(tag);
+        qbe.Kquery(tag ? QStringLiteral("AND 1=0") : QStringLiteral("WHERE 1=0"));
+    }
+    int rows(const QList<QbeCriterion>& criteria)
+    {
+        qbe.applyCriteria(criteria);
+        return ds.recordCount();
+    }
+
+    TestDatabase db;
+    SDCOMConnection connection;
+    SClientDataSet ds{nullptr, QStringLiteral("QryDQBE")};
+    TVMDBQbe qbe{nullptr, QStringLiteral("VmDBQbeSQL")};
+};
+
+} // namespace
+
+class TVMDBQbeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { vgn::testing::addBackendRows(); }
+    void kqueryOpensWithTheClauseAndLeavesTheStatement_data();
+    void kqueryOpensWithTheClauseAndLeavesTheStatement();
+    void kqueryWithoutDatasetFails();
+    void criteriaFilterWithBoundValues_data();
+    void criteriaFilterWithBoundValues();
+    void criteriaRefuseFieldsNotOffered();
+    void companyTextLimitsTheRows();
+    void clickRunsEventsAndDialog();
+    void setupParametersRunsBeforeEveryOpen();
+};
+
+void TVMDBQbeTest::kqueryOpensWithTheClauseAndLeavesTheStatement_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("clause");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("empty clause: unchanged") << kEmployees << 0 << QString() << 50;
+    QTest::newRow("WHERE 1=0") << kEmployees << 0 << QStringLiteral("WHERE 1=0") << 0;
+    QTest::newRow("AND 1=0 after a WHERE") << kContracts << 1 << QStringLiteral("AND 1=0") << 0;
+    // Part of the contract: a statement without WHERE never fails on the connective.
+    QTest::newRow("AND 1=0 without a WHERE") << kEmployees << 0 << QStringLiteral("AND 1=0") << 0;
+    QTest::newRow("leading blank") << kEmployees << 0 << QStringLiteral(" WHERE 1=0") << 0;
+}
+
+void TVMDBQbeTest::kqueryOpensWithTheClauseAndLeavesTheStatement()
+{
+    QFETCH_GLOBAL(QString, backend);
+    QFETCH(QString, statement);
+    QFETCH(int, tag);
+    QFETCH(QString, clause);
+    QFETCH(int, rows);
+    Fixture f(backend);
+    f.ds.setCommandText(statement);
+    f.qbe.setTag(tag);
+    f.qbe.Kquery(clause);
+    QVERIFY(f.ds.isActive());
+    QCOMPARE(f.ds.recordCount(), rows);
+    QVERIFY(f.ds.findField(QStringLiteral("COD_EMPL")));
+    QCOMPARE(f.ds.commandText(), statement);
+    // Twice in a row: the clause is not added to a clause.
+    f.qbe.Kquery(clause);
+    QCOMPARE(f.ds.recordCount(), rows);
+    QCOMPARE(f.ds.commandText(), statement);
+}
+
+void TVMDBQbeTest::kqueryWithoutDatasetFails()
+{
+    TVMDBQbe qbe;
+    QVERIFY_THROWS_EXCEPTION(DataError, qbe.Kquery(QStringLiteral("WHERE 1=0")));
+}
+
+void TVMDBQbeTest::criteriaFilterWithBoundValues_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("upper");
+    QTest::addColumn<int>("rows");
+    const int eq = int(QbeOperator::Equal), starts = int(QbeOperator::StartsWith), gt = int(QbeOperator::Greater);
+    QTest::newRow("text equal") << kEmployees << 0 << "APE_EMPL" << eq << QVariant("GARCIA LOPEZ") << false << 6;
+    QTest::newRow("quote in value stays a value")
+        << kEmployees << 0 << "APE_EMPL" << eq << QVariant("x' OR '1'='1") << false << 0;
+    QTest::newRow("starts with") << kEmployees << 0 << "APE_EMPL" << starts << QVariant("GARCIA") << false << 6;
+    QTest::newRow("percent is literal") << kEmployees << 0 << "APE_EMPL" << starts << QVariant("%") << false << 0;
+    QTest::newRow("upper-case option") << kEmployees << 0 << "APE_EMPL" << eq << QVariant("garcia lopez") << true << 6;
+    QTest::newRow("number") << kEmployees << 0 << "COD_EMPL" << eq << QVariant("10001000") << false << 1;
+    QTest::newRow("statement's own WHERE kept")
+        << kContracts << 1 << "NRO_CONT" << gt << QVariant(300) << false << 0;
+    QTest::newRow("date text") << kContracts << 1 << "FEC_INGR" << int(QbeOperator::GreaterOrEqual)
+                               << QVariant("01/01/2024") << false << 0;
+}
+
+void TVMDBQbeTest::criteriaFilterWithBoundValues()
+{
+    QFETCH_GLOBAL(QString, backend);
+    QFETCH(QString, statement);
+    QFETCH(int, tag);
+    QFETCH(QString, field);
+    QFETCH(int, op);
+    QFETCH(QVariant, value);
+    QFETCH(bool, upper);
+    QFETCH(int, rows);
+    Fixture f(backend);
+    f.qbe.setSQLUpperCase(upper);
+    f.prepare(statement, tag);
+    const int expected = rows ? rows
+                              : f.db.count(QStringLiteral("NM_CONTR"),
+                                           QStringLiteral("IND_ACTI = 'A' AND ") +
+                                               (field == QLatin1String("NRO_CONT") ? QStringLiteral("NRO_CONT > 300")
+                                                : field == QLatin1String("FEC_INGR")
+                                                    ? QStringLiteral("FEC_INGR >= :D")
+                                                    : QStringLiteral("1=0")),
+                                           field == QLatin1String("FEC_INGR")
+                                               ? QVariantList{QDateTime(QDate(2024, 1, 1), QTime(0, 0))}
+                                               : QVariantList{});
+    QCOMPARE(f.rows({{field, QbeOperator(op), value}}), expected);
+    QVERIFY(!f.qbe.lastStatement().contains(value.toString()) || value.toString() == QLatin1String("%"));
+    QCOMPARE(f.ds.commandText(), statement);
+}
+
+void TVMDBQbeTest::criteriaRefuseFieldsNotOffered()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Fixture f(backend);
+    f.qbe.setExcludedFields({QStringLiteral(" cod_empr ")});
+    f.prepare(kEmployees, 0);
+    QVERIFY(!f.qbe.criteriaFields().contains(QStringLiteral("COD_EMPR")));
+    QVERIFY_THROWS_EXCEPTION(DataError, f.qbe.applyCriteria({{QStringLiteral("COD_EMPR"), QbeOperator::Equal, 1}}));
+    QVERIFY_THROWS_EXCEPTION(DataError,
+                             f.qbe.applyCriteria({{QStringLiteral("1=1 OR COD_EMPL"), QbeOperator::Equal, 1}}));
+    QVERIFY_THROWS_EXCEPTION(DataError, f.qbe.applyCriteria({{QStringLiteral("APE_EMPL"), QbeOperator::Equal, {}}}));
+    QVERIFY_THROWS_EXCEPTION(DataError,
+                             f.qbe.applyCriteria({{QStringLiteral("COD_EMPL"), QbeOperator::Equal, "abc"}}));
+    // A column the result does not have.
+    QVERIFY_THROWS_EXCEPTION(DataError, f.qbe.applyCriteria({{QStringLiteral("TEL_MOVI"), QbeOperator::IsNull, {}}}));
+    QCOMPARE(f.rows({{QStringLiteral("NOM_EMPL"), QbeOperator::IsNotNull, {}}}), 50);
+}
+
+void TVMDBQbeTest::companyTextLimitsTheRows()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Fixture f(backend);
+    f.prepare(kEmployees, 0);
+    f.qbe.setCodigoEmpresa(QStringLiteral("2"));
+    QCOMPARE(f.rows({}), 14);
+    f.qbe.setCodigoEmpresa(QStringLiteral("0"));
+    QCOMPARE(f.rows({}), 50);
+}
+
+void TVMDBQbeTest::clickRunsEventsAndDialog()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Fixture f(backend);
+    f.prepare(kEmployees, 0);
+    int dialogs = 0;
+    f.qbe.criteriaProvider = [&](TVMDBQbe&, QList<QbeCriterion>& c) {
+        ++dialogs;
+        c << QbeCriterion{QStringLiteral("APE_EMPL"), QbeOperator::StartsWith, QStringLiteral("TORRES")};
+        return true;
+    };
+    f.qbe.setEnabled(false);
+    QVERIFY(!f.qbe.click());
+    QCOMPARE(dialogs, 0);
+
+    f.qbe.setEnabled(true);
+    f.qbe.onClick = [](TVMDBQbe&, bool& abort) { abort = true; };
+    QVERIFY(!f.qbe.click());
+    QCOMPARE(dialogs, 0);
+    QCOMPARE(f.ds.recordCount(), 0);
+
+    f.qbe.onClick = nullptr;
+    QVERIFY(f.qbe.click());
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(f.ds.recordCount(), 5);
+}
+
+void TVMDBQbeTest::setupParametersRunsBeforeEveryOpen()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Fixture f(backend);
+    int calls = 0;
+    f.qbe.onSetupParametros = [&](TVMDBQbe& sender) {
+        ++calls;
+        QVERIFY(!sender.dataset()->isActive());
+        sender.dataset()->paramByName(QStringLiteral("P_COD_EMPR")).setAsSmallInt(2);
+    };
+    f.prepare(kEmployees + QStringLiteral("WHERE A.COD_EMPR = :P_COD_EMPR\r\n"), 1);
+    QCOMPARE(calls, 1);
+    QCOMPARE(f.rows({{QStringLiteral("APE_EMPL"), QbeOperator::Contains, QStringLiteral("LOPEZ")}}), 2);
+    QCOMPARE(calls, 2);
+}
+
+QTEST_GUILESS_MAIN(TVMDBQbeTest)
+#include "tvmdbqbe_test.moc"

@@ -1,0 +1,172 @@
+// The "report render" command over a real database: the list report and the starting layout of
+// a demo company to PDF (text checked through poppler) and PNG, and its one-line errors.
+// Set VGN_RENDER_KEEP=folder to keep the rendered files for a look.
+#include "tools/commands/CommandLine.h"
+
+#include "TestDatabase.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString dbArgument(const vgn::server::ConnectionParams& spec)
+{
+    if (spec.dialect == vgn::server::Dialect::SQLite)
+        return spec.database;
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(spec.user, spec.host).arg(spec.port).arg(spec.database);
+}
+
+struct Result
+{
+    int code;
+    QString out, err;
+};
+
+Result render(const QStringList& args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int code = vgn::tools::runCommandLine(QStringList{QStringLiteral("vgnpplad"), QStringLiteral("report"),
+                                                            QStringLiteral("render")} + args,
+                                                o, e);
+    return {code, out, err};
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void keep(const QString& path)
+{
+    const QByteArray folder = qgetenv("VGN_RENDER_KEEP");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    const QString target = QDir(QString::fromLocal8Bit(folder)).filePath(QFileInfo(path).fileName());
+    QFile::remove(target);
+    QFile::copy(path, target);
+}
+
+} // namespace
+
+class RenderCommandTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase_data() { vgn::testing::addBackendRows(); }
+
+    void rendersModuleLayoutsFromTheDatabase_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("format");
+        QTest::newRow("list report pdf") << "frxRptGnPplad" << "pdf";
+        QTest::newRow("list report png") << "frxRptGnPplad" << "png";
+        QTest::newRow("starting layout pdf") << "frxRptInicial" << "pdf";
+        QTest::newRow("starting layout png") << "frxRptInicial" << "png";
+    }
+    void rendersModuleLayoutsFromTheDatabase()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(QString, layout);
+        QFETCH(QString, format);
+        vgn::testing::TestDatabase db(backend);
+        db.seedDemo();
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("%1-%2.%3").arg(layout, backend, format));
+        const Result r = render({layout, QStringLiteral("--out"), out, QStringLiteral("--db"), dbArgument(db.spec()),
+                                 QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--user"),
+                                 QStringLiteral("ANA")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QLatin1String("report written: ")));
+        keep(out);
+        const QString company = db.scalar(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 2")).toString();
+        const QString nit = db.scalar(QStringLiteral("SELECT NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = 2")).toString();
+        if (format == QLatin1String("png")) {
+            const QImage page(out);
+            QCOMPARE(page.size(), QSize(816, 1056));
+            // The company logo (a coloured demo bitmap) sits in the header's top-left corner.
+            bool coloured = false;
+            for (int y = 40; y < 130 && !coloured; y += 3)
+                for (int x = 40; x < 190 && !coloured; x += 3) {
+                    const QColor c = page.pixelColor(x, y);
+                    coloured = c.saturation() > 60;
+                }
+            QVERIFY2(coloured, "no logo in the page header");
+            return;
+        }
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        const QString text = pdfText(out);
+        QVERIFY2(text.contains(company), qPrintable(text));
+        QVERIFY2(text.contains(nit), qPrintable(text));
+        if (layout == QLatin1String("frxRptGnPplad")) {
+            QVERIFY(text.contains(QStringLiteral("Usuario: ANA")));
+            QVERIFY(text.contains(QStringLiteral("Formato de Fecha: dd/mm/yyyy")));
+            for (const QString& table : {QStringLiteral("CÓDIGO"), QStringLiteral("PLANTILLA")})
+                QVERIFY(text.contains(table));
+            const int n = db.count(QStringLiteral("GN_PPLAD"), QStringLiteral("COD_EMPR = 2"));
+            QVERIFY(n > 0);
+            for (int code = 1; code <= 200 && n > 0; ++code) {
+                const QVariant name = db.scalar(
+                    QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 2 AND COD_PPLA = :P_COD"), {code});
+                if (!name.isNull())
+                    QVERIFY2(text.contains(name.toString().trimmed()), qPrintable(name.toString()));
+            }
+            // Company 1's templates stay out of company 2's list.
+            const QVariant other = db.scalar(QStringLiteral(
+                "SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND NOM_PPLA NOT IN (SELECT NOM_PPLA FROM GN_PPLAD "
+                "WHERE COD_EMPR = 2)"));
+            if (!other.isNull())
+                QVERIFY(!text.contains(other.toString().trimmed()));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("NIT: ") + nit), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("Usuario: ANA")));
+            QVERIFY(text.contains(QStringLiteral("Velmor: VGnPplad")));
+            QVERIFY(text.contains(QStringLiteral("Módulo - Reporte Definición")));
+        }
+    }
+
+    void errorsAreOneLineAndLeaveNoFile_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown format") << QStringList{"frxRptGnPplad", "--out", "OUT/x.pdf", "--format", "tiff"}
+                                        << "unknown format 'tiff'";
+        QTest::newRow("missing layout") << QStringList{"OUT/none.fr3", "--out", "OUT/x.pdf"} << "none.fr3";
+        QTest::newRow("unwritable path") << QStringList{"frxRptGnPplad", "--out", "OUT/missing/dir/x.pdf"}
+                                         << "Cannot write";
+        QTest::newRow("bad company") << QStringList{"frxRptGnPplad", "--out", "OUT/x.pdf", "--company", "x"}
+                                     << "--company";
+        QTest::newRow("no out") << QStringList{"frxRptGnPplad"} << "--out";
+    }
+    void errorsAreOneLineAndLeaveNoFile()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        vgn::testing::TestDatabase db(backend);
+        db.seedDemo();
+        QTemporaryDir dir;
+        for (QString& a : args)
+            a.replace(QLatin1String("OUT"), dir.path());
+        args << QStringLiteral("--db") << dbArgument(db.spec());
+        const Result r = render(args);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.startsWith(QLatin1String("vgnpplad: ")) && r.err.count(QLatin1Char('\n')) == 1, qPrintable(r.err));
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+};
+
+QTEST_MAIN(RenderCommandTest)
+#include "render_command_test.moc"
