@@ -3,19 +3,16 @@
 // VOpUltimoError and the export returns 0.
 #include "module/library/CGnPplad.h"
 
-#include "module/core/DGnPplad.h"
-#include "module/core/DGnRelac.h"
-#include "module/core/ModuleReferences.h"
 #include "module/core/SepararParametros.h"
-#include "module/library/TFrmGnPpladShell.h"
+#include "module/library/ModuleInstance.h"
 #include "suite/core/ApplicationObject.h"
 #include "suite/widgets/QtDialogService.h"
 #include "suite/widgets/TfrmFormaMaestro.h"
 #include "suite/core/Ugnnorma.h"
 
 #include <QApplication>
-#include <QDialog>
-#include <QPointer>
+#include <memory>
+#include <vector>
 #include <stdexcept>
 
 namespace vgn::module {
@@ -25,28 +22,12 @@ const char16_t kServerGUIDNet[] = u"{21C02F42-295B-4191-B1AC-3A41F84ADF63}";
 const char16_t kServerNameNet[] = u"VGnPpladBD.VGnPplad";
 const char16_t kPublicKeyToken[] = u"3c7a0d91e6b2f458";
 
-ScreenFactory gScreenFactory;
-PickerFactory gPickerFactory;
-
-// The objects of the current start as the module owns them (the references of
-// ModuleReferences name the same objects with their own classes).
-QPointer<suite::TfrmFormaMaestro> gMainForm;
-QPointer<QObject> gScreen;
-QPointer<QObject> gPicker;
-QPointer<QObject> gDtmGnPplad;
-QPointer<QObject> gDtmGnRelac;
+// The current start, and earlier ones a host started again without unloading (their
+// windows may still be embedded); the unload frees them all.
+std::unique_ptr<ModuleInstance> gInstance;
+std::vector<std::unique_ptr<ModuleInstance>> gEarlier;
 
 QString gLastError;
-
-suite::TfrmFormaMaestro* defaultScreen() { return new TFrmGnPpladShell(); }
-
-QObject* defaultPicker()
-{
-    // The record picker arrives with its own unit; until then a plain dialog holds its place.
-    auto* dialog = new QDialog();
-    dialog->setObjectName(QStringLiteral("Captura"));
-    return dialog;
-}
 
 bool isBlank(const QString& s)
 {
@@ -56,34 +37,9 @@ bool isBlank(const QString& s)
     return true;
 }
 
-void closeAndFree(QPointer<QObject>& object)
-{
-    if (!object)
-        return;
-    if (auto* w = qobject_cast<QWidget*>(object.data()))
-        w->close();
-    delete object.data();
-    object = nullptr;
-}
-
-// A second start leaves the first set alive; the widgets of earlier sets are freed when
-// the host's application quits (the data modules belong to the application already).
-void keepEarlierSet()
-{
-    QList<QPointer<QObject>> earlier{gPicker, gScreen};
-    for (QPointer<QObject>& o : earlier) {
-        if (o && !o->parent())
-            QObject::connect(qApp, &QCoreApplication::aboutToQuit, o.data(), &QObject::deleteLater);
-    }
-}
-
 } // namespace
 
-void setScreenFactory(ScreenFactory factory) { gScreenFactory = std::move(factory); }
-
-void setPickerFactory(PickerFactory factory) { gPickerFactory = std::move(factory); }
-
-suite::TfrmFormaMaestro* mainForm() { return gMainForm.data(); }
+suite::TfrmFormaMaestro* mainForm() { return gInstance ? gInstance->screen() : nullptr; }
 
 void splitVersionFecha(const QString& text, QString& version, QString& fecha)
 {
@@ -131,42 +87,20 @@ uintptr_t startModule(const LoginValues& login)
     // 5. Version and date.
     splitVersionFecha(login.versionFecha, gStVersionCliente, gStFechaCliente);
 
-    if (gMainForm)
-        keepEarlierSet();
-    // 6. The four objects, each reference assigned before the next object is made.
-    auto* dtm = new TDtmGnPplad(qApp);
-    DtmGnPplad = dtm;
-    gDtmGnPplad = dtm;
-    auto* relac = new TDtmGnRelac(qApp);
-    DtmGnRelac = relac;
-    gDtmGnRelac = relac;
-    suite::TfrmFormaMaestro* screen = gScreenFactory ? gScreenFactory() : defaultScreen();
-    if (!screen)
-        throw std::runtime_error("CGnPplad: the screen factory made no screen");
-    gScreen = screen;
-    // 7. The master-form reference for the resize exports.
-    gMainForm = screen;
-    screen->FormCreate();
-    QObject* picker = gPickerFactory ? gPickerFactory() : defaultPicker();
-    gPicker = picker;
+    // 6. and 7. The two data modules, the screen and the picker, each reference assigned
+    // before the next object is made.
+    if (gInstance)
+        gEarlier.push_back(std::move(gInstance));
+    gInstance = std::make_unique<ModuleInstance>();
     // 8. The window handle (the native window is made now). The memory manager's
     // contention option of the original platform has no counterpart here.
-    return static_cast<uintptr_t>(screen->winId());
+    return static_cast<uintptr_t>(gInstance->screen()->winId());
 }
 
 void unloadModule()
 {
-    closeAndFree(gPicker);
-    Captura = nullptr;
-    closeAndFree(gScreen);
-    FrmGnPplad = nullptr;
-    gMainForm = nullptr;
-    delete gDtmGnRelac.data();
-    gDtmGnRelac = nullptr;
-    DtmGnRelac = nullptr;
-    delete gDtmGnPplad.data();
-    gDtmGnPplad = nullptr;
-    DtmGnPplad = nullptr;
+    gInstance.reset();
+    gEarlier.clear();
 }
 
 } // namespace vgn::module
@@ -256,16 +190,16 @@ const char16_t* getServerPublicTW(const char16_t** result) { return storeConstan
 void CambiarAltura(int32_t alto)
 {
     guardedVoid([&] {
-        if (gMainForm)
-            gMainForm->CambiarAltura(alto);
+        if (mainForm())
+            mainForm()->CambiarAltura(alto);
     });
 }
 
 void CambiarTamano(int32_t ancho, int32_t alto)
 {
     guardedVoid([&] {
-        if (gMainForm)
-            gMainForm->CambiarTamano(ancho, alto);
+        if (mainForm())
+            mainForm()->CambiarTamano(ancho, alto);
     });
 }
 
@@ -274,8 +208,8 @@ void CambiarTamanoW(const char16_t* ancho, const char16_t* alto)
     guardedVoid([&] {
         const int w = parseInteger(fromWide(ancho)); // both converted before anything is resized
         const int h = parseInteger(fromWide(alto));
-        if (gMainForm)
-            gMainForm->CambiarTamano(w, h);
+        if (mainForm())
+            mainForm()->CambiarTamano(w, h);
     });
 }
 

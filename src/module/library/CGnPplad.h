@@ -1,16 +1,13 @@
 // The module boundary: the exported entry points the host calls (start, unload, server
 // identities, resizing) with C linkage, and their C++ side: the login values, the start
-// and unload steps, and the factories through which the start creates the screen and the
-// picker, so the real ones replace the stand-ins without touching the start.
+// and unload steps.
 #pragma once
 
 #include "module/library/BStr.h"
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 
-class QObject;
 
 namespace vgn::suite {
 class TfrmFormaMaestro;
@@ -32,18 +29,11 @@ struct LoginValues
     QString versionFecha;
 };
 
-// Creates the screen without running its creation handler (the start runs FormCreate
-// after assigning the references). The real screen's factory also assigns FrmGnPplad.
-using ScreenFactory = std::function<suite::TfrmFormaMaestro*()>;
-// Creates the picker dialog; the real picker's factory also assigns Captura.
-using PickerFactory = std::function<QObject*()>;
-void setScreenFactory(ScreenFactory factory); // null restores the default
-void setPickerFactory(PickerFactory factory);
-
 // The start: copies the login values into the login globals, parses the launch filter,
 // publishes the server identities, splits the version text, creates the two data modules,
-// the screen and the picker in this order, and returns the screen's native window handle.
-// Throws the failing step's error (objects created before it stay assigned). Needs the
+// the screen and the picker in this order (one ModuleInstance owns them), and returns the
+// screen's native window handle. Throws the failing step's error; what was made before it
+// is freed again. Needs the
 // host's QApplication; the module never creates one.
 uintptr_t startModule(const LoginValues& login);
 // The unload: closes and frees the picker and the screen, then frees the relations and
