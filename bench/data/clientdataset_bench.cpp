@@ -100,10 +100,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
-    server::ConnectionParams spec;
-    spec.database = file;
+    server::ConnectionParams params;
+    params.database = file;
     auto srv = std::make_shared<server::ApplicationServer>();
-    srv->connect(spec);
+    srv->connect(params);
     std::printf("seeding %d templates...\n", kRows);
     seed(*srv);
     data::SDCOMConnection c;

@@ -229,10 +229,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.db"));
-    server::ConnectionParams spec;
-    spec.database = file;
+    server::ConnectionParams params;
+    params.database = file;
     auto srv = std::make_shared<server::ApplicationServer>();
-    srv->connect(spec);
+    srv->connect(params);
     seed(*srv);
     suite::ApplicationObject::instance().setTag(kCompany);
     suite::gStCodiUsua = QStringLiteral("BENCH");

@@ -2,19 +2,14 @@
 // misuse by calling code, whose text names the class and the method.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace vgn::data {
 
-class DataError : public std::runtime_error
+class DataError : public Error
 {
 public:
-    explicit DataError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
-    QString text() const { return text_; }
-
-private:
-    QString text_;
+    using Error::Error;
 };
 
 } // namespace vgn::data

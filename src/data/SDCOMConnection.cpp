@@ -8,10 +8,10 @@ SDCOMConnection::SDCOMConnection(QObject* parent) : QObject(parent) {}
 
 SDCOMConnection::~SDCOMConnection() = default;
 
-void SDCOMConnection::open(const server::ConnectionParams& spec)
+void SDCOMConnection::open(const server::ConnectionParams& params)
 {
     auto server = std::make_shared<server::ApplicationServer>();
-    server->connect(spec);
+    server->connect(params);
     server_ = std::move(server);
 }
 

@@ -25,7 +25,7 @@ public:
     void setServerName(const QString& name) { serverName_ = name; }
 
     // Connects to a database through a new in-process application server.
-    void open(const server::ConnectionParams& spec);
+    void open(const server::ConnectionParams& params);
     // Uses an application server that someone else owns (tests, a shared server).
     void attach(std::shared_ptr<server::ApplicationServer> server);
     void close();

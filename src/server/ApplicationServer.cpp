@@ -17,7 +17,7 @@ ApplicationServer::ApplicationServer()
         qputenv("TZ", ":/etc/localtime");
 }
 
-void ApplicationServer::connect(const ConnectionParams& spec) { db_.open(spec); }
+void ApplicationServer::connect(const ConnectionParams& params) { db_.open(params); }
 
 void ApplicationServer::disconnect() { db_.close(); }
 

@@ -16,7 +16,7 @@ class ApplicationServer
 public:
     ApplicationServer();
 
-    void connect(const ConnectionParams& spec);
+    void connect(const ConnectionParams& params);
     void disconnect();
     bool isConnected() const { return db_.isOpen(); }
     Database& database() { return db_; }

@@ -8,79 +8,79 @@
 namespace vgn::server {
 
 namespace {
-void splitHostPort(const QString& text, ConnectionParams& spec)
+void splitHostPort(const QString& text, ConnectionParams& params)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
         return;
     const int colon = t.lastIndexOf(QLatin1Char(':'));
     if (colon < 0) {
-        spec.host = t;
+        params.host = t;
         return;
     }
     bool ok = false;
     const int port = t.mid(colon + 1).toInt(&ok);
     if (!ok || port <= 0 || port > 65535)
         throw ServerError(QStringLiteral("Servidor de base de datos no válido: %1").arg(t));
-    spec.host = t.left(colon);
-    spec.port = port;
+    params.host = t.left(colon);
+    params.port = port;
 }
 } // namespace
 
 ConnectionParams ConnectionParams::fromLogin(const QString& protocol, const QString& alias, const QString& server,
                                          const QString& user, const QString& password)
 {
-    ConnectionParams spec;
+    ConnectionParams params;
     const QString p = protocol.trimmed().toUpper();
     if (p == QLatin1String("SQLITE")) {
-        spec.dialect = Dialect::SQLite;
-        spec.database = alias.trimmed();
+        params.dialect = Dialect::SQLite;
+        params.database = alias.trimmed();
     } else if (p == QLatin1String("PGSQL")) {
-        spec.dialect = Dialect::PostgreSQL;
-        spec.database = alias.trimmed();
-        splitHostPort(server, spec);
-        spec.user = user.trimmed();
-        spec.password = password;
+        params.dialect = Dialect::PostgreSQL;
+        params.database = alias.trimmed();
+        splitHostPort(server, params);
+        params.user = user.trimmed();
+        params.password = password;
     } else {
         throw ServerError(QStringLiteral("Protocolo de conexión no soportado: %1").arg(protocol));
     }
-    if (spec.database.isEmpty())
+    if (params.database.isEmpty())
         throw ServerError(QStringLiteral("No se indicó la base de datos (alias de conexión vacío)"));
-    return spec;
+    return params;
 }
 
 ConnectionParams ConnectionParams::fromArgument(const QString& argument)
 {
-    ConnectionParams spec;
+    ConnectionParams params;
     const QString a = argument.trimmed();
     if (a.isEmpty())
         throw ServerError(QStringLiteral("No se indicó la base de datos"));
     if (!a.startsWith(QLatin1String("postgresql://")) && !a.startsWith(QLatin1String("postgres://"))) {
-        spec.dialect = Dialect::SQLite;
-        spec.database = a;
-        return spec;
+        params.dialect = Dialect::SQLite;
+        params.database = a;
+        return params;
     }
     const QUrl url(a, QUrl::StrictMode);
     if (!url.isValid())
         throw ServerError(QStringLiteral("URL de PostgreSQL no válida"));
-    spec.dialect = Dialect::PostgreSQL;
-    spec.host = url.host();
-    spec.port = url.port(-1);
-    spec.user = url.userName();
-    spec.password = url.password();
-    spec.database = url.path().mid(1);
+    params.dialect = Dialect::PostgreSQL;
+    params.host = url.host();
+    params.port = url.port(-1);
+    params.user = url.userName();
+    params.password = url.password();
+    params.database = url.path().mid(1);
     const QUrlQuery query(url);
     if (query.hasQueryItem(QStringLiteral("host")))
-        spec.host = query.queryItemValue(QStringLiteral("host"));
+        params.host = query.queryItemValue(QStringLiteral("host"));
     if (query.hasQueryItem(QStringLiteral("port"))) {
         bool ok = false;
-        spec.port = query.queryItemValue(QStringLiteral("port")).toInt(&ok);
+        params.port = query.queryItemValue(QStringLiteral("port")).toInt(&ok);
         if (!ok)
             throw ServerError(QStringLiteral("Puerto no válido en la URL de PostgreSQL"));
     }
-    if (spec.database.isEmpty())
+    if (params.database.isEmpty())
         throw ServerError(QStringLiteral("La URL de PostgreSQL no nombra la base de datos"));
-    return spec;
+    return params;
 }
 
 QString ConnectionParams::describe() const

@@ -22,26 +22,26 @@ Database::Database()
 
 Database::~Database() { close(); }
 
-void Database::open(const ConnectionParams& spec)
+void Database::open(const ConnectionParams& params)
 {
     close();
-    spec_ = spec;
+    params_ = params;
     QSqlDatabase db = QSqlDatabase::addDatabase(
-        spec.dialect == Dialect::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), connectionName_);
+        params.dialect == Dialect::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), connectionName_);
     if (!db.isValid())
         throw ServerError(QStringLiteral("El controlador de base de datos no está disponible"),
                           db.lastError().text());
-    db.setDatabaseName(spec.database);
-    if (spec.dialect == Dialect::PostgreSQL) {
-        if (!spec.host.isEmpty())
-            db.setHostName(spec.host);
-        if (spec.port > 0)
-            db.setPort(spec.port);
-        if (!spec.user.isEmpty())
-            db.setUserName(spec.user);
-        if (!spec.password.isEmpty())
-            db.setPassword(spec.password);
-        db.setConnectOptions(spec.options.isEmpty() ? QStringLiteral("connect_timeout=10") : spec.options);
+    db.setDatabaseName(params.database);
+    if (params.dialect == Dialect::PostgreSQL) {
+        if (!params.host.isEmpty())
+            db.setHostName(params.host);
+        if (params.port > 0)
+            db.setPort(params.port);
+        if (!params.user.isEmpty())
+            db.setUserName(params.user);
+        if (!params.password.isEmpty())
+            db.setPassword(params.password);
+        db.setConnectOptions(params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options);
     } else {
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
@@ -49,13 +49,13 @@ void Database::open(const ConnectionParams& spec)
         const QString detail = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
-        throw ServerError(QStringLiteral("No se pudo conectar con la base de datos %1").arg(spec.describe()),
+        throw ServerError(QStringLiteral("No se pudo conectar con la base de datos %1").arg(params.describe()),
                           detail);
     }
     db_ = db; // kept, so requests do not look the connection up by name each time
     depth_ = 0;
     doomed_ = false;
-    if (spec.dialect == Dialect::SQLite) {
+    if (params.dialect == Dialect::SQLite) {
         executePlain(QStringLiteral("PRAGMA foreign_keys = ON"));
         executePlain(QStringLiteral("PRAGMA journal_mode = WAL"));
     }
@@ -168,8 +168,8 @@ void Database::ensureOpen()
         return;
     // Outside a transaction a connection the driver gave up on is opened again; inside
     // one, the work of the action is gone and the action must fail.
-    if (depth_ == 0 && !spec_.database.isEmpty())
-        open(spec_);
+    if (depth_ == 0 && !params_.database.isEmpty())
+        open(params_);
     if (!isOpen())
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
 }
@@ -184,7 +184,7 @@ void Database::begin()
             // opened again before giving up.
             const QString detail = db.lastError().text();
             try {
-                open(spec_);
+                open(params_);
             } catch (const ServerError&) {
                 throw ServerError(QStringLiteral("No se pudo iniciar la transacción"), detail);
             }
@@ -241,7 +241,7 @@ void Database::recoverIfBroken()
     if (alive)
         return;
     try {
-        open(spec_);
+        open(params_);
     } catch (const ServerError&) {
         // Still unreachable: the next request reports it.
     }

@@ -26,11 +26,11 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the connection; throws ServerError with the driver's text when it fails.
-    void open(const ConnectionParams& spec);
+    void open(const ConnectionParams& params);
     void close();
     bool isOpen() const;
-    Dialect dialect() const { return spec_.dialect; }
-    const ConnectionParams& spec() const { return spec_; }
+    Dialect dialect() const { return params_.dialect; }
+    const ConnectionParams& params() const { return params_; }
 
     // Runs one statement with :NAME parameters bound by name from `params` (missing ones
     // bind null). Throws ServerError on failure. Returns the executed query (owned by the
@@ -64,7 +64,7 @@ private:
     [[noreturn]] void failAndForget(const QString& statement, QSqlQuery& query);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
 
-    ConnectionParams spec_;
+    ConnectionParams params_;
     QString connectionName_;
     QSqlDatabase db_;
     int depth_ = 0;

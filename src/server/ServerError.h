@@ -1,29 +1,15 @@
-// The one error type of the application server: the text to show, and the driver's
-// own text kept as detail when a database refused something.
+// The error of the application server: the text to show, and the driver's own text kept as
+// detail when a database refused something.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace vgn::server {
 
-class ServerError : public std::runtime_error
+class ServerError : public Error
 {
 public:
-    explicit ServerError(const QString& text, const QString& detail = QString())
-        : std::runtime_error(compose(text, detail).toStdString()), text_(text), detail_(detail)
-    {
-    }
-    QString text() const { return text_; }
-    QString detail() const { return detail_; }
-
-private:
-    static QString compose(const QString& text, const QString& detail)
-    {
-        return detail.isEmpty() ? text : text + QStringLiteral(": ") + detail;
-    }
-    QString text_;
-    QString detail_;
+    using Error::Error;
 };
 
 } // namespace vgn::server

@@ -12,6 +12,7 @@ namespace {
 const QMap<QString, QStringList>& allowedIncludes()
 {
     static const QMap<QString, QStringList> table{
+        {"base", {}},
         {"server", {}},
         {"data", {"server"}},
         {"report/model", {}},
@@ -76,7 +77,8 @@ QStringList upwardEdges(const QString& root)
             if (!target.contains(QLatin1Char('/')))
                 continue; // a header beside the file
             const QString to = folderOf(target);
-            if (to == from || allowedIncludes().value(from).contains(to))
+            // "base" (the error base and the guards) is below every layer.
+            if (to == from || to == QLatin1String("base") || allowedIncludes().value(from).contains(to))
                 continue;
             found << relative + QStringLiteral(": includes ") + target;
         }

@@ -38,14 +38,14 @@ TestDatabase::TestDatabase(const QString& backend)
         server::Database admin;
         admin.open(admin_);
         admin.executePlain(QStringLiteral("CREATE DATABASE %1").arg(pgName_));
-        spec_ = admin_;
-        spec_.database = pgName_;
+        params_ = admin_;
+        params_.database = pgName_;
     } else {
-        spec_.dialect = server::Dialect::SQLite;
-        spec_.database = dir_.filePath(QStringLiteral("test-%1.db").arg(counter.fetchAndAddRelaxed(1)));
+        params_.dialect = server::Dialect::SQLite;
+        params_.database = dir_.filePath(QStringLiteral("test-%1.db").arg(counter.fetchAndAddRelaxed(1)));
     }
     direct_ = std::make_unique<server::Database>();
-    direct_->open(spec_);
+    direct_->open(params_);
 }
 
 TestDatabase::~TestDatabase()
@@ -70,7 +70,7 @@ std::shared_ptr<server::ApplicationServer> TestDatabase::server()
 {
     if (!server_) {
         server_ = std::make_shared<server::ApplicationServer>();
-        server_->connect(spec_);
+        server_->connect(params_);
     }
     return server_;
 }
@@ -96,26 +96,26 @@ QVariant TestDatabase::scalar(const QString& statement, const QVariantList& valu
 
 void TestDatabase::cutConnection()
 {
-    if (spec_.dialect == server::Dialect::PostgreSQL) {
+    if (params_.dialect == server::Dialect::PostgreSQL) {
         server::Database admin;
         admin.open(admin_);
         admin.executePositional(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                                "WHERE datname = :DB AND pid <> pg_backend_pid()"),
-                                {spec_.database});
+                                {params_.database});
         return;
     }
     if (server_)
         server_->database().close();
-    QDir().rename(spec_.database, spec_.database + QStringLiteral(".away"));
-    QDir().mkdir(spec_.database); // a folder where the file was: opening it fails
+    QDir().rename(params_.database, params_.database + QStringLiteral(".away"));
+    QDir().mkdir(params_.database); // a folder where the file was: opening it fails
 }
 
 void TestDatabase::restoreConnection()
 {
-    if (spec_.dialect == server::Dialect::PostgreSQL)
+    if (params_.dialect == server::Dialect::PostgreSQL)
         return;
-    QDir().rmdir(spec_.database);
-    QDir().rename(spec_.database + QStringLiteral(".away"), spec_.database);
+    QDir().rmdir(params_.database);
+    QDir().rename(params_.database + QStringLiteral(".away"), params_.database);
 }
 
 int TestDatabase::count(const QString& table, const QString& where, const QVariantList& values)

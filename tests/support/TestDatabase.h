@@ -25,7 +25,7 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
-    const server::ConnectionParams& spec() const { return spec_; }
+    const server::ConnectionParams& params() const { return params_; }
     // An application server connected to this database (created on first use).
     std::shared_ptr<server::ApplicationServer> server();
     void createSchema();
@@ -43,7 +43,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    server::ConnectionParams spec_;
+    server::ConnectionParams params_;
     server::ConnectionParams admin_;
     QString pgName_;
     std::shared_ptr<server::ApplicationServer> server_;

@@ -14,11 +14,11 @@
 
 namespace {
 
-QString dbArgument(const vgn::server::ConnectionParams& spec)
+QString dbArgument(const vgn::server::ConnectionParams& params)
 {
-    if (spec.dialect == vgn::server::Dialect::SQLite)
-        return spec.database;
-    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(spec.user, spec.host).arg(spec.port).arg(spec.database);
+    if (params.dialect == vgn::server::Dialect::SQLite)
+        return params.database;
+    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(params.user, params.host).arg(params.port).arg(params.database);
 }
 
 struct Result
@@ -83,7 +83,7 @@ private slots:
         db.seedDemo();
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("%1-%2.%3").arg(layout, backend, format));
-        const Result r = render({layout, QStringLiteral("--out"), out, QStringLiteral("--db"), dbArgument(db.spec()),
+        const Result r = render({layout, QStringLiteral("--out"), out, QStringLiteral("--db"), dbArgument(db.params()),
                                  QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--user"),
                                  QStringLiteral("ANA")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -159,7 +159,7 @@ private slots:
         QTemporaryDir dir;
         for (QString& a : args)
             a.replace(QLatin1String("OUT"), dir.path());
-        args << QStringLiteral("--db") << dbArgument(db.spec());
+        args << QStringLiteral("--db") << dbArgument(db.params());
         const Result r = render(args);
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.startsWith(QLatin1String("vgnpplad: ")) && r.err.count(QLatin1Char('\n')) == 1, qPrintable(r.err));

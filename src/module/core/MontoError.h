@@ -3,15 +3,14 @@
 // text to show.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace vgn::module {
 
-class MontoError : public std::runtime_error
+class MontoError : public Error
 {
 public:
-    explicit MontoError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    using Error::Error;
 };
 
 } // namespace vgn::module

@@ -2,15 +2,14 @@
 // fails leaves no file behind: every exporter writes through a temporary file.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace vgn::report {
 
-class ExportError : public std::runtime_error
+class ExportError : public Error
 {
 public:
-    explicit ExportError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    using Error::Error;
 };
 
 } // namespace vgn::report

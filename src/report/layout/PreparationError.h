@@ -2,15 +2,14 @@
 // preparation stopped. A cancelled preparation is its own kind, so callers can stay quiet on it.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace vgn::report {
 
-class PreparationError : public std::runtime_error
+class PreparationError : public Error
 {
 public:
-    explicit PreparationError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    using Error::Error;
 };
 
 class PreparationCancelled : public PreparationError

@@ -2,25 +2,22 @@
 // column (1-based, within the script or expression text) where it happened.
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace vgn::report {
 
-class ScriptError : public std::runtime_error
+class ScriptError : public Error
 {
 public:
     ScriptError(const QString& text, int line, int column)
-        : std::runtime_error(QStringLiteral("Script, line %1, column %2: %3").arg(line).arg(column).arg(text).toStdString()),
-          text_(text), line_(line), column_(column)
+        : Error(text, QString(), QStringLiteral("Script, line %1, column %2: %3").arg(line).arg(column).arg(text)),
+          line_(line), column_(column)
     {
     }
-    QString text() const { return text_; }
     int line() const { return line_; }
     int column() const { return column_; }
 
 private:
-    QString text_;
     int line_;
     int column_;
 };

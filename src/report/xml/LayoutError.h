@@ -2,19 +2,17 @@
 // stopped (0 when the problem is not tied to a place, such as an empty file).
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/Error.h"
 
 namespace vgn::report {
 
-class LayoutError : public std::runtime_error
+class LayoutError : public Error
 {
 public:
     LayoutError(const QString& text, qint64 line = 0, qint64 column = 0)
-        : std::runtime_error(compose(text, line, column).toStdString()), text_(text), line_(line), column_(column)
+        : Error(text, QString(), compose(text, line, column)), line_(line), column_(column)
     {
     }
-    QString text() const { return text_; }
     qint64 line() const { return line_; }
     qint64 column() const { return column_; }
 
@@ -25,7 +23,6 @@ private:
             return QStringLiteral("Layout: %1").arg(text);
         return QStringLiteral("Layout, line %1, column %2: %3").arg(line).arg(column).arg(text);
     }
-    QString text_;
     qint64 line_;
     qint64 column_;
 };

@@ -150,9 +150,9 @@ void TfrmFormaMaestro::buildFrame()
 void TfrmFormaMaestro::FormCreate()
 {
     if (!DCOMCnction->isConnected()) {
-        const server::ConnectionParams spec =
+        const server::ConnectionParams params =
             server::ConnectionParams::fromLogin(gStProtocolo, gStAliasCnx, gStParSrv, gStParUsu, gStParPas);
-        DCOMCnction->open(spec);
+        DCOMCnction->open(params);
     }
     gStCodiUsua = gStParUsu.trimmed();
     ApplicationObject& app = ApplicationObject::instance();

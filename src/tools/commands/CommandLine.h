@@ -3,16 +3,20 @@
 // CommandError for a one-line message.
 #pragma once
 
+#include "base/Error.h"
+
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
-#include <stdexcept>
+#include <string>
 
 namespace vgn::tools {
 
-struct CommandError : std::runtime_error
+struct CommandError : Error
 {
-    using std::runtime_error::runtime_error;
+    using Error::Error;
+    explicit CommandError(const std::string& text) : Error(QString::fromStdString(text)) {}
+    explicit CommandError(const char* text) : Error(QString::fromUtf8(text)) {}
 };
 
 struct CommandContext

@@ -13,13 +13,13 @@ namespace {
 
 server::ConnectionParams specFor(const QString& argument)
 {
-    server::ConnectionParams spec = server::ConnectionParams::fromArgument(argument);
-    if (spec.dialect == server::Dialect::SQLite) {
-        const QFileInfo info(spec.database);
+    server::ConnectionParams params = server::ConnectionParams::fromArgument(argument);
+    if (params.dialect == server::Dialect::SQLite) {
+        const QFileInfo info(params.database);
         if (!info.absoluteDir().exists() && !QDir().mkpath(info.absolutePath()))
-            throw CommandError("cannot create the folder of " + spec.database.toStdString());
+            throw CommandError("cannot create the folder of " + params.database.toStdString());
     }
-    return spec;
+    return params;
 }
 
 int dbCommand(CommandContext& c)
@@ -38,14 +38,14 @@ int dbCommand(CommandContext& c)
             server::createDemoData(srv);
         else
             srv.createSchema();
-        c.out << "database ready: " << srv.database().spec().describe() << (demo ? " (demo data)" : "") << "\n";
+        c.out << "database ready: " << srv.database().params().describe() << (demo ? " (demo data)" : "") << "\n";
         return 0;
     }
     if (verb == QLatin1String("show")) {
-        const server::ConnectionParams spec = server::ConnectionParams::fromArgument(args.first());
-        if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))
-            throw CommandError("no database at " + spec.database.toStdString());
-        srv.connect(spec);
+        const server::ConnectionParams params = server::ConnectionParams::fromArgument(args.first());
+        if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
+            throw CommandError("no database at " + params.database.toStdString());
+        srv.connect(params);
         const server::ResultSet companies = srv.open(QStringLiteral("DtsPFrmGnEmpre"), {}, {});
         for (const auto& row : companies.rows) {
             const int empr = row[0].toInt();

@@ -61,11 +61,11 @@ int qbeSqlCommand(CommandContext& c)
         throw CommandError(std::string("usage: vgnpplad ") + kUsage);
     const int company = toInteger(companyText, "--company", -32768, 32767);
 
-    const server::ConnectionParams spec = server::ConnectionParams::fromArgument(db);
-    if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))
-        throw CommandError("no database at " + spec.database.toStdString());
+    const server::ConnectionParams params = server::ConnectionParams::fromArgument(db);
+    if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
+        throw CommandError("no database at " + params.database.toStdString());
     data::SDCOMConnection connection;
-    connection.open(spec);
+    connection.open(params);
     connection.currentCompany = [company] { return company; };
 
     QList<qint32> codes;

@@ -76,10 +76,10 @@ public:
                                    r.dataSets().contains(QStringLiteral("frxDBDtsGnEmpre"));
         if (!needsDatabase)
             return;
-        const server::ConnectionParams spec = server::ConnectionParams::fromArgument(database);
-        if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))
-            throw CommandError("no database at " + spec.database.toStdString());
-        connection_.open(spec);
+        const server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+        if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
+            throw CommandError("no database at " + params.database.toStdString());
+        connection_.open(params);
         const int company = login.company;
         connection_.currentCompany = [company] { return company; };
     }

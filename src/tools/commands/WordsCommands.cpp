@@ -50,13 +50,13 @@ struct Scratch
 {
     Scratch(const QString& database, int empresa)
     {
-        const server::ConnectionParams spec = server::ConnectionParams::fromArgument(database);
+        const server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
         // A missing file would be created empty and every amount would silently get the
         // fallback words: say so instead.
-        if (spec.dialect == server::Dialect::SQLite && !QFileInfo::exists(spec.database))
-            throw CommandError("no database at " + spec.database.toStdString() +
+        if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
+            throw CommandError("no database at " + params.database.toStdString() +
                                " (create it with: vgnpplad db init DATABASE --demo)");
-        connection.open(spec);
+        connection.open(params);
         connection.currentCompany = [empresa] { return empresa; };
         qry.setProviderName(QStringLiteral("DtsPTemporal"));
         qry.setRemoteServer(&connection);

@@ -46,7 +46,7 @@ void CGnPpladTest::initTestCase()
 
 uintptr_t CGnPpladTest::start(const QString& filtro, const QString& version)
 {
-    const QString proto = QStringLiteral("SQLITE"), alias = db_->spec().database, srv, usu = QStringLiteral("ADMIN"),
+    const QString proto = QStringLiteral("SQLITE"), alias = db_->params().database, srv, usu = QStringLiteral("ADMIN"),
                   clave = QStringLiteral("secreto"), emp = QStringLiteral("1");
     return VOpLoadDllW(12345, w(proto), w(alias), w(srv), w(usu), w(clave), w(emp), w(filtro), w(version));
 }
