@@ -11,6 +11,7 @@
 #include "suite/core/ApplicationObject.h"
 #include "suite/core/DialogService.h"
 #include "suite/core/TVMDBQbe.h"
+#include "suite/core/UserAction.h"
 #include "suite/core/Ugnnorma.h"
 #include "suite/core/VirtualStringTree.h"
 
@@ -30,23 +31,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 bool occurs(const QString& needle, const QString& haystack)
 {
     return !needle.isEmpty() && haystack.contains(needle);
-}
-
-void reportFailure(const std::exception& e)
-{
-    suite::ApplicationObject::instance().showException(QString::fromStdString(e.what()));
-}
-
-template <class F>
-void asUserAction(F&& action)
-{
-    try {
-        action();
-    } catch (const data::DataError& e) {
-        suite::ApplicationObject::instance().showException(e.text());
-    } catch (const std::exception& e) {
-        reportFailure(e);
-    }
 }
 
 // The busy cursor of one generation, set back on every path.
@@ -320,17 +304,17 @@ bool QueryGeneration::generarSql()
 
 void QueryGeneration::VstGnRelacDblClick(QObject*)
 {
-    asUserAction([this] { elegirCampo(); });
+    suite::runUserAction([this] { elegirCampo(); });
 }
 
 void QueryGeneration::DBGGnDpladDblClick()
 {
-    asUserAction([this] { quitarCampo(); });
+    suite::runUserAction([this] { quitarCampo(); });
 }
 
 void QueryGeneration::BitBtnGenerarSQLClick()
 {
-    asUserAction([this] { generarSql(); });
+    suite::runUserAction([this] { generarSql(); });
 }
 
 } // namespace vgn::module

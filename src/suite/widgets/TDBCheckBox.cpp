@@ -4,7 +4,10 @@
 #include "data/Field.h"
 #include "data/SClientDataSet.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <stdexcept>
 
@@ -28,23 +31,14 @@ void TDBCheckBox::refresh()
 
 void TDBCheckBox::onClicked(bool checked)
 {
-    try {
+    // The box shows the field again whether or not the value was taken.
+    runUserAction([&] {
+        const auto shown = qScopeGuard([this] { refresh(); });
         if (link_.beginChange(autoEdit_)) {
-            storing_ = true;
-            try {
-                link_.field()->setValue(checked ? valueChecked_ : valueUnchecked_);
-            } catch (...) {
-                storing_ = false;
-                throw;
-            }
-            storing_ = false;
+            const QScopedValueRollback storing(storing_, true);
+            link_.field()->setValue(checked ? valueChecked_ : valueUnchecked_);
         }
-        refresh();
-    } catch (const std::exception& e) {
-        storing_ = false;
-        refresh();
-        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
-    }
+    });
     emit clickedAfterStore();
 }
 

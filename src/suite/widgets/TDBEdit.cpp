@@ -5,6 +5,7 @@
 #include "data/Field.h"
 #include "data/SClientDataSet.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 
 #include <stdexcept>
 
@@ -58,36 +59,29 @@ void TDBEdit::onTextEdited(const QString& text)
 {
     if (refreshing_)
         return;
-    try {
+    bool editing = false;
+    const bool started = runUserAction([&] {
         // Set before the edit starts: the dataset's change of state repaints the controls,
         // and the edit must keep what was typed rather than show the field again.
         pending_ = true;
-        if (!link_.beginChange(autoEdit_)) {
-            pending_ = false;
-            refresh();
-            return;
-        }
-        data::Field* f = link_.field();
-        try {
-            f->setValue(text.isEmpty() ? QVariant() : QVariant(text));
-            pending_ = false;
-        } catch (const std::exception&) {
-            // Not a value yet (a lone sign, half a date): wait for the end of the typing.
-        }
-    } catch (const std::exception& e) {
-        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
+        editing = link_.beginChange(autoEdit_);
+    });
+    if (!started || !editing) {
         pending_ = false;
         refresh();
+        return;
+    }
+    try {
+        link_.field()->setValue(text.isEmpty() ? QVariant() : QVariant(text));
+        pending_ = false;
+    } catch (const std::exception&) {
+        // Not a value yet (a lone sign, half a date): wait for the end of the typing.
     }
 }
 
 void TDBEdit::onEditingFinished()
 {
-    try {
-        updateRecord();
-    } catch (const std::exception& e) {
-        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
-    }
+    runUserAction([&] { updateRecord(); });
 }
 
 } // namespace vgn::suite

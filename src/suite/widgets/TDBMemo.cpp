@@ -3,7 +3,9 @@
 
 #include "data/Field.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 
+#include <QScopedValueRollback>
 #include <stdexcept>
 
 namespace vgn::suite {
@@ -32,20 +34,16 @@ void TDBMemo::onTextChanged()
 {
     if (refreshing_)
         return;
-    try {
+    bool editing = false;
+    const bool stored = runUserAction([&] {
         // Starting the edit repaints the controls; the memo keeps what was typed meanwhile.
-        typing_ = true;
-        const bool editing = link_.beginChange(autoEdit_);
+        const QScopedValueRollback typing(typing_, true);
+        editing = link_.beginChange(autoEdit_);
         if (editing)
             link_.field()->setValue(toPlainText());
-        typing_ = false;
-        if (!editing)
-            refresh();
-    } catch (const std::exception& e) {
-        typing_ = false;
-        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
+    });
+    if (!stored || !editing)
         refresh();
-    }
 }
 
 } // namespace vgn::suite

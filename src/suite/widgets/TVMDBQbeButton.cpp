@@ -4,6 +4,7 @@
 #include "data/Field.h"
 #include "data/SClientDataSet.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 #include "suite/widgets/TVMDBQbeDialog.h"
 
 #include <stdexcept>
@@ -23,12 +24,9 @@ TVMDBQbeButton::TVMDBQbeButton(QWidget* parent, const QString& name)
 
 bool TVMDBQbeButton::clickButton()
 {
-    try {
-        return core_->click();
-    } catch (const std::exception& e) {
-        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
-        return false;
-    }
+    bool clicked = false;
+    runUserAction([&] { clicked = core_->click(); });
+    return clicked;
 }
 
 bool TVMDBQbeButton::runDialog(QList<QbeCriterion>& criteria)

@@ -3,6 +3,7 @@
 
 #include "data/SClientDataSet.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -84,11 +85,7 @@ void TVNavegador::updateButtons()
 
 void TVNavegador::btnClick(NavigateBtn which)
 {
-    try {
-        run(which);
-    } catch (const std::exception& e) {
-        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
-    }
+    runUserAction([&] { run(which); });
     updateButtons();
     emit clicked(which);
 }

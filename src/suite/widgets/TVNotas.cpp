@@ -6,9 +6,11 @@
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 #include "suite/core/Ugnnorma.h"
 
 #include <QDialog>
+#include <QScopeGuard>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -30,14 +32,12 @@ TVNotas::TVNotas(QWidget* parent, const QString& name)
     cdsNotas_->params().add(QStringLiteral("P_NOM_FORM"), data::ParamType::String);
     cdsNotas_->params().add(QStringLiteral("P_LLA_REGI"), data::ParamType::String);
     connect(this, &QToolButton::clicked, this, [this] {
-        try {
+        runUserAction([this] {
             if (showNotes)
                 showNotes(*this);
             else
                 defaultShow();
-        } catch (const std::exception& e) {
-            ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
-        }
+        });
     });
 }
 
@@ -96,7 +96,12 @@ void TVNotas::agregarNota(const QString& texto)
     data::SDCOMConnection::ActionScope action(cnx);
     const QDateTime now = cnx->call(QStringLiteral("BuscarFechaServidor")).toDateTime();
     ds.append();
-    try {
+    // A note that cannot be stored is no note: the dataset leaves the insert.
+    auto dropInsert = qScopeGuard([&ds] {
+        if (ds.isEditing())
+            ds.cancel();
+    });
+    {
         ds.fieldByName(QStringLiteral("ACT_USUA")).setAsString(gStCodiUsua.left(8));
         ds.fieldByName(QStringLiteral("ACT_HORA")).setAsDateTime(now);
         ds.fieldByName(QStringLiteral("ACT_ESTA")).setAsString(QStringLiteral("A"));
@@ -106,11 +111,8 @@ void TVNotas::agregarNota(const QString& texto)
         ds.fieldByName(QStringLiteral("SEC_NOTA")).setAsInteger(next);
         ds.fieldByName(QStringLiteral("TXT_NOTA")).setAsString(texto);
         ds.post();
-    } catch (...) {
-        if (ds.isEditing())
-            ds.cancel();
-        throw;
     }
+    dropInsert.dismiss();
     action.commit();
 }
 
@@ -147,15 +149,13 @@ void TVNotas::defaultShow()
             list->addItem(QStringLiteral("%1. [%2] %3").arg(n.secuencia).arg(n.usuario, n.texto));
     };
     QObject::connect(add, &QPushButton::clicked, &dialog, [this, edit, reload] {
-        try {
+        runUserAction([&] {
             if (edit->toPlainText().trimmed().isEmpty())
                 return;
             agregarNota(edit->toPlainText());
             edit->clear();
             reload();
-        } catch (const std::exception& e) {
-            ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
-        }
+        });
     });
     QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     reload();

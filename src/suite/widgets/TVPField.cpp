@@ -2,6 +2,7 @@
 #include "suite/widgets/TVPField.h"
 
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 
 #include <stdexcept>
 
@@ -19,11 +20,7 @@ void TVPField::Click()
 {
     if (!onClick)
         return;
-    try {
-        onClick(*this);
-    } catch (const std::exception& e) {
-        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
-    }
+    runUserAction([&] { onClick(*this); });
 }
 
 } // namespace vgn::suite

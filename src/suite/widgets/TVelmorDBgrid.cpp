@@ -5,6 +5,7 @@
 
 #include "data/SClientDataSet.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -204,14 +205,13 @@ void TVelmorDBgrid::currentChanged(const QModelIndex& current, const QModelIndex
     const int dsRow = model_->dataSetRow(current.row());
     if (dsRow < 0 || ds->recNo() == dsRow + 1 || current.row() == model_->currentRow())
         return;
-    try {
+    const bool moved = runUserAction([&] {
         if (ds->isEditing())
             ds->post();
         ds->setRecNo(model_->dataSetRow(current.row()) + 1);
-    } catch (const std::exception& e) {
-        ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
+    });
+    if (!moved)
         followDataSet(model_->currentRow());
-    }
 }
 
 } // namespace vgn::suite

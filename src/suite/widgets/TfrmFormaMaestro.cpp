@@ -10,6 +10,7 @@
 #include "data/SDataSource.h"
 #include "server/ConnectionParams.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/UserAction.h"
 #include "suite/widgets/TVMDBQbeButton.h"
 #include "suite/widgets/TVNavegador.h"
 #include "suite/widgets/TVNotas.h"
@@ -101,11 +102,7 @@ void TfrmFormaMaestro::buildFrame()
     connect(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] {
         if (filling_)
             return;
-        try {
-            cmbEmpresaChange();
-        } catch (const std::exception& e) {
-            ApplicationObject::instance().showException(QString::fromUtf8(e.what()));
-        }
+        runUserAction([&] { cmbEmpresaChange(); });
     });
 
     PgCtrlFrm = new QTabWidget(this);
