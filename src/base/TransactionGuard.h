@@ -1,6 +1,6 @@
-// Rolls a transaction back when the scope is left without commit(): the one way this code
-// undoes an action that failed half way. Works over anything with commit() and rollback()
-// (the server's Database, a client's action scope).
+// Begins a transaction and rolls it back when the scope is left without commit(): the one
+// way this code undoes an action that failed half way. Works over anything with begin(),
+// commit() and rollback() (the server's Database, nested or not).
 #pragma once
 
 namespace vgn {
@@ -9,7 +9,7 @@ template<typename Transactional>
 class TransactionGuard
 {
 public:
-    explicit TransactionGuard(Transactional& target) : target_(&target) {}
+    explicit TransactionGuard(Transactional& target) : target_(&target) { target.begin(); }
     TransactionGuard(const TransactionGuard&) = delete;
     TransactionGuard& operator=(const TransactionGuard&) = delete;
     ~TransactionGuard()
@@ -30,7 +30,6 @@ public:
         target_ = nullptr;
         t->commit();
     }
-    void release() { target_ = nullptr; }
 
 private:
     Transactional* target_;

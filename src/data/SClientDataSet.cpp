@@ -4,6 +4,9 @@
 #include "data/SDCOMConnection.h"
 #include "data/SDataSource.h"
 
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
 namespace vgn::data {
 
 using server::ColumnInfo;
@@ -306,12 +309,9 @@ void SClientDataSet::setFieldValue(Field& field, const QVariant& value)
     QVariant old = *slot;
     *slot = converted;
     if (field.onValidate) {
-        try {
-            field.onValidate(field);
-        } catch (...) {
-            *slot = std::move(old);
-            throw;
-        }
+        auto restore = qScopeGuard([&] { *slot = std::move(old); });
+        field.onValidate(field);
+        restore.dismiss();
     }
     if (field.kind() == FieldKind::Data)
         modified_ = true;
@@ -328,9 +328,8 @@ void SClientDataSet::calculate(Record& record)
     if (calcFieldCount_ == 0)
         return;
     record.calc.fill(QVariant(), calcFieldCount_);
-    Record* saved = calcTarget_;
-    calcTarget_ = &record;
-    try {
+    const QScopedValueRollback target(calcTarget_, &record);
+    {
         for (const auto& f : fields_) {
             if (f->kind() != FieldKind::Lookup || !f->lookupDataSet())
                 continue;
@@ -347,21 +346,10 @@ void SClientDataSet::calculate(Record& record)
                     f->lookupResultField());
         }
         if (onCalcFields) {
-            const DataSetState savedState = state_;
-            state_ = DataSetState::CalcFields;
-            try {
-                onCalcFields(*this);
-            } catch (...) {
-                state_ = savedState;
-                throw;
-            }
-            state_ = savedState;
+            const QScopedValueRollback calcState(state_, DataSetState::CalcFields);
+            onCalcFields(*this);
         }
-    } catch (...) {
-        calcTarget_ = saved;
-        throw;
     }
-    calcTarget_ = saved;
 }
 
 void SClientDataSet::recalcCurrent()
@@ -451,15 +439,14 @@ void SClientDataSet::open()
     modified_ = false;
     changeLog_.clear();
     edit_ = Record();
-    state_ = DataSetState::Browse;
-    try {
+    {
+        // Calculated fields of the first row see the dataset browsing; a failure leaves it
+        // closed, without the rows it could not show.
+        auto closed = qScopeGuard([this] { rows_.clear(); });
+        const QScopedValueRollback browsing(state_, DataSetState::Browse);
         recalcCurrent();
-    } catch (...) {
-        state_ = DataSetState::Inactive;
-        rows_.clear();
-        throw;
+        closed.dismiss();
     }
-    state_ = DataSetState::Inactive;
     setState(DataSetState::Browse);
     run(afterOpen);
     dataChanged(nullptr);

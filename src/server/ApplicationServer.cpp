@@ -1,5 +1,7 @@
 #include "server/ApplicationServer.h"
 
+#include "base/TransactionGuard.h"
+
 #include "server/Schema.h"
 #include "server/ServerError.h"
 #include "server/SqlText.h"
@@ -45,14 +47,9 @@ void ApplicationServer::applyUpdates(const QString& provider, const QList<RowCha
     if (changes.isEmpty())
         return;
     guarded([&] {
-        db_.begin();
-        try {
-            p.apply(db_, changes);
-        } catch (...) {
-            db_.rollback();
-            throw;
-        }
-        db_.commit();
+        TransactionGuard transaction(db_);
+        p.apply(db_, changes);
+        transaction.commit();
     });
 }
 
@@ -76,14 +73,9 @@ QVariant ApplicationServer::callMethod(const QString& method, QVariantList& argu
         requireSingleStatement(statement);
         const QVariantList values = call.mid(1);
         guarded([&] {
-            db_.begin();
-            try {
-                db_.executePositional(statement, values);
-            } catch (...) {
-                db_.rollback();
-                throw;
-            }
-            db_.commit();
+            TransactionGuard transaction(db_);
+            db_.executePositional(statement, values);
+            transaction.commit();
         });
         arguments[1] = QVariantList();
         arguments[2] = QString();
@@ -98,15 +90,10 @@ void ApplicationServer::rollbackAction() { db_.rollback(); }
 
 void ApplicationServer::createSchema()
 {
-    db_.begin();
-    try {
-        for (const QString& statement : Schema::instance().createStatements(db_.dialect()))
-            db_.executePlain(statement);
-    } catch (...) {
-        db_.rollback();
-        throw;
-    }
-    db_.commit();
+    TransactionGuard transaction(db_);
+    for (const QString& statement : Schema::instance().createStatements(db_.dialect()))
+        db_.executePlain(statement);
+    transaction.commit();
 }
 
 } // namespace vgn::server

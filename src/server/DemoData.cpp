@@ -1,5 +1,7 @@
 #include "server/DemoData.h"
 
+#include "base/TransactionGuard.h"
+
 #include "server/ApplicationServer.h"
 #include "server/Schema.h"
 #include "server/ServerError.h"
@@ -314,19 +316,14 @@ void createDemoData(ApplicationServer& server)
 {
     server.createSchema();
     Database& db = server.database();
-    db.begin();
-    try {
-        Seeder s(db);
-        seedCompanies(s);
-        seedDocuments(s);
-        seedEmployees(s);
-        seedCatalogue(s);
-        seedTemplates(s);
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    db.commit();
+    TransactionGuard transaction(db);
+    Seeder s(db);
+    seedCompanies(s);
+    seedDocuments(s);
+    seedEmployees(s);
+    seedCatalogue(s);
+    seedTemplates(s);
+    transaction.commit();
 }
 
 } // namespace vgn::server

@@ -16,6 +16,7 @@
 #include "suite/core/VirtualStringTree.h"
 
 #include <QLocale>
+#include <QScopeGuard>
 #include <algorithm>
 #include <exception>
 
@@ -199,14 +200,13 @@ bool QueryGeneration::elegirCampo()
     if (rows.isActive() && !rows.isEditing() && rows.locate(QStringLiteral("COD_OPCI"), d->COD_OPCI))
         return true;
     rows.append();
-    try {
-        rows.fieldByName(QStringLiteral("COD_OPCI")).setAsInteger(d->COD_OPCI);
-        rows.post();
-    } catch (...) {
+    auto dropInsert = qScopeGuard([&rows] {
         if (rows.isEditing())
             rows.cancel();
-        throw;
-    }
+    });
+    rows.fieldByName(QStringLiteral("COD_OPCI")).setAsInteger(d->COD_OPCI);
+    rows.post();
+    dropInsert.dismiss();
     return true;
 }
 

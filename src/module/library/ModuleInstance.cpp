@@ -6,6 +6,7 @@
 #include "module/library/ModuleWindows.h"
 #include "suite/widgets/TfrmFormaMaestro.h"
 
+#include <QScopeGuard>
 #include <QWidget>
 
 namespace vgn::module {
@@ -18,18 +19,16 @@ ModuleInstance* ModuleInstance::current() { return gCurrent; }
 ModuleInstance::ModuleInstance()
 {
     gCurrent = this;
-    try {
-        dtmGnPplad_ = std::make_unique<TDtmGnPplad>();
-        DtmGnPplad = dtmGnPplad_.get();
-        dtmGnRelac_ = std::make_unique<TDtmGnRelac>();
-        DtmGnRelac = dtmGnRelac_.get();
-        // The screen's reference is assigned by createScreen before its creation handler.
-        screen_.reset(createScreen());
-        picker_.reset(createPicker());
-    } catch (...) {
-        freeAll();
-        throw;
-    }
+    // A start that fails half way frees what it made, in the given order.
+    auto undo = qScopeGuard([this] { freeAll(); });
+    dtmGnPplad_ = std::make_unique<TDtmGnPplad>();
+    DtmGnPplad = dtmGnPplad_.get();
+    dtmGnRelac_ = std::make_unique<TDtmGnRelac>();
+    DtmGnRelac = dtmGnRelac_.get();
+    // The screen's reference is assigned by createScreen before its creation handler.
+    screen_.reset(createScreen());
+    picker_.reset(createPicker());
+    undo.dismiss();
 }
 
 ModuleInstance::~ModuleInstance() { freeAll(); }

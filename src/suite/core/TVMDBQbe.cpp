@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace vgn::suite {
 
@@ -109,16 +110,12 @@ void TVMDBQbe::openWith(const QString& statement, const QVariantMap& extraParams
         onSetupParametros(*this);
     dataset_->setCommandText(statement);
     lastStatement_ = statement;
-    try {
-        for (auto it = extraParams.constBegin(); it != extraParams.constEnd(); ++it)
-            dataset_->paramByName(it.key()).setValue(it.value());
-        dataset_->open();
-    } catch (...) {
-        dataset_->setSql(saved);
-        throw;
-    }
-    // The open dataset keeps its rows; only the statement for the next open goes back.
-    dataset_->setSql(saved);
+    // The open dataset keeps its rows; only the statement for the next open goes back,
+    // whether the open worked or not.
+    const auto restore = qScopeGuard([&] { dataset_->setSql(saved); });
+    for (auto it = extraParams.constBegin(); it != extraParams.constEnd(); ++it)
+        dataset_->paramByName(it.key()).setValue(it.value());
+    dataset_->open();
 }
 
 void TVMDBQbe::Kquery(const QString& clause)
