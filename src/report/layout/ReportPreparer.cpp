@@ -12,6 +12,7 @@
 #include "report/model/ReportPage.h"
 #include "report/model/Units.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <map>
 
@@ -346,25 +347,14 @@ PreparedReport ReportPreparer::prepare()
     int totalPages = 0;
     if (needsTwoPasses()) {
         Pass counting(*this, in, 0, false);
-        pass_ = &counting;
-        try {
-            totalPages = counting.run().pageCount();
-        } catch (...) {
-            pass_ = nullptr;
-            throw;
-        }
+        const QScopedValueRollback current(pass_, &counting);
+        totalPages = counting.run().pageCount();
     }
     Pass final(*this, in, totalPages, true);
-    pass_ = &final;
-    try {
-        PreparedReport r = final.run();
-        pass_ = nullptr;
-        r.title = report_.properties().value(u"ReportOptions.Name");
-        return r;
-    } catch (...) {
-        pass_ = nullptr;
-        throw;
-    }
+    const QScopedValueRollback current(pass_, &final);
+    PreparedReport r = final.run();
+    r.title = report_.properties().value(u"ReportOptions.Name");
+    return r;
 }
 
 bool ReportPreparer::engineValue(const QString& name, QVariant& out)

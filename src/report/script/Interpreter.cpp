@@ -11,6 +11,8 @@
 #include "report/script/ScriptObjectModel.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 
 namespace vgn::report {
 
@@ -120,18 +122,10 @@ void Interpreter::runMain()
     if (!program_ || !program_->main)
         return;
     Entry entry(steps_, callDepth_);
-    const QString* saved = source_;
-    source_ = &program_->source;
+    const QScopedValueRollback<const QString*> source(source_, &program_->source);
     frames_.push_back(Frame());
-    try {
-        exec(*program_->main);
-    } catch (...) {
-        frames_.pop_back();
-        source_ = saved;
-        throw;
-    }
-    frames_.pop_back();
-    source_ = saved;
+    const auto popFrame = qScopeGuard([this] { frames_.pop_back(); });
+    exec(*program_->main);
 }
 
 QVariant Interpreter::call(const QString& routine, const QVariantList& args)
@@ -173,16 +167,8 @@ QVariant Interpreter::evaluate(const QString& expression)
         expressionCache_.insert(expression, e);
     }
     Entry entry(steps_, callDepth_);
-    const QString* saved = source_;
-    source_ = &expression;
-    try {
-        QVariant v = eval(*e);
-        source_ = saved;
-        return v;
-    } catch (...) {
-        source_ = saved;
-        throw;
-    }
+    const QScopedValueRollback<const QString*> source(source_, &expression);
+    return eval(*e);
 }
 
 QString Interpreter::expandText(const QString& text)
@@ -953,15 +939,8 @@ Interpreter::Flow Interpreter::exec(const Stmt& s)
             if (!value::isObject(o) || frames_.empty())
                 throw ScriptError(QStringLiteral("'with' needs an object"), s.line, s.column);
             frames_.back().with.push_back(o);
-            Flow f;
-            try {
-                f = exec(*s.thenPart);
-            } catch (...) {
-                frames_.back().with.pop_back();
-                throw;
-            }
-            frames_.back().with.pop_back();
-            return f;
+            const auto popWith = qScopeGuard([this] { frames_.back().with.pop_back(); });
+            return exec(*s.thenPart);
         }
         case Stmt::Kind::Exit:
             if (s.value && !frames_.empty())

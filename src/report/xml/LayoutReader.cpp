@@ -8,6 +8,7 @@
 #include "report/xml/LayoutError.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -368,15 +369,13 @@ void LayoutReader::read(const QByteArray& bytes, Report& report) const
         ++first;
     if (first >= bytes.size() || bytes[first] != '<')
         throw LayoutError(QStringLiteral("not a report layout (no XML found)"), 1, 1);
-    try {
-        const QByteArray text = repairEncoding(bytes);
-        QXmlStreamReader xml(text);
-        xml.setNamespaceProcessing(false);
-        Builder(xml, report).run();
-    } catch (...) {
-        report.clearLayout();
-        throw;
-    }
+    // A layout that fails half way leaves an empty report, never half of one.
+    auto clear = qScopeGuard([&report] { report.clearLayout(); });
+    const QByteArray text = repairEncoding(bytes);
+    QXmlStreamReader xml(text);
+    xml.setNamespaceProcessing(false);
+    Builder(xml, report).run();
+    clear.dismiss();
 }
 
 void LayoutReader::read(QIODevice& device, Report& report) const
