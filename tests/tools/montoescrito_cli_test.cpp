@@ -1,5 +1,7 @@
 // "vgnpplad words ...": what the command prints (exactly, trailing blanks included) and
 // its exit code, run as a separate process on a fresh demo database.
+#include "DemoDatabaseProcess.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,11 +12,7 @@ class MontoEscritoCliTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(tmp.isValid());
-        QProcess p;
-        p.start(QStringLiteral(VGNPPLAD_PATH), {"db", "init", tmp.filePath("demo.db"), "--demo"});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(tmp.create());
     }
 
     void words_data()
@@ -74,7 +72,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir tmp;
+    vgn::testing::DemoDatabaseProcess tmp{QStringLiteral(VGNPPLAD_PATH)};
 };
 
 QTEST_GUILESS_MAIN(MontoEscritoCliTest)

@@ -1,6 +1,8 @@
 // "vgnpplad qbe-sql ...": the text the query memo would show for a template's field rows
 // or a list of catalogue entries, byte for byte, and the one-line refusals; run as a
 // separate process on a fresh demo database.
+#include "DemoDatabaseProcess.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,11 +13,7 @@ class QbeSqlCliTest : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(tmp.isValid());
-        QProcess p;
-        p.start(QStringLiteral(VGNPPLAD_PATH), {"db", "init", tmp.filePath("demo.db"), "--demo"});
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(tmp.create());
     }
 
     void generates_data()
@@ -64,7 +62,7 @@ private slots:
     }
 
 private:
-    QTemporaryDir tmp;
+    vgn::testing::DemoDatabaseProcess tmp{QStringLiteral(VGNPPLAD_PATH)};
 };
 
 QTEST_GUILESS_MAIN(QbeSqlCliTest)

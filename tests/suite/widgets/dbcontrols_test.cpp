@@ -11,7 +11,7 @@
 #include "suite/widgets/TDBEdit.h"
 #include "suite/widgets/TDBImage.h"
 #include "suite/widgets/TDBMemo.h"
-#include "TestDatabase.h"
+#include "TemplateListFixture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -39,16 +39,10 @@ private slots:
 
 namespace {
 
-struct Fixture
+struct Fixture : testing::TemplateListFixture
 {
-    explicit Fixture(const QString& backend) : db(backend)
+    explicit Fixture(const QString& backend) : TemplateListFixture(backend)
     {
-        db.seedDemo();
-        cnx.attach(db.server());
-        cnx.currentCompany = [] { return 1; };
-        ds.setProviderName(QStringLiteral("DtsPGnPplad"));
-        ds.setRemoteServer(&cnx);
-        ds.open();
         source.setDataSet(&ds);
         edit.setDataSource(&source);
         edit.setDataField(QStringLiteral("NOM_PPLA"));
@@ -70,9 +64,6 @@ struct Fixture
         ds.post();
     }
 
-    testing::TestDatabase db;
-    data::SDCOMConnection cnx;
-    data::SClientDataSet ds;
     data::SDataSource source;
     suite::TDBEdit edit{nullptr, QStringLiteral("DBEdtNOM_PPLA")};
     suite::TDBMemo memo{nullptr, QStringLiteral("DBMmTXT_NOTI")};

@@ -7,7 +7,7 @@
 #include "suite/core/ApplicationObject.h"
 #include "suite/core/DialogService.h"
 #include "suite/widgets/TVelmorDBgrid.h"
-#include "TestDatabase.h"
+#include "TemplateListFixture.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -36,15 +36,10 @@ private slots:
 
 namespace {
 
-struct Fixture
+struct Fixture : testing::TemplateListFixture
 {
-    explicit Fixture(const QString& backend) : db(backend)
+    explicit Fixture(const QString& backend) : TemplateListFixture(backend, Open::Later)
     {
-        db.seedDemo();
-        cnx.attach(db.server());
-        cnx.currentCompany = [] { return 1; };
-        ds.setProviderName(QStringLiteral("DtsPGnPplad"));
-        ds.setRemoteServer(&cnx);
         source.setDataSet(&ds);
         grid.resize(700, 300);
     }
@@ -60,9 +55,6 @@ struct Fixture
     }
     QModelIndex at(int row, int column) { return grid.model()->index(row, column); }
 
-    testing::TestDatabase db;
-    data::SDCOMConnection cnx;
-    data::SClientDataSet ds;
     data::SDataSource source;
     suite::TVelmorDBgrid grid{nullptr, QStringLiteral("DBGFrm")};
 };

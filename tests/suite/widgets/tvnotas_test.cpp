@@ -8,7 +8,7 @@
 #include "suite/core/DialogService.h"
 #include "suite/widgets/TVNotas.h"
 #include "suite/core/Ugnnorma.h"
-#include "TestDatabase.h"
+#include "TemplateListFixture.h"
 
 #include <QTest>
 
@@ -28,17 +28,9 @@ private slots:
 
 namespace {
 
-struct Fixture
+struct Fixture : testing::TemplateListFixture
 {
-    explicit Fixture(const QString& backend) : db(backend)
-    {
-        db.seedDemo();
-        cnx.attach(db.server());
-        cnx.currentCompany = [] { return 1; };
-        ds.setProviderName(QStringLiteral("DtsPGnPplad"));
-        ds.setRemoteServer(&cnx);
-        ds.open();
-    }
+    explicit Fixture(const QString& backend) : TemplateListFixture(backend) {}
     suite::TVNotas* notes(const QString& form)
     {
         auto* n = new suite::TVNotas(nullptr, QStringLiteral("VNotas"));
@@ -49,9 +41,6 @@ struct Fixture
         n->setFormTitle(QStringLiteral("Plantillas"));
         return n;
     }
-    testing::TestDatabase db;
-    data::SDCOMConnection cnx;
-    data::SClientDataSet ds;
     std::vector<std::unique_ptr<suite::TVNotas>> owned;
 };
 
