@@ -17,12 +17,17 @@ using namespace vgn::report;
 
 namespace {
 
-QByteArray readSample(const QString& name)
+QByteArray readFile(const QString& path)
 {
-    QFile f(QStringLiteral(VGN_FR3_SAMPLES) + QLatin1Char('/') + name);
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+QByteArray readSample(const QString& name)
+{
+    return readFile(QStringLiteral(VGN_FR3_SAMPLES) + QLatin1Char('/') + name);
 }
 
 // An XML tree as text lines: one line per element with its attributes sorted, so two documents
@@ -72,21 +77,20 @@ private slots:
 
 void LayoutRoundTripTest::samplesRoundTrip_data()
 {
+    // The project's own small layouts always; the public samples where the folder is there.
     QTest::addColumn<QString>("file");
-    const QDir dir(QStringLiteral(VGN_FR3_SAMPLES));
-    const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
-    for (const QString& f : files)
-        QTest::newRow(qPrintable(f)) << f;
-    if (files.isEmpty())
-        QTest::newRow("none") << QString();
+    for (const QString& folder : {QStringLiteral(VGN_TEST_FIXTURES "/layouts"), QStringLiteral(VGN_FR3_SAMPLES)}) {
+        const QDir dir(folder);
+        for (const QString& f : dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(f)) << dir.filePath(f);
+    }
 }
 
 void LayoutRoundTripTest::samplesRoundTrip()
 {
     QFETCH(QString, file);
-    if (file.isEmpty())
-        QSKIP("sample layouts are not available");
-    const QByteArray original = readSample(file);
+    const QByteArray original = readFile(file);
+    QVERIFY2(!original.isEmpty(), qPrintable(file));
     LayoutReader reader;
     Report first;
     reader.read(original, first);
