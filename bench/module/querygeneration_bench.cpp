@@ -173,7 +173,7 @@ int main(int argc, char** argv)
         requests.clear();
         QElapsedTimer t;
         t.start();
-        if (!generation.generarSql()) {
+        if (!generation.generateSql()) {
             std::printf("generation failed\n");
             return 1;
         }

@@ -16,7 +16,7 @@ QString MontoSettings::defaultTextosIniPath()
     return QStringLiteral("/opt/Velmor/Version/textos.ini");
 }
 
-QString MontoSettings::textosIniPath()
+QString MontoSettings::wordsFilePath()
 {
     if (!gIniPath.isEmpty())
         return gIniPath;

@@ -14,7 +14,7 @@ public:
     // The fallback file of currency words. In order: the path given to
     // setTextosIniPath, the environment variable VGN_TEXTOS_INI, then
     // /opt/Velmor/Version/textos.ini (the suite's installation folder on this platform).
-    static QString textosIniPath();
+    static QString wordsFilePath();
     // An empty path returns to the environment or the default.
     static void setTextosIniPath(const QString& path);
     static QString defaultTextosIniPath();

@@ -161,7 +161,7 @@ QString QueryGeneration::clausulaKquery(int company, int tag)
     return company != 0 || tag == 1 ? QStringLiteral("AND 1=0") : QStringLiteral("WHERE 1=0");
 }
 
-bool QueryGeneration::agregarEntrada(SClientDataSet& cons, qint32 code, QbeSqlLists& lists)
+bool QueryGeneration::addEntry(SClientDataSet& cons, qint32 code, QbeSqlLists& lists)
 {
     cons.close();
     cons.paramByName(QStringLiteral("PIN_COD_OPCI")).setAsInteger(code);
@@ -174,17 +174,17 @@ bool QueryGeneration::agregarEntrada(SClientDataSet& cons, qint32 code, QbeSqlLi
     return true;
 }
 
-QString QueryGeneration::textoSql(SClientDataSet& cons, const QList<qint32>& codes, bool* hasConditions)
+QString QueryGeneration::sqlText(SClientDataSet& cons, const QList<qint32>& codes, bool* hasConditions)
 {
     QbeSqlLists lists;
     for (qint32 code : codes)
-        agregarEntrada(cons, code, lists);
+        addEntry(cons, code, lists);
     if (hasConditions)
         *hasConditions = lists.hasConditions();
     return lists.isEmpty() ? QString() : lists.memoText();
 }
 
-bool QueryGeneration::elegirCampo()
+bool QueryGeneration::chooseField()
 {
     suite::VirtualStringTree* tree = relac_.gVsArbol;
     TDatosNodoRelacion* d = tree ? TDtmGnRelac::datosNodo(tree->focusedNode()) : nullptr;
@@ -210,7 +210,7 @@ bool QueryGeneration::elegirCampo()
     return true;
 }
 
-void QueryGeneration::quitarCampo()
+void QueryGeneration::removeField()
 {
     ds_.QryGnDplad->deleteRecord();
     screen_.VmDBQbeSQL().setEnabled(false);
@@ -255,7 +255,7 @@ void QueryGeneration::prepararEstructura(const QString& memo, bool hasWhere)
     q.setSql(lines);
 }
 
-bool QueryGeneration::generarSql()
+bool QueryGeneration::generateSql()
 {
     BusyCursor busy(screen_);
     QbeSqlLists lists;
@@ -266,7 +266,7 @@ bool QueryGeneration::generarSql()
         // row for the row's name, which the generation does not need here.
         const data::Field& opci = rows.fieldByName(QStringLiteral("COD_OPCI"));
         for (int i = 0; i < rows.recordCount(); ++i)
-            agregarEntrada(cons, rows.rowValue(i, opci).toInt(), lists);
+            addEntry(cons, rows.rowValue(i, opci).toInt(), lists);
     }
 
     if (lists.isEmpty()) {
@@ -304,17 +304,17 @@ bool QueryGeneration::generarSql()
 
 void QueryGeneration::VstGnRelacDblClick(QObject*)
 {
-    suite::runUserAction([this] { elegirCampo(); });
+    suite::runUserAction([this] { chooseField(); });
 }
 
 void QueryGeneration::DBGGnDpladDblClick()
 {
-    suite::runUserAction([this] { quitarCampo(); });
+    suite::runUserAction([this] { removeField(); });
 }
 
 void QueryGeneration::BitBtnGenerarSQLClick()
 {
-    suite::runUserAction([this] { generarSql(); });
+    suite::runUserAction([this] { generateSql(); });
 }
 
 } // namespace vgn::module

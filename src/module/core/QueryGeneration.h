@@ -76,17 +76,17 @@ public:
 
     // --- The same operations, throwing the failure (DataError, ServerError) -------------
     // Adds the focused field entry to the field rows; false when the focus is no field.
-    bool elegirCampo();
-    void quitarCampo();
+    bool chooseField();
+    void removeField();
     // False when there was nothing to generate ("Sentencia SQL no Definida." was shown).
-    bool generarSql();
+    bool generateSql();
 
     // The memoSql text for the catalogue entries `codes`, in order, read through
     // `qryConsGnRelac` (codes without an entry are skipped); empty when nothing is generated.
-    static QString textoSql(data::SClientDataSet& qryConsGnRelac, const QList<qint32>& codes,
+    static QString sqlText(data::SClientDataSet& qryConsGnRelac, const QList<qint32>& codes,
                             bool* hasConditions = nullptr);
     // Adds the entry of `code` to `lists`; false when the catalogue has no such entry.
-    static bool agregarEntrada(data::SClientDataSet& qryConsGnRelac, qint32 code, QbeSqlLists& lists);
+    static bool addEntry(data::SClientDataSet& qryConsGnRelac, qint32 code, QbeSqlLists& lists);
 
     // The clause given to Kquery: "AND 1=0" unless the company code is 0 and the statement
     // has no WHERE part (`tag` 0), then "WHERE 1=0".

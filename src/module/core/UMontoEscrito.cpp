@@ -41,7 +41,7 @@ constexpr std::string_view kOnceADiecinueve[9] = {
 
 // The words of one group of three digits (0 to 999) in ASCII, each word followed by
 // its blank; returns the length. Used once per group to fill TablaGrupos.
-int palabrasDeGrupo(int g, char* out)
+int groupWords(int g, char* out)
 {
     int n = 0;
     const auto add = [&](std::string_view s) {
@@ -90,7 +90,7 @@ public:
         int used = 0;
         for (int g = 0; g < 1000; ++g) {
             char tmp[64];
-            const int n = palabrasDeGrupo(g, tmp);
+            const int n = groupWords(g, tmp);
             offset_[g] = static_cast<quint16>(used);
             length_[g] = static_cast<quint8>(n);
             for (int i = 0; i < n; ++i)
@@ -108,7 +108,7 @@ private:
     quint8 length_[1000];
 };
 
-const TablaGrupos& tablaGrupos()
+const TablaGrupos& groupTable()
 {
     static const TablaGrupos tabla;
     return tabla;
@@ -119,7 +119,7 @@ const TablaGrupos& tablaGrupos()
 class Palabras
 {
 public:
-    Palabras() : grupos_(tablaGrupos()) {}
+    Palabras() : grupos_(groupTable()) {}
     // Fixed pieces are copied with their length known when compiling.
     template <std::size_t N> void add(const char16_t (&s)[N])
     {
@@ -216,7 +216,7 @@ private:
     int n_ = 0;
 };
 
-QString textoValor(long double valor)
+QString valueText(long double valor)
 {
     return QString::number(static_cast<double>(valor), 'g', 17);
 }
@@ -236,12 +236,12 @@ void exigirFinito(long double valor)
     throw MontoError(
         QStringLiteral("El valor %1 no se puede escribir en letras: la parte entera debe ser menor "
                        "que 1000000000000000 (15 cifras)")
-            .arg(textoValor(valor)));
+            .arg(valueText(valor)));
 }
 
 // One currency word from the company row: the default first, then the column's text
 // unless it is null (also when the company has no row). An empty text is a word.
-void leerPalabra(const data::SClientDataSet& ds, const char* columna, const QString& porDefecto,
+void readWord(const data::SClientDataSet& ds, const char* columna, const QString& porDefecto,
                  QString& palabra)
 {
     palabra = porDefecto;
@@ -262,7 +262,7 @@ QString claveSinCaso(const QStringList& claves, const QString& clave)
     return QString();
 }
 
-QString leerClave(const QSettings& ini, const QStringList& claves, const char* clave,
+QString readKey(const QSettings& ini, const QStringList& claves, const char* clave,
                   const QString& porDefecto)
 {
     const QString real = claveSinCaso(claves, QLatin1String(clave));
@@ -275,9 +275,9 @@ QString leerClave(const QSettings& ini, const QStringList& claves, const char* c
     return v.toString();
 }
 
-void leerArchivoTextos()
+void readWordsFile()
 {
-    const QString path = MontoSettings::textosIniPath();
+    const QString path = MontoSettings::wordsFilePath();
     if (!QFileInfo::exists(path))
         return;
     QSettings ini(path, QSettings::IniFormat);
@@ -288,17 +288,17 @@ void leerArchivoTextos()
         ini.beginGroup(seccion);
         claves = ini.childKeys();
     }
-    gTextos.unidad = leerClave(ini, claves, "unidad", d.unidad);
-    gTextos.unidades = leerClave(ini, claves, "unidades", d.unidades);
-    gTextos.centavos = leerClave(ini, claves, "Centavos", d.centavos);
-    gTextos.terminal = leerClave(ini, claves, "terminal", d.terminal);
-    gTextos.formatoCentavo = leerClave(ini, claves, "formato_centavo", d.formatoCentavo);
+    gTextos.unidad = readKey(ini, claves, "unidad", d.unidad);
+    gTextos.unidades = readKey(ini, claves, "unidades", d.unidades);
+    gTextos.centavos = readKey(ini, claves, "Centavos", d.centavos);
+    gTextos.terminal = readKey(ini, claves, "terminal", d.terminal);
+    gTextos.formatoCentavo = readKey(ini, claves, "formato_centavo", d.formatoCentavo);
 }
 
 // The cents after "CON ", by the cents format: in words for exactly "$U", as digits in
 // place of the first capital U, or as digits followed by a blank. `palabras` holds the
 // words or digits the pieces point into.
-void escribirCentavos(Piezas& r, Palabras& palabras, const MontoTextos& textos, int c)
+void writeCents(Piezas& r, Palabras& palabras, const MontoTextos& textos, int c)
 {
     const QStringView formato = textos.formatoCentavo;
     if (formato == u"$U") {
@@ -332,7 +332,7 @@ void escribirCentavos(Piezas& r, Palabras& palabras, const MontoTextos& textos, 
 }
 
 // MontoEnLetras's text with the currency words, the filler and blanks taken out.
-QString sinMoneda(QString s)
+QString withoutCurrency(QString s)
 {
     for (const QString* w : {&gTextos.unidades, &gTextos.unidad, &gTextos.centavos, &gTextos.terminal})
         if (!w->isEmpty())
@@ -397,15 +397,15 @@ void CargarTextosMonto(int codEmpr, data::SClientDataSet* dataSet)
             QString::number(codEmpr));
         dataSet->open();
         const MontoTextos d = MontoTextos::porDefecto();
-        leerPalabra(*dataSet, "UNI_DADE", d.unidad, gTextos.unidad);
-        leerPalabra(*dataSet, "UNI_DADS", d.unidades, gTextos.unidades);
-        leerPalabra(*dataSet, "CEN_TAVO", d.centavos, gTextos.centavos);
-        leerPalabra(*dataSet, "TER_MINA", d.terminal, gTextos.terminal);
-        leerPalabra(*dataSet, "FOR_CTVO", d.formatoCentavo, gTextos.formatoCentavo);
+        readWord(*dataSet, "UNI_DADE", d.unidad, gTextos.unidad);
+        readWord(*dataSet, "UNI_DADS", d.unidades, gTextos.unidades);
+        readWord(*dataSet, "CEN_TAVO", d.centavos, gTextos.centavos);
+        readWord(*dataSet, "TER_MINA", d.terminal, gTextos.terminal);
+        readWord(*dataSet, "FOR_CTVO", d.formatoCentavo, gTextos.formatoCentavo);
     } catch (const std::exception&) {
         // A report must still print: whatever went wrong, the fallback file (or the words
         // already held) answers instead.
-        leerArchivoTextos();
+        readWordsFile();
     }
 }
 
@@ -470,7 +470,7 @@ QString MontoEnLetras(const MontoTextos& textos, bool relleno, long double valor
     r.add(u" ");
     Palabras cts;
     if (c > 0)
-        escribirCentavos(r, cts, textos, c);
+        writeCents(r, cts, textos, c);
     r.add(u" ");
     r.add(textos.terminal);
     if (relleno)
@@ -493,11 +493,11 @@ QString NumeroConDecimales(int codEmpr, data::SClientDataSet* dataSet, long doub
     const Partes partes = partir(valor);
     const long double entera =
         valor < 0 ? -static_cast<long double>(partes.entera) : static_cast<long double>(partes.entera);
-    const QString iw = sinMoneda(MontoEnLetras(codEmpr, dataSet, false, entera));
+    const QString iw = withoutCurrency(MontoEnLetras(codEmpr, dataSet, false, entera));
     if (partes.cifrasFraccion == 0)
         return iw + QLatin1Char(' ');
     const QString fw =
-        sinMoneda(MontoEnLetras(codEmpr, dataSet, false, static_cast<long double>(partes.fraccion)));
+        withoutCurrency(MontoEnLetras(codEmpr, dataSet, false, static_cast<long double>(partes.fraccion)));
     const QChar sep = MontoSettings::decimalSeparator();
     QLatin1String palabra(" ");
     if (sep == QLatin1Char('.'))

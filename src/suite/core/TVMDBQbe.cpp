@@ -82,9 +82,9 @@ bool TVMDBQbe::isExcluded(const QString& fieldName) const
     return false;
 }
 
-void TVMDBQbe::Inicializar(bool usuarioAuditor)
+void TVMDBQbe::Inicializar(bool auditUser)
 {
-    usuarioAuditor_ = usuarioAuditor;
+    usuarioAuditor_ = auditUser;
     initialized_ = true;
 }
 

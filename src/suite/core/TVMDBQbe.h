@@ -78,11 +78,11 @@ public:
     QString formatoFecha() const { return formatoFecha_; }
     void setFormatoFecha(const QString& format) { formatoFecha_ = format; }
 
-    // Readies the button for Kquery and criteria; `usuarioAuditor` (the login's audit
+    // Readies the button for Kquery and criteria; `auditUser` (the login's audit
     // flag) is kept for the criteria dialog.
-    void Inicializar(bool usuarioAuditor);
+    void Inicializar(bool auditUser);
     bool isInitialized() const { return initialized_; }
-    bool usuarioAuditor() const { return usuarioAuditor_; }
+    bool auditUser() const { return usuarioAuditor_; }
 
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled);

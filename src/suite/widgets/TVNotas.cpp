@@ -74,19 +74,19 @@ data::SClientDataSet& TVNotas::openNotes()
     return *cdsNotas_;
 }
 
-QList<Nota> TVNotas::notas()
+QList<Note> TVNotas::notes()
 {
     data::SClientDataSet& ds = openNotes();
-    QList<Nota> result;
+    QList<Note> result;
     for (ds.first(); !ds.eof(); ds.next()) {
-        result << Nota{ds.fieldByName(QStringLiteral("SEC_NOTA")).asInteger(),
+        result << Note{ds.fieldByName(QStringLiteral("SEC_NOTA")).asInteger(),
                        ds.fieldByName(QStringLiteral("TXT_NOTA")).asString(),
                        ds.fieldByName(QStringLiteral("ACT_USUA")).asString().trimmed()};
     }
     return result;
 }
 
-void TVNotas::agregarNota(const QString& texto)
+void TVNotas::addNote(const QString& texto)
 {
     data::SClientDataSet& ds = openNotes();
     int next = 1;
@@ -116,7 +116,7 @@ void TVNotas::agregarNota(const QString& texto)
     action.commit();
 }
 
-bool TVNotas::borrarNota(int secuencia)
+bool TVNotas::deleteNote(int secuencia)
 {
     data::SClientDataSet& ds = openNotes();
     if (!ds.locate(QStringLiteral("SEC_NOTA"), secuencia))
@@ -145,14 +145,14 @@ void TVNotas::defaultShow()
     layout->addWidget(box);
     const auto reload = [this, list] {
         list->clear();
-        for (const Nota& n : notas())
+        for (const Note& n : notes())
             list->addItem(QStringLiteral("%1. [%2] %3").arg(n.secuencia).arg(n.usuario, n.texto));
     };
     QObject::connect(add, &QPushButton::clicked, &dialog, [this, edit, reload] {
         runUserAction([&] {
             if (edit->toPlainText().trimmed().isEmpty())
                 return;
-            agregarNota(edit->toPlainText());
+            addNote(edit->toPlainText());
             edit->clear();
             reload();
         });

@@ -12,7 +12,7 @@
 
 namespace vgn::suite {
 
-struct Nota
+struct Note
 {
     int secuencia = 0;
     QString texto;
@@ -39,11 +39,11 @@ public:
     QString recordKey() const;
     // The notes of the current record, in sequence. Throws DataError without a record or
     // a connection; server errors propagate.
-    QList<Nota> notas();
+    QList<Note> notes();
     // Stores a new note for the current record (next sequence, audit stamps) in one action.
-    void agregarNota(const QString& texto);
+    void addNote(const QString& texto);
     // Deletes the note with this sequence; false when there is none.
-    bool borrarNota(int secuencia);
+    bool deleteNote(int secuencia);
 
     // Shows the notes window modally; tests replace it.
     std::function<void(TVNotas& sender)> showNotes;

@@ -79,7 +79,7 @@ int qbeSqlCommand(CommandContext& c)
 
     module::TDtmGnRelac relac;
     relac.QryConsGnRelac->setRemoteServer(&connection);
-    const QString text = module::QueryGeneration::textoSql(*relac.QryConsGnRelac, codes);
+    const QString text = module::QueryGeneration::sqlText(*relac.QryConsGnRelac, codes);
     if (text.isEmpty())
         throw CommandError(module::QueryGeneration::kSinSentencia.toStdString());
     c.out << text;

@@ -105,7 +105,7 @@ private slots:
         // Each case starts as the module does when loaded: no words held, no fallback file.
         LiberarTextosMonto();
         MontoSettings::setTextosIniPath(tmp.filePath(QStringLiteral("textos.ini")));
-        QFile::remove(MontoSettings::textosIniPath());
+        QFile::remove(MontoSettings::wordsFilePath());
         MontoSettings::setSeccion(0);
         MontoSettings::setDecimalSeparator(QLatin1Char('.'));
     }
@@ -314,7 +314,7 @@ private slots:
         if (previa)
             MontoEnLetras(previa, &f.qry, false, 1);
         if (!archivo.isEmpty())
-            writeFile(MontoSettings::textosIniPath(), archivo);
+            writeFile(MontoSettings::wordsFilePath(), archivo);
         MontoSettings::setSeccion(static_cast<qint16>(seccion));
 
         SClientDataSet other(nullptr, QStringLiteral("QryOtro"));
@@ -423,11 +423,11 @@ private slots:
     {
         MontoSettings::setTextosIniPath(QString());
         qunsetenv("VGN_TEXTOS_INI");
-        QCOMPARE(MontoSettings::textosIniPath(), QStringLiteral("/opt/Velmor/Version/textos.ini"));
+        QCOMPARE(MontoSettings::wordsFilePath(), QStringLiteral("/opt/Velmor/Version/textos.ini"));
         qputenv("VGN_TEXTOS_INI", "/srv/velmor/textos.ini");
-        QCOMPARE(MontoSettings::textosIniPath(), QStringLiteral("/srv/velmor/textos.ini"));
+        QCOMPARE(MontoSettings::wordsFilePath(), QStringLiteral("/srv/velmor/textos.ini"));
         MontoSettings::setTextosIniPath(QStringLiteral("/tmp/x.ini"));
-        QCOMPARE(MontoSettings::textosIniPath(), QStringLiteral("/tmp/x.ini"));
+        QCOMPARE(MontoSettings::wordsFilePath(), QStringLiteral("/tmp/x.ini"));
         qunsetenv("VGN_TEXTOS_INI");
     }
 

@@ -292,7 +292,7 @@ void QueryGenerationTest::generationShowsStoresAndPrepares()
     Fixture f(backend);
     f.at(1, 2); // the demo's fields 111, 112, 121
     f.screen.pages.clear();
-    QVERIFY(f.generation.generarSql());
+    QVERIFY(f.generation.generateSql());
 
     QCOMPARE(f.screen.memo, kDemoMemo);
     QCOMPARE(f.stored(1, 2).toString(), kDemoMemo + kCrLf);
@@ -330,7 +330,7 @@ void QueryGenerationTest::nothingToGenerateChangesNothing()
     const QVariant before = f.stored(1, 6);
     f.screen.memo = QStringLiteral("anterior");
     f.screen.qbe.setEnabled(true);
-    QVERIFY(!f.generation.generarSql());
+    QVERIFY(!f.generation.generateSql());
     QCOMPARE(f.dialogs->shown().size(), 1);
     const suite::ShownMessage& m = f.dialogs->shown().first();
     QCOMPARE(m.text, QStringLiteral("Sentencia SQL no Definida."));
@@ -355,7 +355,7 @@ void QueryGenerationTest::storedStatementLosesEveryClause()
     Fixture f(backend);
     f.setFieldRows(1, 6, {111, 901});
     f.at(1, 6);
-    QVERIFY(f.generation.generarSql());
+    QVERIFY(f.generation.generateSql());
     const QString stored = f.stored(1, 6).toString();
     QVERIFY(!stored.contains(QStringLiteral("AND 1=0")));
     QVERIFY(stored.contains(QStringLiteral(" WHERE A.COD_EMPR > 0  OR 1=1\r\n")));
@@ -371,7 +371,7 @@ void QueryGenerationTest::captionsPairColumnsWithFieldRows()
     // 903 gives two columns from one field row: the column past the rows keeps its name.
     f.setFieldRows(1, 6, {111, 902, 112, 903});
     f.at(1, 6);
-    QVERIFY(f.generation.generarSql());
+    QVERIFY(f.generation.generateSql());
     QCOMPARE(f.screen.memo,
              lines({"SELECT ", "A.COD_EMPL,", "A.APE_EMPL,", "A.TEL_MOVI, A.DIR_EMAI", " FROM ", "BI_EMPLE A"})
                  + QStringLiteral(" "));
@@ -381,12 +381,12 @@ void QueryGenerationTest::captionsPairColumnsWithFieldRows()
     f.setFieldRows(1, 6, {111, 902, 903});
     f.at(1, 1);
     f.at(1, 6);
-    QVERIFY(f.generation.generarSql());
+    QVERIFY(f.generation.generateSql());
     QCOMPARE(f.labels(), (QStringList{"Identificacion", "Duplicada", "Dos Columnas"}));
     f.setFieldRows(1, 6, {903});
     f.at(1, 1);
     f.at(1, 6);
-    QVERIFY(f.generation.generarSql());
+    QVERIFY(f.generation.generateSql());
     QCOMPARE(f.labels(), (QStringList{"Dos Columnas", "DIR_EMAI"}));
 }
 
@@ -398,7 +398,7 @@ void QueryGenerationTest::statementWithoutConditionsArmsForEveryCompany()
     f.at(1, 6);
     for (int company : {1, 0}) {
         suite::ApplicationObject::instance().setTag(company);
-        QVERIFY(f.generation.generarSql());
+        QVERIFY(f.generation.generateSql());
         QCOMPARE(f.screen.qbe.Tag(), 0);
         QCOMPARE(f.stored(1, 6).toString(), lines({"SELECT ", "A.COD_EMPL,", "A.APE_EMPL", " FROM ", "BI_EMPLE A",
                                                    " ", ""}));
@@ -524,7 +524,7 @@ void QueryGenerationTest::demoCatalogueStatementsReturnRows()
     q.setProviderName(QStringLiteral("DtsPDQBE"));
     q.setRemoteServer(&f.connection);
     auto run = [&](const QList<int>& codes) {
-        const QString text = QueryGeneration::textoSql(*f.relac.QryConsGnRelac, codes);
+        const QString text = QueryGeneration::sqlText(*f.relac.QryConsGnRelac, codes);
         q.close();
         q.setCommandText(text);
         q.open();

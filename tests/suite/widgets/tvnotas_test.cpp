@@ -44,10 +44,10 @@ struct Fixture : testing::TemplateListFixture
     std::vector<std::unique_ptr<suite::TVNotas>> owned;
 };
 
-QStringList texts(const QList<suite::Nota>& notas)
+QStringList texts(const QList<suite::Note>& notes)
 {
     QStringList result;
-    for (const suite::Nota& n : notas)
+    for (const suite::Note& n : notes)
         result << QStringLiteral("%1:%2:%3").arg(n.secuencia).arg(n.usuario, n.texto);
     return result;
 }
@@ -75,9 +75,9 @@ void TVNotasTest::notesAreKeptPerFormAndRecord()
     const QString first = f.ds.fieldByName(QStringLiteral("COD_PPLA")).asString().trimmed();
     QCOMPARE(notes->recordKey(), first);
 
-    notes->agregarNota(QStringLiteral("primera nota"));
-    notes->agregarNota(QStringLiteral("segunda; con 'comillas'"));
-    QCOMPARE(texts(notes->notas()),
+    notes->addNote(QStringLiteral("primera nota"));
+    notes->addNote(QStringLiteral("segunda; con 'comillas'"));
+    QCOMPARE(texts(notes->notes()),
              (QStringList{"1:PRUEBA:primera nota", "2:PRUEBA:segunda; con 'comillas'"}));
     QCOMPARE(f.db.count(QStringLiteral("GN_NOTAS"), QStringLiteral("COD_EMPR = 1 AND NOM_FORM = :F AND LLA_REGI = :K"),
                         {QStringLiteral("FrmGnPplad"), first}),
@@ -86,23 +86,23 @@ void TVNotasTest::notesAreKeptPerFormAndRecord()
     // Another record of the same form has none of them, and gets its own sequence.
     f.ds.next();
     QVERIFY(notes->recordKey() != first);
-    QVERIFY(notes->notas().isEmpty());
-    notes->agregarNota(QStringLiteral("del segundo"));
-    QCOMPARE(texts(notes->notas()), QStringList{"1:PRUEBA:del segundo"});
+    QVERIFY(notes->notes().isEmpty());
+    notes->addNote(QStringLiteral("del segundo"));
+    QCOMPARE(texts(notes->notes()), QStringList{"1:PRUEBA:del segundo"});
 
     // The same record on another form has none; a new button on this form reads them back.
     f.ds.first();
-    QVERIFY(f.notes(QStringLiteral("FrmOtra"))->notas().isEmpty());
-    QCOMPARE(f.notes(QStringLiteral("FrmGnPplad"))->notas().size(), 2);
+    QVERIFY(f.notes(QStringLiteral("FrmOtra"))->notes().isEmpty());
+    QCOMPARE(f.notes(QStringLiteral("FrmGnPplad"))->notes().size(), 2);
 
     // And another company does not see them.
     suite::ApplicationObject::instance().setTag(2);
-    QVERIFY(notes->notas().isEmpty());
+    QVERIFY(notes->notes().isEmpty());
     suite::ApplicationObject::instance().setTag(1);
 
-    QVERIFY(notes->borrarNota(1));
-    QVERIFY(!notes->borrarNota(7));
-    QCOMPARE(texts(notes->notas()), QStringList{"2:PRUEBA:segunda; con 'comillas'"});
+    QVERIFY(notes->deleteNote(1));
+    QVERIFY(!notes->deleteNote(7));
+    QCOMPARE(texts(notes->notes()), QStringList{"2:PRUEBA:segunda; con 'comillas'"});
 }
 
 void TVNotasTest::keyFieldsNameTheRecordWithoutAField()
@@ -117,7 +117,7 @@ void TVNotasTest::keyFieldsNameTheRecordWithoutAField()
             keys << f.ds.field(i).asString().trimmed();
     QVERIFY(!keys.isEmpty());
     QCOMPARE(notes->recordKey(), keys.join(QLatin1Char(';')));
-    notes->agregarNota(QStringLiteral("por clave"));
+    notes->addNote(QStringLiteral("por clave"));
     QCOMPARE(f.db.count(QStringLiteral("GN_NOTAS"), QStringLiteral("LLA_REGI = :K"), {keys.join(QLatin1Char(';'))}), 1);
 }
 
@@ -126,7 +126,7 @@ void TVNotasTest::refusedSaveLeavesNothing()
     QFETCH_GLOBAL(QString, backend);
     Fixture f(backend);
     suite::TVNotas* notes = f.notes(QStringLiteral("FrmGnPplad"));
-    notes->agregarNota(QStringLiteral("guardada"));
+    notes->addNote(QStringLiteral("guardada"));
 
     // The server refuses the next write (the line drops while the note is sent).
     bool refuse = false;
@@ -136,14 +136,14 @@ void TVNotasTest::refusedSaveLeavesNothing()
         if (what == QLatin1String("BuscarFechaServidor"))
             refuse = true;
     };
-    QVERIFY_THROWS_EXCEPTION(std::exception, notes->agregarNota(QStringLiteral("rechazada")));
+    QVERIFY_THROWS_EXCEPTION(std::exception, notes->addNote(QStringLiteral("rechazada")));
     f.cnx.onRequest = nullptr;
 
     QCOMPARE(f.db.count(QStringLiteral("GN_NOTAS")), 1);
-    QCOMPARE(texts(notes->notas()), QStringList{"1:PRUEBA:guardada"});
+    QCOMPARE(texts(notes->notes()), QStringList{"1:PRUEBA:guardada"});
     // The next save works and takes the next free sequence.
-    notes->agregarNota(QStringLiteral("otra"));
-    QCOMPARE(texts(notes->notas()), (QStringList{"1:PRUEBA:guardada", "2:PRUEBA:otra"}));
+    notes->addNote(QStringLiteral("otra"));
+    QCOMPARE(texts(notes->notes()), (QStringList{"1:PRUEBA:guardada", "2:PRUEBA:otra"}));
 }
 
 void TVNotasTest::clickWithoutRecordShowsTheError()
@@ -155,7 +155,7 @@ void TVNotasTest::clickWithoutRecordShowsTheError()
     bool shown = false;
     notes->showNotes = [&shown](suite::TVNotas& sender) {
         shown = true;
-        sender.notas();
+        sender.notes();
     };
     notes->click();
     QVERIFY(shown);
