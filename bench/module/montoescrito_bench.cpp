@@ -1,7 +1,7 @@
 // MontoEnLetras against ICU's rule-based spell-out for Spanish over the same million
 // amounts, in the same run. The currency words are loaded once beforehand, so this
 // times the conversion alone, not the company query. Prints the ratios.
-#include "module/core/MontoTextos.h"
+#include "module/core/AmountWords.h"
 #include "module/core/UMontoEscrito.h"
 
 #include <unicode/locid.h>
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     const std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1'000'000;
     const int runs = 5;
     const std::vector<double> xs = amounts(n);
-    const vgn::module::MontoTextos textos = vgn::module::MontoTextos::porDefecto();
+    const vgn::module::AmountWords textos = vgn::module::AmountWords::porDefecto();
 
     UErrorCode status = U_ZERO_ERROR;
     icu::RuleBasedNumberFormat rbnf(icu::URBNF_SPELLOUT, icu::Locale("es"), status);

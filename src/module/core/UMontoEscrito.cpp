@@ -23,7 +23,7 @@ namespace {
 
 // The unit's currency words, kept between calls: a failed load with no fallback file
 // leaves what the previous load (or this one, before it failed) assigned.
-MontoTextos gTextos;
+AmountWords gTextos;
 
 constexpr qint64 kLimite = 1'000'000'000'000'000; // 10^15: the integer parts written in words
 
@@ -40,7 +40,7 @@ constexpr std::string_view kOnceADiecinueve[9] = {
     "ONCE", "DOCE", "TRECE", "CATORCE", "QUINCE", "DIECISEIS", "DIECISIETE", "DIECIOCHO", "DIECINUEVE"};
 
 // The words of one group of three digits (0 to 999) in ASCII, each word followed by
-// its blank; returns the length. Used once per group to fill TablaGrupos.
+// its blank; returns the length. Used once per group to fill GroupWordTable.
 int groupWords(int g, char* out)
 {
     int n = 0;
@@ -82,10 +82,10 @@ int groupWords(int g, char* out)
 
 // The words of every group 0 to 999, computed once: converting an amount then copies
 // at most five of them instead of choosing words digit by digit.
-class TablaGrupos
+class GroupWordTable
 {
 public:
-    TablaGrupos()
+    GroupWordTable()
     {
         int used = 0;
         for (int g = 0; g < 1000; ++g) {
@@ -108,18 +108,18 @@ private:
     quint8 length_[1000];
 };
 
-const TablaGrupos& groupTable()
+const GroupWordTable& groupTable()
 {
-    static const TablaGrupos tabla;
+    static const GroupWordTable tabla;
     return tabla;
 }
 
 // Words of a number (and the fixed pieces around it), UTF-16. A 15-digit number with
 // its sign takes well under 256 characters.
-class Palabras
+class WordBuffer
 {
 public:
-    Palabras() : grupos_(groupTable()) {}
+    WordBuffer() : grupos_(groupTable()) {}
     // Fixed pieces are copied with their length known when compiling.
     template <std::size_t N> void add(const char16_t (&s)[N])
     {
@@ -131,14 +131,14 @@ public:
 
     // A fixed 32-character copy (the buffer and the pool have the room): cheaper than
     // copying the group's own length.
-    void grupo(int g)
+    void addGroup(int g)
     {
         std::memcpy(buf_ + len_, grupos_.text(g), 32 * sizeof(char16_t));
         len_ += grupos_.length(g);
     }
 
     // A whole number 0 <= n < 10^15, by groups of three digits from the right.
-    void entero(qint64 n)
+    void addWhole(qint64 n)
     {
         const int b = static_cast<int>(n / 1'000'000'000'000);
         const int k = static_cast<int>(n / 1'000'000'000 % 1000);
@@ -146,41 +146,41 @@ public:
         const int t = static_cast<int>(n / 1000 % 1000);
         const int u = static_cast<int>(n % 1000);
         if (b > 0) {
-            grupo(b);
+            addGroup(b);
             if (b == 1)
                 add(u"BILLON ");
             else
                 add(u"BILLONES ");
         }
         if (k > 0) {
-            grupo(k);
+            addGroup(k);
             add(u"MIL ");
         }
         if (m > 0 || k > 0) {
-            grupo(m);
+            addGroup(m);
             if (m == 1 && k == 0)
                 add(u"MILLON ");
             else
                 add(u"MILLONES ");
         }
         if (t > 0) {
-            grupo(t);
+            addGroup(t);
             add(u"MIL ");
         }
-        grupo(u);
+        addGroup(u);
         // "UN MILLON DE PESOS": the scale word then stands right before the currency word.
         if (n >= 1'000'000 && t == 0 && u == 0)
             add(u"DE ");
     }
 
 private:
-    const TablaGrupos& grupos_;
+    const GroupWordTable& grupos_;
     char16_t buf_[320]; // a 15-digit number with its sign takes under 200
     int len_ = 0;
 };
 
 // Pieces of a result, copied once into a string of the exact length.
-class Piezas
+class PieceList
 {
 public:
     void add(QStringView s)
@@ -222,7 +222,7 @@ QString valueText(long double valor)
 }
 
 // NaN and infinities have no words; callers check before splitting the value.
-void exigirFinito(long double valor)
+void requireFinite(long double valor)
 {
     if (std::isnan(valor))
         throw MontoError(QStringLiteral("El valor no es un número: no se puede escribir en letras"));
@@ -254,7 +254,7 @@ void readWord(const data::SClientDataSet& ds, const char* columna, const QString
 
 // Section and keys are looked up ignoring letter case, as the suite's Windows
 // initialisation files are read.
-QString claveSinCaso(const QStringList& claves, const QString& clave)
+QString keyIgnoringCase(const QStringList& claves, const QString& clave)
 {
     for (const QString& c : claves)
         if (c.compare(clave, Qt::CaseInsensitive) == 0)
@@ -265,7 +265,7 @@ QString claveSinCaso(const QStringList& claves, const QString& clave)
 QString readKey(const QSettings& ini, const QStringList& claves, const char* clave,
                   const QString& porDefecto)
 {
-    const QString real = claveSinCaso(claves, QLatin1String(clave));
+    const QString real = keyIgnoringCase(claves, QLatin1String(clave));
     if (real.isEmpty())
         return porDefecto;
     const QVariant v = ini.value(real);
@@ -281,8 +281,8 @@ void readWordsFile()
     if (!QFileInfo::exists(path))
         return;
     QSettings ini(path, QSettings::IniFormat);
-    const MontoTextos d = MontoTextos::porDefecto();
-    const QString seccion = claveSinCaso(ini.childGroups(), MontoSettings::seccionName());
+    const AmountWords d = AmountWords::porDefecto();
+    const QString seccion = keyIgnoringCase(ini.childGroups(), MontoSettings::seccionName());
     QStringList claves;
     if (!seccion.isEmpty()) {
         ini.beginGroup(seccion);
@@ -298,12 +298,12 @@ void readWordsFile()
 // The cents after "CON ", by the cents format: in words for exactly "$U", as digits in
 // place of the first capital U, or as digits followed by a blank. `palabras` holds the
 // words or digits the pieces point into.
-void writeCents(Piezas& r, Palabras& palabras, const MontoTextos& textos, int c)
+void writeCents(PieceList& r, WordBuffer& palabras, const AmountWords& textos, int c)
 {
     const QStringView formato = textos.formatoCentavo;
     if (formato == u"$U") {
         palabras.add(u"CON ");
-        palabras.grupo(c);
+        palabras.addGroup(c);
         r.add(palabras.view());
         r.add(textos.centavos);
         r.add(u" ");
@@ -343,14 +343,14 @@ QString withoutCurrency(QString s)
 
 // The value with at most 15 significant digits, without trailing zeros, split at the
 // decimal point: the integer part and the fraction digits read as one whole number.
-struct Partes
+struct AmountParts
 {
     qint64 entera = 0;
     qint64 fraccion = 0;
     int cifrasFraccion = 0; // 0: the written value has no decimal separator
 };
 
-Partes partir(long double valor)
+AmountParts splitAmount(long double valor)
 {
     // "d.dddddddddddddde±x", rounded to 15 significant digits in extended precision.
     char buf[64];
@@ -366,7 +366,7 @@ Partes partir(long double valor)
     std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), res.ptr, exp);
     while (n > 0 && digitos[n - 1] == '0')
         --n;
-    Partes r;
+    AmountParts r;
     if (n == 0)
         return r;
     // The first digit stands for 10^exp.
@@ -396,7 +396,7 @@ void CargarTextosMonto(int codEmpr, data::SClientDataSet* dataSet)
                 "SELECT UNI_DADE, UNI_DADS, CEN_TAVO, TER_MINA, FOR_CTVO  FROM GN_EMPRE WHERE COD_EMPR = ") +
             QString::number(codEmpr));
         dataSet->open();
-        const MontoTextos d = MontoTextos::porDefecto();
+        const AmountWords d = AmountWords::porDefecto();
         readWord(*dataSet, "UNI_DADE", d.unidad, gTextos.unidad);
         readWord(*dataSet, "UNI_DADS", d.unidades, gTextos.unidades);
         readWord(*dataSet, "CEN_TAVO", d.centavos, gTextos.centavos);
@@ -409,14 +409,14 @@ void CargarTextosMonto(int codEmpr, data::SClientDataSet* dataSet)
     }
 }
 
-const MontoTextos& TextosMontoCargados()
+const AmountWords& loadedAmountWords()
 {
     return gTextos;
 }
 
-void LiberarTextosMonto()
+void releaseAmountWords()
 {
-    gTextos = MontoTextos();
+    gTextos = AmountWords();
 }
 
 QString LetrasEntero(qint64 n)
@@ -425,15 +425,15 @@ QString LetrasEntero(qint64 n)
         throw MontoError(QStringLiteral("El número %1 no se puede escribir en letras: debe estar entre 0 y "
                                         "999999999999999")
                              .arg(n));
-    Palabras p;
-    p.entero(n);
+    WordBuffer p;
+    p.addWhole(n);
     return p.view().toString();
 }
 
-QString MontoEnLetras(const MontoTextos& textos, bool relleno, long double valor)
+QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor)
 {
-    exigirFinito(valor);
-    Piezas r;
+    requireFinite(valor);
+    PieceList r;
     if (valor == 0) {
         r.add(u"CERO ");
         r.add(textos.unidades);
@@ -461,14 +461,14 @@ QString MontoEnLetras(const MontoTextos& textos, bool relleno, long double valor
             fueraDeRango(valor);
     }
 
-    Palabras p;
+    WordBuffer p;
     if (negativo)
         p.add(u"MENOS ");
-    p.entero(entera);
+    p.addWhole(entera);
     r.add(p.view());
     r.add(textos.unidades);
     r.add(u" ");
-    Palabras cts;
+    WordBuffer cts;
     if (c > 0)
         writeCents(r, cts, textos, c);
     r.add(u" ");
@@ -487,10 +487,10 @@ QString MontoEnLetras(int codEmpr, data::SClientDataSet* dataSet, bool relleno, 
 QString NumeroConDecimales(int codEmpr, data::SClientDataSet* dataSet, long double valor)
 {
     CargarTextosMonto(codEmpr, dataSet);
-    exigirFinito(valor);
+    requireFinite(valor);
     // Both parts come from the value as written with 15 significant digits, so the whole
     // part of 2.9999999999999996 is the 3 that the text shows, not 2.
-    const Partes partes = partir(valor);
+    const AmountParts partes = splitAmount(valor);
     const long double entera =
         valor < 0 ? -static_cast<long double>(partes.entera) : static_cast<long double>(partes.entera);
     const QString iw = withoutCurrency(MontoEnLetras(codEmpr, dataSet, false, entera));

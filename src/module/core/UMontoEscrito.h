@@ -4,7 +4,7 @@
 // reentrant: they run on the user-interface thread only.
 #pragma once
 
-#include "module/core/MontoTextos.h"
+#include "module/core/AmountWords.h"
 
 #include <QString>
 
@@ -22,9 +22,9 @@ namespace vgn::module {
 void CargarTextosMonto(int codEmpr, data::SClientDataSet* dataSet);
 
 // The currency words as the last load left them (empty before the first load).
-const MontoTextos& TextosMontoCargados();
+const AmountWords& loadedAmountWords();
 // Forgets the loaded words, as when the module is unloaded.
-void LiberarTextosMonto();
+void releaseAmountWords();
 
 // The words of a whole number 0 <= n < 10^15, each followed by its blank ("CIENTO  UN
 // MIL "); empty for 0. Throws MontoError outside that range.
@@ -36,7 +36,7 @@ QString LetrasEntero(qint64 n);
 // percent sign.
 QString MontoEnLetras(int codEmpr, data::SClientDataSet* dataSet, bool relleno, long double valor);
 // The same conversion with words already loaded: no query.
-QString MontoEnLetras(const MontoTextos& textos, bool relleno, long double valor);
+QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor);
 
 // The value in words with its decimals ("DOS PUNTO VEINTICINCO"), the decimal separator
 // being MontoSettings::decimalSeparator(). Queries the company row up to three times.

@@ -103,7 +103,7 @@ private slots:
     void init()
     {
         // Each case starts as the module does when loaded: no words held, no fallback file.
-        LiberarTextosMonto();
+        releaseAmountWords();
         MontoSettings::setTextosIniPath(tmp.filePath(QStringLiteral("textos.ini")));
         QFile::remove(MontoSettings::wordsFilePath());
         MontoSettings::setSeccion(0);
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(f.qry.commandText(), kSentencia + QStringLiteral("2"));
         QCOMPARE(f.qry.fieldByName(QStringLiteral("UNI_DADS")).asString(), QStringLiteral("DOLARES"));
         // Converting with the words already loaded asks nothing.
-        QCOMPARE(MontoEnLetras(TextosMontoCargados(), true, 2.5),
+        QCOMPARE(MontoEnLetras(loadedAmountWords(), true, 2.5),
                  QStringLiteral("DOS DOLARES CON 50/100 CENTAVOS  USD *****"));
         QCOMPARE(f.consultas, 7);
     }
@@ -411,7 +411,7 @@ private slots:
 
     void carryPastTheLastWholeNumberIsAnError()
     {
-        const MontoTextos d = MontoTextos::porDefecto();
+        const AmountWords d = AmountWords::porDefecto();
         QVERIFY(MontoEnLetras(d, false, 999999999999999.25L)
                     .endsWith(QStringLiteral(" PESOS CON VEINTICINCO CENTAVOS  MCTE")));
         QVERIFY(errorOf([&] {

@@ -6,7 +6,7 @@
 
 namespace vgn::module {
 
-struct MontoTextos
+struct AmountWords
 {
     QString unidad;         // UNI_DADE: one unit ("PESO"); only stripped in NumeroConDecimales
     QString unidades;       // UNI_DADS: written after every amount ("PESOS")
@@ -15,12 +15,12 @@ struct MontoTextos
     QString formatoCentavo; // FOR_CTVO: "$U" cents in words; a capital U elsewhere takes the digits
 
     // The words a company gets when its row leaves them null.
-    static MontoTextos porDefecto()
+    static AmountWords porDefecto()
     {
         return {QStringLiteral("PESO"), QStringLiteral("PESOS"), QStringLiteral("CENTAVOS"),
                 QStringLiteral("MCTE"), QStringLiteral("$U")};
     }
-    bool operator==(const MontoTextos&) const = default;
+    bool operator==(const AmountWords&) const = default;
 };
 
 } // namespace vgn::module
