@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libzip-dev libicu-dev libpq-dev
+  libzip-dev libicu-dev libpq-dev libzint-dev
   postgresql postgresql-client
   xvfb xauth poppler-utils fonts-liberation2 fonts-dejavu-core
 )

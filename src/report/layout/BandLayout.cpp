@@ -5,6 +5,7 @@
 #include "report/layout/BandLayout.h"
 
 #include "report/layout/ColorMap.h"
+#include "report/layout/ObjectLook.h"
 #include "report/layout/PreparationError.h"
 #include "report/layout/TextMetrics.h"
 #include "report/model/Band.h"
@@ -132,6 +133,7 @@ BandInstance BandLayout::layout(Band& band, Interpreter& in)
         PreparedObject& o = item.object;
         o.band = band.kind();
         commonLook(*view, o);
+        ObjectLook::applyFrameAndFill(*view, o);
         if (auto* memo = dynamic_cast<MemoView*>(view)) {
             o.kind = PreparedKind::Text;
             QString text = memo->text();
@@ -150,6 +152,7 @@ BandInstance BandLayout::layout(Band& band, Interpreter& in)
             o.lines = TextMetrics::breakLines(text, o.font, o.rect.width() - 2 * o.gapX, memo->wordWrap());
             if (text.isEmpty())
                 o.lines.clear();
+            ObjectLook::applyText(*memo, in, o);
             item.stretch = memo->stretchMode();
             item.shift = memo->shiftMode();
             item.textHeight = o.lines.size() * o.lineHeight + 2 * o.gapY;
@@ -173,6 +176,7 @@ BandInstance BandLayout::layout(Band& band, Interpreter& in)
             }
             if (!bytes.isEmpty())
                 o.image = decodePicture(bytes, *picture);
+            ObjectLook::applyPicture(*picture, o);
             item.shift = shiftOf(*picture);
         } else if (auto* check = dynamic_cast<CheckBoxView*>(view)) {
             o.kind = PreparedKind::CheckBox;
@@ -201,8 +205,10 @@ BandInstance BandLayout::layout(Band& band, Interpreter& in)
             if (!o.frameColor.isValid())
                 o.frameColor = Qt::black;
             item.shift = shiftOf(*shape);
+        } else if (ObjectLook::prepareOther(*view, in, o)) {
+            item.shift = shiftOf(*view);
         } else {
-            continue; // objects this engine does not draw (bar codes, charts ...) print nothing
+            continue; // objects this engine does not draw (charts ...) print nothing
         }
         item.design = o.rect;
         items.push_back(std::move(item));

@@ -14,7 +14,7 @@ namespace vgn::report {
 namespace {
 
 constexpr quint32 magic = 0x56475052; // "VGPR"
-constexpr quint32 version = 1;
+constexpr quint32 version = 2;
 
 void write(QDataStream& s, const PreparedObject& o)
 {
@@ -23,6 +23,11 @@ void write(QDataStream& s, const PreparedObject& o)
       << o.font.color << qint32(o.hAlign) << qint32(o.vAlign) << o.gapX << o.gapY << o.lineHeight << o.image
       << o.center << o.keepAspectRatio << o.stretch << o.checked << o.checkStyle << o.checkColor << o.diagonal
       << o.shape;
+    s << quint32(o.sideLines.size());
+    for (const PreparedFrameLine& l : o.sideLines)
+        s << l.color << l.width << qint32(l.style);
+    s << o.dropShadow << o.shadowWidth << o.shadowColor << qint32(o.gradient) << o.gradientStart << o.gradientEnd
+      << o.rotation << o.underlines << o.rightToLeft << o.paragraphGap << o.paragraphStarts << o.html << o.curve;
 }
 
 template <class E> E readEnum(QDataStream& s, int count)
@@ -48,6 +53,20 @@ void read(QDataStream& s, PreparedObject& o)
     o.vAlign = readEnum<VAlign>(s, 3);
     s >> o.gapX >> o.gapY >> o.lineHeight >> o.image >> o.center >> o.keepAspectRatio >> o.stretch >> o.checked
         >> o.checkStyle >> o.checkColor >> o.diagonal >> o.shape;
+    quint32 sideCount = 0;
+    s >> sideCount;
+    if (sideCount > 4)
+        throw std::runtime_error("prepared report file is damaged (bad frame line count)");
+    for (quint32 i = 0; i < sideCount; ++i) {
+        PreparedFrameLine l;
+        s >> l.color >> l.width;
+        l.style = readEnum<FrameStyle>(s, 6);
+        o.sideLines << l;
+    }
+    s >> o.dropShadow >> o.shadowWidth >> o.shadowColor;
+    o.gradient = readEnum<GradientStyle>(s, 7);
+    s >> o.gradientStart >> o.gradientEnd >> o.rotation >> o.underlines >> o.rightToLeft >> o.paragraphGap
+        >> o.paragraphStarts >> o.html >> o.curve;
 }
 
 } // namespace

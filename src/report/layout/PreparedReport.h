@@ -27,6 +27,19 @@ struct PreparedFont
     QColor color = Qt::black;
 };
 
+// Frame.Style and the per-side line styles.
+enum class FrameStyle { Solid, Dash, Dot, DashDot, DashDotDot, Double };
+
+struct PreparedFrameLine
+{
+    QColor color = Qt::black;
+    double width = 1; // pixels at 96 dpi
+    FrameStyle style = FrameStyle::Solid;
+};
+
+// Fill.GradientStyle / TfrxGradientView.Style.
+enum class GradientStyle { None, Horizontal, Vertical, Elliptic, Rectangle, VertCenter, HorizCenter };
+
 struct PreparedObject
 {
     PreparedKind kind = PreparedKind::Text;
@@ -37,6 +50,13 @@ struct PreparedObject
     int frameSides = 0;                 // FrameSide bits
     QColor frameColor = Qt::black;
     double frameWidth = 1;              // pixels at 96 dpi
+    // Left, right, top, bottom; empty: every side drawn solid in frameColor and frameWidth.
+    QList<PreparedFrameLine> sideLines;
+    bool dropShadow = false;
+    double shadowWidth = 4;             // pixels at 96 dpi
+    QColor shadowColor = Qt::black;
+    GradientStyle gradient = GradientStyle::None; // when set, fills from gradientStart to gradientEnd
+    QColor gradientStart, gradientEnd;
 
     // Text
     QString text;                       // expanded text, lines joined by "\n"
@@ -46,6 +66,12 @@ struct PreparedObject
     VAlign vAlign = VAlign::Top;
     double gapX = 2, gapY = 1;          // pixels at 96 dpi
     double lineHeight = 15;             // pixels at 96 dpi, line spacing included
+    double rotation = 0;                // degrees, counter-clockwise
+    bool underlines = false;            // a rule under every line
+    bool rightToLeft = false;
+    double paragraphGap = 0;            // first-line indent of each paragraph, pixels at 96 dpi
+    QList<int> paragraphStarts;         // indexes into `lines` that begin a paragraph
+    QString html;                       // formatted text (Qt rich text); drawn instead of `lines`
 
     // Picture
     QImage image;
@@ -61,6 +87,7 @@ struct PreparedObject
     // Line and shape
     bool diagonal = false;
     QString shape = QStringLiteral("skRectangle");
+    double curve = 0;                   // corner radius of round rectangles, 0: the default
 };
 
 struct PreparedPage

@@ -76,6 +76,12 @@ double TextMetrics::textWidth(const QString& text, const PreparedFont& f)
 
 QStringList TextMetrics::breakLines(const QString& text, const PreparedFont& f, double width, bool wordWrap)
 {
+    return breakParagraphs(text, f, width, wordWrap, 0, nullptr);
+}
+
+QStringList TextMetrics::breakParagraphs(const QString& text, const PreparedFont& f, double width, bool wordWrap,
+                                         double firstIndent, QList<int>* starts)
+{
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -83,8 +89,10 @@ QStringList TextMetrics::breakLines(const QString& text, const PreparedFont& f, 
     const FontEntry& e = entry(f);
     QStringList lines;
     for (const QString& para : paragraphs) {
+        if (starts)
+            starts->append(int(lines.size()));
         // Most memos hold one short line: measure it once and skip the full layout.
-        if (!wordWrap || para.isEmpty() || e.metrics->horizontalAdvance(para) <= width) {
+        if (!wordWrap || para.isEmpty() || e.metrics->horizontalAdvance(para) <= width - firstIndent) {
             lines << para;
             continue;
         }
@@ -97,7 +105,7 @@ QStringList TextMetrics::breakLines(const QString& text, const PreparedFont& f, 
             QTextLine line = layout.createLine();
             if (!line.isValid())
                 break;
-            line.setLineWidth(qMax(1.0, width));
+            line.setLineWidth(qMax(1.0, line.textStart() == 0 ? width - firstIndent : width));
             QString piece = para.mid(line.textStart(), line.textLength());
             while (piece.endsWith(QLatin1Char(' ')))
                 piece.chop(1);

@@ -19,6 +19,10 @@ public:
     // The text broken into lines no wider than `width` (pixels at 96 dpi); paragraphs split at
     // CR LF or LF. Without word wrap only the paragraph breaks count.
     static QStringList breakLines(const QString& text, const PreparedFont& f, double width, bool wordWrap);
+    // As breakLines, with the first line of each paragraph `firstIndent` narrower; `starts`
+    // receives the index of each paragraph's first line.
+    static QStringList breakParagraphs(const QString& text, const PreparedFont& f, double width, bool wordWrap,
+                                       double firstIndent, QList<int>* starts);
     static double textWidth(const QString& text, const PreparedFont& f);
 };
 

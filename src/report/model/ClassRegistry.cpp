@@ -2,11 +2,13 @@
 #include "report/model/ClassRegistry.h"
 
 #include "report/model/Band.h"
+#include "report/model/BarcodeView.h"
 #include "report/model/DataSetComponent.h"
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
 #include "report/model/Report.h"
 #include "report/model/ReportPage.h"
+#include "report/model/RichView.h"
 
 namespace vgn::report {
 
@@ -32,7 +34,10 @@ ClassRegistry::ClassRegistry()
     registerClass<CheckBoxView>(QStringLiteral("TfrxCheckBoxView"));
     registerClass<LineView>(QStringLiteral("TfrxLineView"));
     registerClass<ShapeView>(QStringLiteral("TfrxShapeView"));
-    for (const char* view : {"TfrxBarCodeView", "TfrxBarcode2DView", "TfrxGradientView", "TfrxRichView",
+    registerClass<BarcodeView>(QStringLiteral("TfrxBarCodeView"));
+    registerClass<BarcodeView>(QStringLiteral("TfrxBarcode2DView"));
+    registerClass<RichView>(QStringLiteral("TfrxRichView"));
+    for (const char* view : {"TfrxGradientView",
                              "TfrxSubreport", "TfrxChartView", "TfrxCrossView", "TfrxDBCrossView", "TfrxOLEView"})
         registerClass<View>(QString::fromLatin1(view));
     for (const char* ds : {"TfrxADOQuery", "TfrxADOTable", "TfrxDBXQuery", "TfrxIBXQuery", "TfrxFDQuery",

@@ -2,7 +2,8 @@
 // text lines come broken from preparation, so every device shows the same page.
 #include "report/render/PageRenderer.h"
 
-#include "report/layout/TextMetrics.h"
+#include "report/render/FramePainter.h"
+#include "report/render/TextPainter.h"
 #include "report/model/View.h"
 
 #include <QPainter>
@@ -11,60 +12,6 @@
 namespace vgn::report {
 
 namespace {
-
-void drawFrame(QPainter& p, const PreparedObject& o)
-{
-    if (!o.frameSides || !o.frameColor.isValid())
-        return;
-    QPen pen(o.frameColor);
-    pen.setWidthF(qMax(0.1, o.frameWidth));
-    pen.setCapStyle(Qt::SquareCap);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    const QRectF& r = o.rect;
-    if (o.frameSides & FrameLeft)
-        p.drawLine(r.topLeft(), r.bottomLeft());
-    if (o.frameSides & FrameRight)
-        p.drawLine(r.topRight(), r.bottomRight());
-    if (o.frameSides & FrameTop)
-        p.drawLine(r.topLeft(), r.topRight());
-    if (o.frameSides & FrameBottom)
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-}
-
-void drawText(QPainter& p, const PreparedObject& o)
-{
-    if (o.lines.isEmpty())
-        return;
-    p.save();
-    p.setClipRect(o.rect, Qt::IntersectClip);
-    p.setFont(TextMetrics::font(o.font));
-    p.setPen(o.font.color);
-    const double block = o.lines.size() * o.lineHeight;
-    double y = o.rect.top() + o.gapY;
-    if (o.vAlign == VAlign::Center)
-        y = o.rect.top() + (o.rect.height() - block) / 2;
-    else if (o.vAlign == VAlign::Bottom)
-        y = o.rect.bottom() - o.gapY - block;
-    int flags = Qt::AlignVCenter | Qt::TextSingleLine;
-    switch (o.hAlign) {
-    case HAlign::Right: flags |= Qt::AlignRight; break;
-    case HAlign::Center: flags |= Qt::AlignHCenter; break;
-    default: flags |= Qt::AlignLeft; break;
-    }
-    const double x = o.rect.left() + o.gapX;
-    const double w = o.rect.width() - 2 * o.gapX;
-    for (const QString& line : o.lines) {
-        // Lines wholly outside an object that did not stretch are not drawn (nor extractable).
-        if (y >= o.rect.bottom() - 0.5 || y + o.lineHeight <= o.rect.top() + 0.5) {
-            y += o.lineHeight;
-            continue;
-        }
-        p.drawText(QRectF(x, y, w, o.lineHeight), flags, line);
-        y += o.lineHeight;
-    }
-    p.restore();
-}
 
 void drawPicture(QPainter& p, const PreparedObject& o)
 {
@@ -111,9 +58,8 @@ void drawCheckBox(QPainter& p, const PreparedObject& o)
 
 void drawLine(QPainter& p, const PreparedObject& o)
 {
-    QPen pen(o.frameColor);
-    pen.setWidthF(qMax(0.1, o.frameWidth));
-    p.setPen(pen);
+    const FrameStyle style = o.sideLines.size() == 4 ? o.sideLines[0].style : FrameStyle::Solid;
+    p.setPen(FramePainter::pen(o.frameColor, o.frameWidth, style));
     const QRectF& r = o.rect;
     if (o.diagonal)
         p.drawLine(r.topLeft(), r.bottomRight());
@@ -125,15 +71,15 @@ void drawLine(QPainter& p, const PreparedObject& o)
 
 void drawShape(QPainter& p, const PreparedObject& o)
 {
-    QPen pen(o.frameColor);
-    pen.setWidthF(qMax(0.1, o.frameWidth));
-    p.setPen(pen);
-    p.setBrush(o.fill.isValid() ? QBrush(o.fill) : QBrush(Qt::NoBrush));
+    const QPen pen = FramePainter::pen(o.frameColor, o.frameWidth, o.sideLines.size() == 4 ? o.sideLines[0].style
+                                                                                           : FrameStyle::Solid);
+    p.setPen(o.frameColor.isValid() ? pen : QPen(Qt::NoPen));
     const QRectF& r = o.rect;
+    p.setBrush(FramePainter::fillBrush(o, r));
     if (o.shape == QLatin1String("skEllipse")) {
         p.drawEllipse(r);
     } else if (o.shape == QLatin1String("skRoundRectangle")) {
-        const double radius = qMin(r.width(), r.height()) / 4;
+        const double radius = o.curve > 0 ? o.curve : qMin(r.width(), r.height()) / 4;
         p.drawRoundedRect(r, radius, radius);
     } else if (o.shape == QLatin1String("skTriangle")) {
         const QPointF pts[] = {{r.center().x(), r.top()}, r.bottomRight(), r.bottomLeft()};
@@ -155,16 +101,16 @@ void drawShape(QPainter& p, const PreparedObject& o)
 
 void PageRenderer::renderObject(QPainter& p, const PreparedObject& o)
 {
-    if (o.fill.isValid() && o.kind != PreparedKind::Shape)
-        p.fillRect(o.rect, o.fill);
+    if (o.kind != PreparedKind::Shape)
+        FramePainter::drawBackground(p, o);
     switch (o.kind) {
-    case PreparedKind::Text: drawText(p, o); break;
+    case PreparedKind::Text: TextPainter::draw(p, o); break;
     case PreparedKind::Picture: drawPicture(p, o); break;
     case PreparedKind::CheckBox: drawCheckBox(p, o); break;
     case PreparedKind::Line: drawLine(p, o); return; // a line is its frame
     case PreparedKind::Shape: drawShape(p, o); return;
     }
-    drawFrame(p, o);
+    FramePainter::drawFrame(p, o);
 }
 
 void PageRenderer::render(QPainter& p, const PreparedPage& page, double scale, bool paperBackground)
