@@ -1,18 +1,34 @@
-// Until the template screen (UGnPplad) and the record picker (DLLUFORM) arrive, the start
-// shows the master form over the template list and has no picker.
+// The start's two windows: the template screen and the record picker, each with its
+// module reference assigned before its creation handler runs.
 #include "module/library/ModuleWindows.h"
 
-#include "module/library/TFrmGnPpladShell.h"
+#include "module/core/ModuleReferences.h"
+#include "module/library/DLLUFORM.h"
+#include "module/library/UGnPplad.h"
+
+#include <QScopeGuard>
 
 namespace vgn::module {
 
 suite::TfrmFormaMaestro* createScreen()
 {
-    auto* screen = new TFrmGnPpladShell();
+    auto* screen = new TFrmGnPplad();
+    FrmGnPplad = screen;
+    // A failing creation frees the screen and leaves no reference to it.
+    auto undo = qScopeGuard([screen] {
+        FrmGnPplad = nullptr;
+        delete screen;
+    });
     screen->FormCreate();
+    undo.dismiss();
     return screen;
 }
 
-QWidget* createPicker() { return nullptr; }
+QWidget* createPicker()
+{
+    auto* picker = new TCaptura();
+    Captura = picker;
+    return picker;
+}
 
 } // namespace vgn::module

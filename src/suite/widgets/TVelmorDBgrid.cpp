@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
@@ -16,6 +17,17 @@
 
 namespace vgn::suite {
 namespace {
+
+// The value a pick-list item stores in `field`: a string field shorter than the item takes
+// its first characters ("Si" stores "S" in a one-character flag), as the flags expect.
+QString pickValue(const QString& item, const data::Field* field)
+{
+    if (field && field->size() > 0 &&
+        (field->dataType() == data::ColumnType::String || field->dataType() == data::ColumnType::FixedChar) &&
+        item.size() > field->size())
+        return item.left(field->size());
+    return item;
+}
 
 class GridDelegate : public QStyledItemDelegate
 {
@@ -51,13 +63,27 @@ public:
                 return button;
             }
         }
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // Typing stops at a string field's size, as in the record view's edits.
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const data::Field* f = fieldAt(index);
+            if (f && f->size() > 0 &&
+                (f->dataType() == data::ColumnType::String || f->dataType() == data::ColumnType::FixedChar))
+                line->setMaxLength(f->size());
+        }
+        return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
-            const int at = box->findText(index.data(Qt::EditRole).toString().trimmed());
+            const QString value = index.data(Qt::EditRole).toString().trimmed();
+            int at = box->findText(value);
+            const data::Field* f = fieldAt(index);
+            for (int i = 0; at < 0 && !value.isEmpty() && i < box->count(); ++i) {
+                if (pickValue(box->itemText(i), f).compare(value, Qt::CaseInsensitive) == 0)
+                    at = i;
+            }
             box->setCurrentIndex(at);
             return;
         }
@@ -70,7 +96,7 @@ public:
     {
         if (auto* box = qobject_cast<QComboBox*>(editor)) {
             if (box->currentIndex() >= 0)
-                model->setData(index, box->currentText(), Qt::EditRole);
+                model->setData(index, pickValue(box->currentText(), fieldAt(index)), Qt::EditRole);
             return;
         }
         if (qobject_cast<QToolButton*>(editor))
@@ -89,6 +115,12 @@ public:
     }
 
 private:
+    const data::Field* fieldAt(const QModelIndex& index) const
+    {
+        const data::SClientDataSet* ds = grid_->tableModel()->dataSet();
+        return ds ? ds->findField(grid_->tableModel()->shownFields().value(index.column())) : nullptr;
+    }
+
     TVelmorDBgrid* grid_;
 };
 
