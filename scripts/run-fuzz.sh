@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
+# each for a short time from the corpora kept in fuzz/corpus. New inputs go to a temporary
+# folder, not into the repository. A crash, a leak or a sanitizer report fails the run and
+# leaves the input in the fuzz build folder.
+#   FUZZ_SECONDS  seconds per target (default 20; longer runs: 600 or more)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${VGN_FUZZ_BUILD_DIR:-build-fuzz}
+seconds=${FUZZ_SECONDS:-20}
+CXX=clang++ CC=clang cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVGN_WITH_FUZZ=ON \
+  -DVGN_WITH_TESTS=OFF -DVGN_WITH_BENCH=OFF -DVGN_WITH_WIDGETS=OFF >/dev/null
+targets=(fuzz_report_layout_reader:layout_reader fuzz_report_expression:expression fuzz_report_script:script
+         fuzz_separarparametros:separarparametros)
+names=()
+for t in "${targets[@]}"; do names+=("${t%%:*}"); done
+cmake --build "$build" -j"$(nproc)" --target "${names[@]}"
+work=$(mktemp -d /tmp/vgn-fuzz.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+for t in "${targets[@]}"; do
+  name=${t%%:*} corpus=fuzz/corpus/${t##*:}
+  program=$(find "$build/fuzz" -type f -name "$name" | head -n 1)
+  mkdir -p "$work/$name"
+  echo "fuzz: $name for ${seconds}s from $corpus"
+  ( cd "$build" && "$OLDPWD/$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 "$work/$name" "$OLDPWD/$corpus" 2>"$work/$name.log" ) || {
+    tail -n 40 "$work/$name.log" >&2
+    echo "fuzz: $name failed" >&2
+    exit 1
+  }
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$name.log" | sed "s/^/  $name /"
+done
