@@ -230,10 +230,13 @@ void TCaptura::FormShow()
     else
         VMDBQbe1->clickButton();
 
+    // Titles that are not one per column were refused with a message: the selector then
+    // shows field names, as the grid does.
     CmbCampos->clearLists();
+    const bool titled = titulos_.size() == CdsTmp->fieldCount();
     for (int i = 0; i < CdsTmp->fieldCount(); ++i) {
         const QString name = CdsTmp->field(i).fieldName();
-        CmbCampos->addEntry(name, titulos_.isEmpty() ? name : titulos_.value(i, name));
+        CmbCampos->addEntry(name, titled ? titulos_.at(i) : name);
     }
     if (CmbCampos->count() > 0)
         CmbCampos->setItemIndex(0);
