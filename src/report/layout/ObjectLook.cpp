@@ -15,6 +15,7 @@
 #include "report/script/Interpreter.h"
 #include "report/script/ScriptValue.h"
 
+#include <QScopeGuard>
 #include <cmath>
 
 namespace vgn::report {
@@ -89,8 +90,34 @@ bool conditionHolds(Interpreter& in, const QString& condition)
 
 // Highlights: the single one of older files (Highlight.*) and the TfrxHighlight children of
 // newer ones, applied in order, so a later true condition wins. Returns whether the font changed.
+// The memo's value as highlight conditions see it (Value): the result of its expression when
+// the text is one [expression], otherwise the printed text.
+QVariant memoValue(const MemoView& memo, Interpreter& in, const PreparedObject& o)
+{
+    const QString t = memo.text().trimmed();
+    if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')) && t.count(QLatin1Char('[')) == 1)
+        return in.evaluate(t.mid(1, t.size() - 2));
+    return o.text;
+}
+
+bool hasHighlights(const MemoView& memo)
+{
+    if (memo.properties().contains(u"Highlight.Condition"))
+        return true;
+    for (const auto& child : memo.children())
+        if (child->className() == QLatin1String("TfrxHighlight"))
+            return true;
+    return false;
+}
+
 bool applyHighlights(const MemoView& memo, Interpreter& in, PreparedObject& o)
 {
+    if (!hasHighlights(memo))
+        return false;
+    // Conditions may name Value; the script's own global of that name comes back afterwards.
+    const QVariant saved = in.global(QStringLiteral("Value"));
+    in.setGlobal(QStringLiteral("Value"), memoValue(memo, in, o));
+    const auto restore = qScopeGuard([&] { in.setGlobal(QStringLiteral("Value"), saved); });
     bool fontChanged = false;
     const PropertyList& p = memo.properties();
     if (conditionHolds(in, p.value(u"Highlight.Condition"))) {

@@ -4,6 +4,9 @@
 
 #include "report/model/PropData.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 namespace vgn::report {
 
 namespace {
@@ -48,6 +51,15 @@ QString PictureView::pictureClass() const
 QByteArray PictureView::pictureBytes() const
 {
     return graphicOf(properties_).bytes;
+}
+
+QSize PictureView::pictureSize() const
+{
+    QByteArray bytes = pictureBytes();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    return size.isValid() ? size : QSize();
 }
 
 void PictureView::setPicture(const QString& graphicClass, const QByteArray& imageBytes)

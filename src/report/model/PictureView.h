@@ -5,6 +5,7 @@
 #include "report/model/View.h"
 
 #include <QByteArray>
+#include <QSize>
 
 namespace vgn::report {
 
@@ -24,6 +25,8 @@ public:
     // empty when there is none. Throws PropDataError on a damaged blob.
     QString pictureClass() const;
     QByteArray pictureBytes() const;
+    // The embedded picture's size in its own pixels; empty without a readable picture.
+    QSize pictureSize() const;
     // Embeds image file bytes under a graphic class name; an empty array removes the picture.
     void setPicture(const QString& graphicClass, const QByteArray& imageBytes);
 };

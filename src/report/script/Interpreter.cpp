@@ -173,9 +173,16 @@ QVariant Interpreter::evaluate(const QString& expression)
 
 QString Interpreter::expandText(const QString& text)
 {
+    return expandText(text, DisplayFormat());
+}
+
+QString Interpreter::expandText(const QString& text, const DisplayFormat& memoFormat, QVariant* single)
+{
     QString out;
     const qsizetype n = text.size();
     qsizetype i = 0;
+    int expressions = 0;
+    QVariant last;
     while (i < n) {
         const qsizetype open = text.indexOf(QLatin1Char('['), i);
         if (open < 0) {
@@ -206,33 +213,28 @@ QString Interpreter::expandText(const QString& text)
         }
         out += QStringView(text).mid(i, open - i);
         QString expr = text.mid(open + 1, close - open - 1);
-        // A display format after " #": #n for numbers (%w.df), #d for dates.
-        QString format;
+        // A display format of its own after " #": #n numbers, #d dates, #b booleans.
+        const DisplayFormat* format = &memoFormat;
+        DisplayFormat own;
         const qsizetype hash = expr.lastIndexOf(QLatin1String(" #"));
         if (hash > 0 && hash + 2 < expr.size() && QStringLiteral("ndNDbB").contains(expr[hash + 2])) {
-            format = expr.mid(hash + 2);
+            own = DisplayFormat::fromInline(expr.mid(hash + 2));
+            own.hideZeros = memoFormat.hideZeros;
+            format = &own;
             expr.truncate(hash);
         }
         const QVariant v = evaluate(expr);
-        if (format.startsWith(QLatin1Char('d'), Qt::CaseInsensitive) && !value::isNull(v)) {
-            out += Builtins::formatDateTime(format.mid(1), value::toDateTime(v, format_), format_);
-        } else if (format.startsWith(QLatin1Char('n'), Qt::CaseInsensitive) && !value::isNull(v)) {
-            const qsizetype dot = format.indexOf(QRegularExpression(QStringLiteral("[.,]")));
-            int decimals = 2;
-            if (dot > 0) {
-                bool ok = false;
-                const int d = format.mid(dot + 1).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toInt(&ok);
-                if (ok)
-                    decimals = qBound(0, d, 18);
-            }
-            QString pattern = QStringLiteral("#,##0");
-            if (decimals > 0)
-                pattern += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-            out += Builtins::formatFloat(pattern, value::toDouble(v, format_), format_);
-        } else {
-            out += value::toString(v, format_);
-        }
+        out += format->isPlain() ? value::toString(v, format_) : format->apply(v, format_);
+        ++expressions;
+        last = v;
         i = close + 1;
+    }
+    if (single) {
+        const QString trimmed = text.trimmed();
+        *single = expressions == 1 && trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))
+                          && trimmed.indexOf(QLatin1Char('['), 1) < 0
+                      ? last
+                      : QVariant();
     }
     return out;
 }
@@ -312,6 +314,8 @@ QVariant Interpreter::systemValue(const QString& key, bool* found)
         return qint64(system_.totalPages);
     if (key == QLatin1String("LINE#") || key == QLatin1String("LINE"))
         return qint64(system_.line);
+    if (key == QLatin1String("LINETHROUGH#") || key == QLatin1String("LINETHROUGH"))
+        return qint64(system_.lineThrough);
     if (key == QLatin1String("DATE"))
         return QDateTime(system_.started.date(), QTime(0, 0));
     if (key == QLatin1String("TIME"))
@@ -546,11 +550,11 @@ QVariant Interpreter::member(const QVariant& base, const QString& name, const Ex
         QVariant out;
         if (host_ && host_->engineValue(name, out))
             return out;
-        if (key == QLatin1String("FINALPASS"))
-            return true;
-        if (key == QLatin1String("FREESPACE") || key == QLatin1String("PAGEHEIGHT") || key == QLatin1String("PAGEWIDTH"))
-            return 0.0;
-        fail(QStringLiteral("Engine.%1 is available only while a report is prepared").arg(name), at);
+        try {
+            return ScriptObjectModel::engineRead(host_ ? host_->engineControl() : nullptr, name);
+        } catch (const std::exception& x) {
+            fail(QString::fromUtf8(x.what()), at);
+        }
     }
     case ScriptObject::Kind::DataSet:
         if (!o.dataSet)
@@ -594,6 +598,14 @@ void Interpreter::setMember(const QVariant& base, const QString& name, const QVa
     if (!value::isObject(base))
         fail(QStringLiteral("cannot assign '%1' of a value").arg(name), at);
     const ScriptObject o = value::object(base);
+    if (o.kind == ScriptObject::Kind::Engine) {
+        try {
+            ScriptObjectModel::engineWrite(host_ ? host_->engineControl() : nullptr, name, v, format_);
+        } catch (const std::exception& x) {
+            fail(QString::fromUtf8(x.what()), at);
+        }
+        return;
+    }
     ReportComponent* c = o.kind == ScriptObject::Kind::Report ? &report_ : o.component;
     if (!c || (o.kind != ScriptObject::Kind::Component && o.kind != ScriptObject::Kind::Report))
         fail(QStringLiteral("cannot assign '%1' here").arg(name), at);
@@ -626,7 +638,12 @@ QVariant Interpreter::callMethod(const QVariant& base, const QString& name, cons
         case ScriptObject::Kind::Engine:
             if (host_ && host_->engineCall(name, args, out))
                 return out;
-            fail(QStringLiteral("Engine.%1 is available only while a report is prepared").arg(name), at);
+            return ScriptObjectModel::engineCall(host_ ? host_->engineControl() : nullptr, name, args,
+                                                 [this](const QVariant& v) -> ReportComponent* {
+                                                     if (value::isObject(v))
+                                                         return value::object(v).component;
+                                                     return component(value::toString(v, format_).toUpper());
+                                                 });
         case ScriptObject::Kind::DataSet:
             if (!o.dataSet)
                 fail(QStringLiteral("the object has no dataset"), at);

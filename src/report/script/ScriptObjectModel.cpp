@@ -6,6 +6,7 @@
 #include "report/model/PictureView.h"
 #include "report/model/Report.h"
 #include "report/model/Units.h"
+#include "report/script/EngineControl.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +121,13 @@ QVariant ScriptObjectModel::read(ReportComponent& c, const QString& path, const 
     }
     if (path.compare(QLatin1String("Font.Size"), Qt::CaseInsensitive) == 0)
         return qint64(units::pointsFromFontHeight(int(c.properties().integer(u"Font.Height", -13))));
+    if (auto* picture = dynamic_cast<PictureView*>(&c)) {
+        // The picture's own size in pixels, as a graphic reports it.
+        if (path.compare(QLatin1String("Picture.Width"), Qt::CaseInsensitive) == 0)
+            return qint64(picture->pictureSize().width());
+        if (path.compare(QLatin1String("Picture.Height"), Qt::CaseInsensitive) == 0)
+            return qint64(picture->pictureSize().height());
+    }
     if (path.compare(QLatin1String("Child"), Qt::CaseInsensitive) == 0
         || path.compare(QLatin1String("Parent"), Qt::CaseInsensitive) == 0) {
         ScriptObject o;
@@ -244,6 +252,68 @@ bool ScriptObjectModel::call(ReportComponent& c, const QString& path, const QStr
         return true;
     }
     return false;
+}
+
+namespace {
+
+EngineControl& engineOrFail(EngineControl* engine, const QString& name)
+{
+    if (!engine)
+        fail(QStringLiteral("Engine.%1 can only be used while the report's pages are prepared, not here").arg(name));
+    return *engine;
+}
+
+} // namespace
+
+QVariant ScriptObjectModel::engineRead(EngineControl* engine, const QString& name)
+{
+    const QString key = name.toUpper();
+    if (key == QLatin1String("FINALPASS"))
+        return engine ? engine->finalPass() : true;
+    EngineControl& e = engineOrFail(engine, name);
+    if (key == QLatin1String("CURY")) return e.curY();
+    if (key == QLatin1String("FREESPACE")) return e.freeSpace();
+    if (key == QLatin1String("PAGENO")) return qint64(e.pageNo());
+    if (key == QLatin1String("TOTALPAGES")) return qint64(e.totalPages());
+    if (key == QLatin1String("PAGEHEIGHT")) return e.pageHeight();
+    if (key == QLatin1String("PAGEWIDTH")) return e.pageWidth();
+    if (key == QLatin1String("NEWPAGE")) { e.newPage(); return {}; } // called without parentheses
+    fail(QStringLiteral("Engine.%1 is not supported by this report engine (known: CurY, FreeSpace, PageNo, "
+                        "TotalPages, FinalPass, PageHeight, PageWidth, ShowBand, NewPage)").arg(name));
+}
+
+void ScriptObjectModel::engineWrite(EngineControl* engine, const QString& name, const QVariant& v,
+                                    const FormatSettings& fs)
+{
+    const QString key = name.toUpper();
+    if (key == QLatin1String("CURY")) {
+        engineOrFail(engine, name).setCurY(value::toDouble(v, fs));
+        return;
+    }
+    fail(QStringLiteral("Engine.%1 cannot be assigned (only Engine.CurY can)").arg(name));
+}
+
+QVariant ScriptObjectModel::engineCall(EngineControl* engine, const QString& name, const QVariantList& args,
+                                       const std::function<ReportComponent*(const QVariant&)>& band)
+{
+    const QString key = name.toUpper();
+    if (key == QLatin1String("SHOWBAND")) {
+        if (args.size() != 1)
+            fail(QStringLiteral("Engine.ShowBand takes one band"));
+        EngineControl& e = engineOrFail(engine, name);
+        ReportComponent* c = band ? band(args[0]) : nullptr;
+        if (!c)
+            fail(QStringLiteral("Engine.ShowBand: no band %1 in the report").arg(value::toString(args[0], FormatSettings())));
+        e.showBand(*c);
+        return {};
+    }
+    if (key == QLatin1String("NEWPAGE") && args.isEmpty()) {
+        engineOrFail(engine, name).newPage();
+        return {};
+    }
+    if (args.isEmpty())
+        return engineRead(engine, name);
+    fail(QStringLiteral("Engine.%1 is not a method this report engine supports (known: ShowBand, NewPage)").arg(name));
 }
 
 bool ScriptObjectModel::constant(const QString& key, QVariant* out)

@@ -5,7 +5,11 @@
 
 #include "report/script/ScriptValue.h"
 
+#include <functional>
+
 namespace vgn::report {
+
+class EngineControl;
 
 class ScriptObjectModel
 {
@@ -18,6 +22,15 @@ public:
     // Runs a method; false when the model has no such method (the host may have it).
     static bool call(ReportComponent& c, const QString& path, const QString& method, const QVariantList& args,
                      const FormatSettings& fs, QVariant* out);
+    // The Engine object: CurY, FreeSpace, PageNo, TotalPages, FinalPass, PageHeight, PageWidth
+    // read; CurY written; ShowBand(band), NewPage and NewColumn called. `engine` is null outside
+    // preparation. Throws std::runtime_error naming Engine.<name> for what the engine does not
+    // have or cannot do here; the interpreter adds the script line.
+    static QVariant engineRead(EngineControl* engine, const QString& name);
+    static void engineWrite(EngineControl* engine, const QString& name, const QVariant& v, const FormatSettings& fs);
+    // `band` resolves ShowBand's argument (a band object or its name) to a component.
+    static QVariant engineCall(EngineControl* engine, const QString& name, const QVariantList& args,
+                               const std::function<ReportComponent*(const QVariant&)>& band);
     // Colour and enumeration constants (clRed, fsBold, haCenter ...), upper-case key.
     static bool constant(const QString& key, QVariant* out);
 };

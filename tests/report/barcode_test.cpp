@@ -1,0 +1,126 @@
+// Bar codes of every kind layouts use, drawn on a page, written to PNG and read back by a
+// real decoder (zbarimg): what it reads must be the value of the object's expression.
+#include "drawing_fixtures.h"
+
+#include "report/layout/PreparationError.h"
+
+#include <QTest>
+
+using namespace vgn::report;
+using namespace vgn::testing;
+
+class BarcodeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decoderReadsTheExpressionValue_data()
+    {
+        QTest::addColumn<QString>("barType");
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<int>("rotation");
+        QTest::addColumn<QString>("expected"); // zbarimg's symbology and data
+        QTest::newRow("code39") << "bcCode39" << "'VGN-' + IntToStr(39)" << 0 << "CODE-39:VGN-39";
+        QTest::newRow("code128") << "bcCode128" << "'Nomina ' + '2026/12'" << 0 << "CODE-128:Nomina 2026/12";
+        QTest::newRow("code128 turned") << "bcCode128" << "'ROT90'" << 90 << "CODE-128:ROT90";
+        QTest::newRow("ean13") << "bcCodeEAN13" << "'400638133393'" << 0 << "EAN-13:4006381333931";
+        QTest::newRow("ean8") << "bcCodeEAN8" << "'9638507'" << 0 << "EAN-8:96385074";
+        QTest::newRow("upca") << "bcCodeUPC_A" << "'03600029145'" << 0 << "UPC-A:036000291452";
+        QTest::newRow("interleaved 2 of 5, bank slip")
+            << "bcCode_2_5_interleaved" << "'75691028460042664431623456720012150740000010000'" << 0
+            << "I2/5:075691028460042664431623456720012150740000010000";
+        QTest::newRow("qr") << "bcCodeQR" << "'https://example.org/n?id=' + IntToStr(7)" << 0
+                            << "QR-Code:https://example.org/n?id=7";
+        QTest::newRow("qr upside down") << "bcCodeQR" << "'Año ñandú'" << 180 << "QR-Code:Año ñandú";
+    }
+
+    void decoderReadsTheExpressionValue()
+    {
+        if (!haveTool(QStringLiteral("zbarimg")))
+            QSKIP("zbar-tools not installed");
+        QFETCH(QString, barType);
+        QFETCH(QString, expression);
+        QFETCH(int, rotation);
+        QFETCH(QString, expected);
+        const bool matrix = barType == QLatin1String("bcCodeQR");
+        const bool turned = rotation == 90 || rotation == 270;
+        const double w = matrix ? 150 : turned ? 80 : 430, h = matrix ? 150 : turned ? 280 : 80;
+        const QString view = QStringLiteral("<%1 Name=\"BarCode1\" Left=\"40\" Top=\"10\" Width=\"%2\" Height=\"%3\""
+                                            " BarType=\"%4\" Expression=\"%5\" Rotation=\"%6\" ShowText=\"False\""
+                                            " Text=\"stored\" Zoom=\"1\"/>")
+                                 .arg(matrix ? QStringLiteral("TfrxBarcode2DView") : QStringLiteral("TfrxBarCodeView"))
+                                 .arg(w)
+                                 .arg(h)
+                                 .arg(barType, expression.toHtmlEscaped())
+                                 .arg(rotation);
+        const PreparedReport prepared = prepareLayout(titleLayout(view));
+        QTemporaryDir dir;
+        const QString png = dir.filePath(QStringLiteral("page.png"));
+        QVERIFY(renderPage(prepared.pages.at(0), 150).save(png));
+        QStringList args{QStringLiteral("-q"), png};
+        if (barType == QLatin1String("bcCodeUPC_A"))
+            args.prepend(QStringLiteral("-Supca.enable"));
+        if (barType == QLatin1String("bcCode_2_5_interleaved"))
+            args.prepend(QStringLiteral("-Si25.enable"));
+        const QString out = runTool(QStringLiteral("zbarimg"), args).trimmed();
+        QCOMPARE(out, expected);
+    }
+
+    void storedTextIsUsedWithoutExpression()
+    {
+        const PreparedReport prepared = prepareLayout(titleLayout(QStringLiteral(
+            "<TfrxBarCodeView Name=\"BarCode1\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"60\" BarType=\"bcCode128\""
+            " Text=\"FIXED-1\"/>")));
+        const PreparedObject& o = prepared.pages.at(0).objects.at(0);
+        QCOMPARE(o.kind, PreparedKind::Picture);
+        QCOMPARE(o.text, QStringLiteral("FIXED-1"));
+        QVERIFY(!o.image.isNull());
+    }
+
+    void showTextPrintsTheValueUnderTheBars()
+    {
+        if (!haveTool(QStringLiteral("pdftotext")))
+            QSKIP("poppler-utils not installed");
+        auto layout = [](bool show) {
+            return titleLayout(QStringLiteral("<TfrxBarCodeView Name=\"BarCode1\" Left=\"0\" Top=\"0\" Width=\"300\""
+                                              " Height=\"90\" BarType=\"bcCode39\" Expression=\"'SHOW123'\""
+                                              " ShowText=\"%1\"/>")
+                                   .arg(show ? QStringLiteral("True") : QStringLiteral("False")));
+        };
+        const QImage shown = renderPage(prepareLayout(layout(true)).pages.at(0));
+        const QImage hidden = renderPage(prepareLayout(layout(false)).pages.at(0));
+        // Text below the bars: the hidden variant's bars reach the bottom, the shown one's stop short.
+        const QRect bottomStrip(40, 38 + 90 - 12, 300, 10);
+        QVERIFY(countColor(hidden, bottomStrip, Qt::black, 120) > countColor(shown, bottomStrip, Qt::black, 120));
+    }
+
+    void undrawableValuesAreErrorsNamingTheObject_data()
+    {
+        QTest::addColumn<QString>("barType");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("letters in EAN-13") << "bcCodeEAN13" << "ABCDEFGHIJKL" << "bcCodeEAN13 cannot encode";
+        QTest::newRow("EAN-8 length") << "bcCodeEAN8" << "123456789012" << "7 or 8 digits";
+        QTest::newRow("unknown bar type") << "bcCodeMadeUp" << "123" << "bcCodeMadeUp is not supported";
+        QTest::newRow("empty value") << "bcCode128" << "" << "no value";
+    }
+
+    void undrawableValuesAreErrorsNamingTheObject()
+    {
+        QFETCH(QString, barType);
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
+        try {
+            prepareLayout(titleLayout(QStringLiteral("<TfrxBarCodeView Name=\"BarCodeTotal\" Left=\"0\" Top=\"0\""
+                                                     " Width=\"200\" Height=\"60\" BarType=\"%1\" Text=\"%2\"/>")
+                                          .arg(barType, text)));
+            QFAIL("no error");
+        } catch (const PreparationError& e) {
+            QVERIFY2(e.text().contains(QLatin1String("BarCodeTotal")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(reason), qPrintable(e.text()));
+        }
+    }
+};
+
+QTEST_MAIN(BarcodeTest)
+#include "barcode_test.moc"
