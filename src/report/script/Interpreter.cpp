@@ -173,16 +173,9 @@ QVariant Interpreter::evaluate(const QString& expression)
 
 QString Interpreter::expandText(const QString& text)
 {
-    return expandText(text, DisplayFormat());
-}
-
-QString Interpreter::expandText(const QString& text, const DisplayFormat& memoFormat, QVariant* single)
-{
     QString out;
     const qsizetype n = text.size();
     qsizetype i = 0;
-    int expressions = 0;
-    QVariant last;
     while (i < n) {
         const qsizetype open = text.indexOf(QLatin1Char('['), i);
         if (open < 0) {
@@ -213,28 +206,33 @@ QString Interpreter::expandText(const QString& text, const DisplayFormat& memoFo
         }
         out += QStringView(text).mid(i, open - i);
         QString expr = text.mid(open + 1, close - open - 1);
-        // A display format of its own after " #": #n numbers, #d dates, #b booleans.
-        const DisplayFormat* format = &memoFormat;
-        DisplayFormat own;
+        // A display format after " #": #n for numbers (%w.df), #d for dates.
+        QString format;
         const qsizetype hash = expr.lastIndexOf(QLatin1String(" #"));
         if (hash > 0 && hash + 2 < expr.size() && QStringLiteral("ndNDbB").contains(expr[hash + 2])) {
-            own = DisplayFormat::fromInline(expr.mid(hash + 2));
-            own.hideZeros = memoFormat.hideZeros;
-            format = &own;
+            format = expr.mid(hash + 2);
             expr.truncate(hash);
         }
         const QVariant v = evaluate(expr);
-        out += format->isPlain() ? value::toString(v, format_) : format->apply(v, format_);
-        ++expressions;
-        last = v;
+        if (format.startsWith(QLatin1Char('d'), Qt::CaseInsensitive) && !value::isNull(v)) {
+            out += Builtins::formatDateTime(format.mid(1), value::toDateTime(v, format_), format_);
+        } else if (format.startsWith(QLatin1Char('n'), Qt::CaseInsensitive) && !value::isNull(v)) {
+            const qsizetype dot = format.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+            int decimals = 2;
+            if (dot > 0) {
+                bool ok = false;
+                const int d = format.mid(dot + 1).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toInt(&ok);
+                if (ok)
+                    decimals = qBound(0, d, 18);
+            }
+            QString pattern = QStringLiteral("#,##0");
+            if (decimals > 0)
+                pattern += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
+            out += Builtins::formatFloat(pattern, value::toDouble(v, format_), format_);
+        } else {
+            out += value::toString(v, format_);
+        }
         i = close + 1;
-    }
-    if (single) {
-        const QString trimmed = text.trimmed();
-        *single = expressions == 1 && trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))
-                          && trimmed.indexOf(QLatin1Char('['), 1) < 0
-                      ? last
-                      : QVariant();
     }
     return out;
 }
@@ -314,8 +312,6 @@ QVariant Interpreter::systemValue(const QString& key, bool* found)
         return qint64(system_.totalPages);
     if (key == QLatin1String("LINE#") || key == QLatin1String("LINE"))
         return qint64(system_.line);
-    if (key == QLatin1String("LINETHROUGH#") || key == QLatin1String("LINETHROUGH"))
-        return qint64(system_.lineThrough);
     if (key == QLatin1String("DATE"))
         return QDateTime(system_.started.date(), QTime(0, 0));
     if (key == QLatin1String("TIME"))

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "report/script/Ast.h"
-#include "report/script/DisplayFormat.h"
 #include "report/script/ScriptValue.h"
 
 #include <QDateTime>
@@ -57,8 +56,7 @@ struct SystemValues
 {
     int page = 1;       // PAGE#
     int totalPages = 0; // TOTALPAGES#
-    int line = 0;       // LINE#: row number within the current data band (and group)
-    int lineThrough = 0; // LINETHROUGH#: row number through all groups of the band
+    int line = 0;       // LINE#: row number within the current data band
     QDateTime started = QDateTime::currentDateTime(); // DATE and TIME: fixed at the start of a run
 };
 
@@ -89,9 +87,6 @@ public:
     QVariant evaluate(const QString& expression);
     // The text with each [expression] replaced by its value; "[expr #n%2.2f]" / "#d..." formats it.
     QString expandText(const QString& text);
-    // The same with every result shown in `format` unless the expression names its own; when
-    // the text is one [expression] alone, `single` receives its value.
-    QString expandText(const QString& text, const DisplayFormat& format, QVariant* single = nullptr);
     // A report variable as expressions read it; throws when no one knows the name.
     QVariant variableValue(const QString& name);
     QVariant global(const QString& name) const;
