@@ -16,6 +16,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace vgn::module {
@@ -26,6 +28,10 @@ namespace {
 AmountWords gTextos;
 
 constexpr qint64 kLimite = 1'000'000'000'000'000; // 10^15: the integer parts written in words
+
+// A group's words are copied as one fixed block of this many characters, longer than the
+// longest group ("CUATROCIENTOS CINCUENTA Y CUATRO " has 33).
+constexpr int kGroupCopy = 40;
 
 // The word table, by digit 1 to 9. The hundreds word of 1 is never used: a hundreds
 // digit 1 gives "CIEN " or "CIENTO  ".
@@ -91,6 +97,8 @@ public:
         for (int g = 0; g < 1000; ++g) {
             char tmp[64];
             const int n = groupWords(g, tmp);
+            if (n > kGroupCopy)
+                qFatal("UMontoEscrito: the words of %d do not fit the group copy", g);
             offset_[g] = static_cast<quint16>(used);
             length_[g] = static_cast<quint8>(n);
             for (int i = 0; i < n; ++i)
@@ -101,9 +109,8 @@ public:
     int length(int g) const { return length_[g]; }
 
 private:
-    // The longest group, "SETECIENTOS SETENTA Y SIETE ", has 28 characters; the pool has
-    // room to copy 32 from any entry.
-    char16_t pool_[1000 * 32 + 32] = {};
+    // Room to copy kGroupCopy characters from any entry, the last one included.
+    char16_t pool_[1000 * kGroupCopy + kGroupCopy] = {};
     quint16 offset_[1000];
     quint8 length_[1000];
 };
@@ -114,12 +121,20 @@ const GroupWordTable& groupTable()
     return tabla;
 }
 
-// Words of a number (and the fixed pieces around it), UTF-16. A 15-digit number with
-// its sign takes well under 256 characters.
+// The text of an amount, UTF-16, written piece by piece into one buffer and copied once
+// into the result. The number's words take well under 256 characters; the company's
+// words, of any length, are added to the room asked for at construction.
 class WordBuffer
 {
 public:
-    WordBuffer() : grupos_(groupTable()) {}
+    explicit WordBuffer(qsizetype extra = 0) : grupos_(groupTable())
+    {
+        const qsizetype room = kNumberRoom + extra;
+        if (room > qsizetype(std::size(small_))) {
+            big_.reset(new char16_t[static_cast<std::size_t>(room)]);
+            buf_ = big_.get();
+        }
+    }
     // Fixed pieces are copied with their length known when compiling.
     template <std::size_t N> void add(const char16_t (&s)[N])
     {
@@ -127,13 +142,35 @@ public:
         len_ += static_cast<int>(N - 1);
     }
     void add(char16_t c) { buf_[len_++] = c; }
+    // A company word or part of a format: counted in the room given at construction.
+    void add(QStringView s)
+    {
+        const qsizetype n = s.size();
+        const char16_t* in = s.utf16();
+        for (qsizetype i = 0; i < n; ++i)
+            buf_[len_ + i] = in[i];
+        len_ += static_cast<int>(n);
+    }
     QStringView view() const { return QStringView(buf_, len_); }
+    // The result shares one string per thread: when the caller has let go of the previous
+    // text (as a report does once it has printed it), its room is written again and a text
+    // costs no allocation; a text still held is never touched.
+    QString text() const
+    {
+        thread_local QString room;
+        if (room.isDetached() && room.capacity() >= len_)
+            room.resize(len_);
+        else
+            room = QString(len_, Qt::Uninitialized);
+        std::memcpy(room.data(), buf_, static_cast<std::size_t>(len_) * sizeof(char16_t));
+        return room;
+    }
 
-    // A fixed 32-character copy (the buffer and the pool have the room): cheaper than
-    // copying the group's own length.
+    // A fixed-size copy (the buffer and the pool have the room): cheaper than copying the
+    // group's own length.
     void addGroup(int g)
     {
-        std::memcpy(buf_ + len_, grupos_.text(g), 32 * sizeof(char16_t));
+        std::memcpy(buf_ + len_, grupos_.text(g), kGroupCopy * sizeof(char16_t));
         len_ += grupos_.length(g);
     }
 
@@ -174,46 +211,14 @@ public:
     }
 
 private:
+    // The sign, five groups with their scale words, the cents in words or digits and the
+    // fixed pieces, with the slack of a group copy.
+    static constexpr qsizetype kNumberRoom = 320;
     const GroupWordTable& grupos_;
-    char16_t buf_[320]; // a 15-digit number with its sign takes under 200
+    char16_t small_[512];
+    std::unique_ptr<char16_t[]> big_;
+    char16_t* buf_ = small_;
     int len_ = 0;
-};
-
-// Pieces of a result, copied once into a string of the exact length.
-class PieceList
-{
-public:
-    void add(QStringView s)
-    {
-        texto_[n_] = s.utf16();
-        largo_[n_] = s.size();
-        ++n_;
-    }
-    QString text() const
-    {
-        qsizetype total = 0;
-        for (int i = 0; i < n_; ++i)
-            total += largo_[i];
-        QString r(total, Qt::Uninitialized);
-        auto* out = reinterpret_cast<char16_t*>(r.data());
-        for (int i = 0; i < n_; ++i) {
-            // Most pieces are a few characters: a plain loop beats a call per piece.
-            const char16_t* in = texto_[i];
-            const qsizetype n = largo_[i];
-            if (n > 32)
-                std::memcpy(out, in, static_cast<std::size_t>(n) * sizeof(char16_t));
-            else
-                for (qsizetype j = 0; j < n; ++j)
-                    out[j] = in[j];
-            out += n;
-        }
-        return r;
-    }
-
-private:
-    const char16_t* texto_[16];
-    qsizetype largo_[16];
-    int n_ = 0;
 };
 
 QString valueText(long double valor)
@@ -298,13 +303,12 @@ void readWordsFile()
 // The cents after "CON ", by the cents format: in words for exactly "$U", as digits in
 // place of the first capital U, or as digits followed by a blank. `palabras` holds the
 // words or digits the pieces point into.
-void writeCents(PieceList& r, WordBuffer& palabras, const AmountWords& textos, int c)
+void writeCents(WordBuffer& r, const AmountWords& textos, int c)
 {
     const QStringView formato = textos.formatoCentavo;
     if (formato == u"$U") {
-        palabras.add(u"CON ");
-        palabras.addGroup(c);
-        r.add(palabras.view());
+        r.add(u"CON ");
+        r.addGroup(c);
         r.add(textos.centavos);
         r.add(u" ");
         return;
@@ -321,14 +325,32 @@ void writeCents(PieceList& r, WordBuffer& palabras, const AmountWords& textos, i
     if (u >= 0)
         r.add(formato.left(u));
     if (c >= 10)
-        palabras.add(static_cast<char16_t>(u'0' + c / 10));
-    palabras.add(static_cast<char16_t>(u'0' + c % 10));
-    r.add(palabras.view());
+        r.add(static_cast<char16_t>(u'0' + c / 10));
+    r.add(static_cast<char16_t>(u'0' + c % 10));
     if (u >= 0)
         r.add(formato.mid(u + 1));
     r.add(u" ");
     r.add(textos.centavos);
     r.add(u" ");
+}
+
+// The whole part and the cents (0 to 100) of a finite non-negative double below 10^15: the
+// cents are (x - whole) x 100 rounded to the nearest, ties to even, as if computed exactly.
+// x - whole is exact; the product's rounding error comes from an fma, and only decides a
+// product that lands on a half.
+void splitDouble(double x, qint64& whole, int& cents)
+{
+    const double w = std::trunc(x);
+    const double f = x - w;
+    const double p = f * 100.0;
+    const double e = std::fma(f, 100.0, -p); // f x 100 == p + e exactly
+    double r = std::nearbyint(p);
+    if (p - r == 0.5 && e > 0)
+        r += 1;
+    else if (r - p == 0.5 && e < 0)
+        r -= 1;
+    whole = static_cast<qint64>(w);
+    cents = static_cast<int>(r);
 }
 
 // MontoEnLetras's text with the currency words, the filler and blanks taken out.
@@ -433,7 +455,8 @@ QString LetrasEntero(qint64 n)
 QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor)
 {
     requireFinite(valor);
-    PieceList r;
+    WordBuffer r(textos.unidades.size() + textos.centavos.size() + textos.terminal.size()
+                 + textos.formatoCentavo.size());
     if (valor == 0) {
         r.add(u"CERO ");
         r.add(textos.unidades);
@@ -445,14 +468,17 @@ QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor
     const long double x = negativo ? -valor : valor;
     if (!(x < static_cast<long double>(kLimite)))
         fueraDeRango(valor);
-    // The whole part, and the cents as (x - whole) x 100 in extended precision (exact for
-    // any double), rounded to the nearest with ties to even by the default rounding mode.
-    // Amounts that are doubles, as report values are, take the fast conversions.
+    // Amounts that are doubles, as report values are, take the double conversions; others
+    // split in extended precision, (x - whole) x 100 exact there for their 64-bit mantissa.
+    qint64 entera = 0;
+    int c = 0;
     const double d = static_cast<double>(x);
-    qint64 entera =
-        static_cast<long double>(d) == x ? static_cast<qint64>(d) : static_cast<qint64>(std::trunc(x));
-    const long double fraccion = x - static_cast<long double>(entera);
-    int c = static_cast<int>(std::llrint(fraccion * 100.0L));
+    if (static_cast<long double>(d) == x) {
+        splitDouble(d, entera, c);
+    } else {
+        entera = static_cast<qint64>(std::trunc(x));
+        c = static_cast<int>(std::llrint((x - static_cast<long double>(entera)) * 100.0L));
+    }
     if (c >= 100) {
         // 1.999 is two pesos, not one peso with a hundred cents.
         ++entera;
@@ -461,16 +487,13 @@ QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor
             fueraDeRango(valor);
     }
 
-    WordBuffer p;
     if (negativo)
-        p.add(u"MENOS ");
-    p.addWhole(entera);
-    r.add(p.view());
+        r.add(u"MENOS ");
+    r.addWhole(entera);
     r.add(textos.unidades);
     r.add(u" ");
-    WordBuffer cts;
     if (c > 0)
-        writeCents(r, cts, textos, c);
+        writeCents(r, textos, c);
     r.add(u" ");
     r.add(textos.terminal);
     if (relleno)

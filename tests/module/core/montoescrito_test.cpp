@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 using namespace vgn::module;
 using vgn::data::ParamType;
@@ -181,6 +182,9 @@ private slots:
             "UN MIL DOSCIENTOS TREINTA Y CUATRO PESOS CON 5/100 CENTAVOS  MCTE");
         row("format without U", "monto", "7.56", "ctvs", "SIETE PESOS CON 56 CENTAVOS  MCTE");
         row("format $U/100", "monto", "7.56", "$U/100", "SIETE PESOS CON $56/100 CENTAVOS  MCTE");
+        row("longest group of three", "monto", "454454.454", "",
+            "CUATROCIENTOS CINCUENTA Y CUATRO MIL CUATROCIENTOS CINCUENTA Y CUATRO PESOS CON CUARENTA Y CINCO "
+            "CENTAVOS  MCTE");
         row("only the first U", "monto", "7.56", "U de U", "SIETE PESOS CON 56 de U CENTAVOS  MCTE");
         row("percent without cents", "monto", "7", "U%", "SIETE PESOS  MCTE");
         row("letras 0", "letras", "0", "", "");
@@ -417,6 +421,37 @@ private slots:
         QVERIFY(errorOf([&] {
                     MontoEnLetras(d, false, 999999999999999.996L);
                 }).contains(QStringLiteral("15 cifras")));
+    }
+
+    // Amounts that are doubles take a double-only split: its whole part and cents must be
+    // those of the exact (x - whole) x 100, ties to even, over values near every half cent.
+    void doublesSplitAsIfExact()
+    {
+        AmountWords digits = AmountWords::porDefecto();
+        digits.formatoCentavo = QStringLiteral("U/100");
+        std::mt19937_64 random(20261224);
+        for (int i = 0; i < 200000; ++i) {
+            const double scale = std::pow(10.0, double(random() % 13));
+            const double base = std::floor(double(random() % 1000000007) / 1000000007.0 * scale) +
+                                double(random() % 200) / 200.0; // whole and half cents
+            const double x = std::nextafter(base, (i % 3 == 0) ? 0.0 : (i % 3 == 1 ? 1e300 : base));
+            if (x == 0)
+                continue; // "CERO": its own words
+            const long double lx = x;
+            qint64 whole = static_cast<qint64>(std::trunc(lx));
+            qint64 cents = std::llrint((lx - static_cast<long double>(whole)) * 100.0L);
+            if (cents >= 100) {
+                ++whole;
+                cents = 0;
+            }
+            QString expected = LetrasEntero(whole) + QStringLiteral("PESOS ");
+            if (cents > 0)
+                expected += QStringLiteral("CON %1/100 CENTAVOS ").arg(cents);
+            expected += QStringLiteral(" MCTE");
+            const QString got = MontoEnLetras(digits, false, lx);
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1: %2 instead of %3").arg(x, 0, 'g', 17).arg(got, expected)));
+        }
     }
 
     void fallbackLocation()
