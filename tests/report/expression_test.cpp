@@ -199,7 +199,8 @@ void ExpressionTest::memoTextExpansion_data()
     QTest::newRow("several") << "Página: [PAGE#] de [TOTALPAGES#]" << "Página: 2 de 5";
     QTest::newRow("variable") << "Usuario: [gStCodUsua]" << "Usuario: ADMIN";
     QTest::newRow("nested brackets") << "[Copy('[x]', 2, 1)]" << "x";
-    QTest::newRow("number format") << "[1234.5 #n%2.2f]" << "1,234.50";
+    QTest::newRow("number format, fixed") << "[1234.5 #n%2.2f]" << "1234.50";
+    QTest::newRow("number format, grouped") << "[1234.5 #n%2.2n]" << "1,234.50";
     QTest::newRow("date format") << "[DATE #dyyyy/mm]" << "2024/03";
     QTest::newRow("unclosed bracket is text") << "a [b" << "a [b";
     QTest::newRow("null field prints empty") << "<[QryGnPplad.\"PLA_PPLA\"]>" << "<>";

@@ -12,6 +12,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
 #include "report/script/Builtins.h"
+#include "report/script/DisplayFormat.h"
 #include "report/script/Interpreter.h"
 #include "report/script/ScriptValue.h"
 
@@ -116,13 +117,34 @@ bool overlapsHorizontally(const QRectF& a, const QRectF& b)
     return a.left() < b.right() - 0.01 && b.left() < a.right() - 0.01;
 }
 
+DisplayFormat displayFormatOf(const MemoView& memo)
+{
+    DisplayFormat f;
+    f.kind = DisplayFormat::kindOf(memo.displayFormatKind());
+    f.format = memo.displayFormat();
+    const QString dec = memo.displayDecimalSeparator();
+    const QString thou = memo.displayThousandSeparator();
+    if (!dec.isEmpty())
+        f.decimalSeparator = dec.front();
+    if (memo.properties().contains(u"DisplayFormat.ThousandSeparator"))
+        f.thousandSeparator = thou.isEmpty() ? QChar() : thou.front();
+    f.hideZeros = memo.hideZeros();
+    return f;
+}
+
 } // namespace
 
 BandInstance BandLayout::layout(Band& band, Interpreter& in)
 {
+    return layoutViews(band, band.kind(), band.isStretched(), band.height(), in);
+}
+
+BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool stretched, double height,
+                                     Interpreter& in)
+{
     const FormatSettings& fs = in.formatSettings();
     std::vector<Item> items;
-    for (const auto& childPtr : band.children()) {
+    for (const auto& childPtr : owner.children()) {
         auto* view = dynamic_cast<View*>(childPtr.get());
         if (!view)
             continue;
@@ -131,16 +153,22 @@ BandInstance BandLayout::layout(Band& band, Interpreter& in)
             continue;
         Item item;
         PreparedObject& o = item.object;
-        o.band = band.kind();
+        o.band = kind;
         commonLook(*view, o);
         ObjectLook::applyFrameAndFill(*view, o);
         if (auto* memo = dynamic_cast<MemoView*>(view)) {
             o.kind = PreparedKind::Text;
             QString text = memo->text();
-            if (text.isEmpty() && !memo->dataField().isEmpty())
-                text = value::toString(in.evaluate(fieldExpression(*memo)), fs);
-            else if (memo->allowExpressions())
-                text = in.expandText(systemDateTimes(text, in));
+            const DisplayFormat format = displayFormatOf(*memo);
+            if (text.isEmpty() && !memo->dataField().isEmpty()) {
+                o.value = in.evaluate(fieldExpression(*memo));
+                text = format.apply(o.value, fs);
+            } else if (memo->allowExpressions()) {
+                text = in.expandText(systemDateTimes(text, in), format, &o.value);
+            }
+            o.displayFormatKind = memo->displayFormatKind();
+            o.displayFormat = memo->displayFormat();
+            o.wordWrap = memo->wordWrap();
             text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             o.text = text;
             o.font = preparedFont(*memo);
@@ -215,8 +243,8 @@ BandInstance BandLayout::layout(Band& band, Interpreter& in)
     }
 
     BandInstance result;
-    result.height = band.height();
-    if (band.isStretched()) {
+    result.height = height;
+    if (stretched) {
         std::vector<size_t> order(items.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
@@ -254,6 +282,60 @@ BandInstance BandLayout::layout(Band& band, Interpreter& in)
     for (Item& it : items)
         result.objects.push_back(std::move(it.object));
     return result;
+}
+
+BandInstance BandLayout::splitAt(BandInstance& inst, double room)
+{
+    BandInstance rest;
+    std::vector<PreparedObject> kept;
+    for (PreparedObject& o : inst.objects) {
+        if (o.rect.bottom() <= room + 0.01) {
+            kept.push_back(std::move(o));
+            continue;
+        }
+        if (o.rect.top() >= room - 0.01) {
+            o.rect.translate(0, -room);
+            rest.objects.push_back(std::move(o));
+            continue;
+        }
+        const bool plainText = o.kind == PreparedKind::Text && o.html.isEmpty() && o.rotation == 0 && o.lineHeight > 0;
+        const int fit = plainText ? int((room - o.rect.top() - o.gapY) / o.lineHeight + 0.001) : 0;
+        if (!plainText || fit <= 0 || fit >= o.lines.size()) {
+            // Nothing of it fits above the cut (or it cannot be cut): it goes on whole.
+            if (plainText && fit >= o.lines.size()) {
+                o.rect.setBottom(room);
+                kept.push_back(std::move(o));
+                continue;
+            }
+            o.rect.moveTop(0);
+            rest.objects.push_back(std::move(o));
+            continue;
+        }
+        PreparedObject tail = o;
+        const double bottom = o.rect.bottom();
+        o.lines = o.lines.mid(0, fit);
+        o.text = o.lines.join(QLatin1Char('\n'));
+        o.rect.setBottom(room);
+        tail.lines = tail.lines.mid(fit);
+        tail.text = tail.lines.join(QLatin1Char('\n'));
+        tail.rect.moveTop(0);
+        tail.rect.setHeight(std::max(bottom - room, tail.lines.size() * tail.lineHeight + 2 * tail.gapY));
+        QList<int> headStarts, tailStarts;
+        for (int p : o.paragraphStarts)
+            (p < fit ? headStarts : tailStarts).push_back(p < fit ? p : p - fit);
+        o.paragraphStarts = headStarts;
+        tail.paragraphStarts = tailStarts;
+        o.value = QVariant();
+        tail.value = QVariant();
+        kept.push_back(std::move(o));
+        rest.objects.push_back(std::move(tail));
+    }
+    inst.objects = std::move(kept);
+    rest.height = std::max(0.0, inst.height - room);
+    for (const PreparedObject& o : rest.objects)
+        rest.height = std::max(rest.height, o.rect.bottom());
+    inst.height = room;
+    return rest;
 }
 
 } // namespace vgn::report

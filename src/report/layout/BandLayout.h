@@ -8,6 +8,7 @@
 namespace vgn::report {
 
 class Band;
+class ReportComponent;
 class Interpreter;
 
 struct BandInstance
@@ -23,6 +24,13 @@ public:
     // OnBeforePrint has run already (it may hide the band). Throws PreparationError naming the
     // object for a picture field that holds no picture; script errors pass through.
     static BandInstance layout(Band& band, Interpreter& interpreter);
+    // The same for the views straight inside any owner (objects placed on a page): nothing
+    // stretches, and `kind` is recorded as their band.
+    static BandInstance layoutViews(ReportComponent& owner, BandKind kind, bool stretched, double height,
+                                    Interpreter& interpreter);
+    // Cuts an instance at `room` pixels: what lies below stays in the result (moved up to start
+    // at 0), memos across the cut keep the lines that fit and pass the rest on.
+    static BandInstance splitAt(BandInstance& instance, double room);
 };
 
 } // namespace vgn::report

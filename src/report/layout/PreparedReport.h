@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
+#include <QVariant>
 #include <vector>
 
 class QIODevice;
@@ -72,6 +73,12 @@ struct PreparedObject
     double paragraphGap = 0;            // first-line indent of each paragraph, pixels at 96 dpi
     QList<int> paragraphStarts;         // indexes into `lines` that begin a paragraph
     QString html;                       // formatted text (Qt rich text); drawn instead of `lines`
+    // For spreadsheets: the value when the memo is one [expression] alone (else invalid), and
+    // the memo's display format as the layout spells it.
+    QVariant value;
+    QString displayFormatKind = QStringLiteral("fkText");
+    QString displayFormat;
+    bool wordWrap = true;
 
     // Picture
     QImage image;

@@ -43,6 +43,25 @@ public:
     bool startNewPage() const { return properties_.boolean(u"StartNewPage", false); }
     QString condition() const { return properties_.value(u"Condition"); } // group headers
     QString childBand() const { return properties_.value(u"Child"); }
+    // A row whose filter expression is false does not print (data bands).
+    QString filter() const { return properties_.value(u"Filter"); }
+    // A band taller than the room left is split over pages instead of moved to the next one.
+    bool allowSplit() const { return properties_.boolean(u"AllowSplit", false); }
+    bool keepTogether() const { return properties_.boolean(u"KeepTogether", false); }
+    bool resetPageNumbers() const { return properties_.boolean(u"ResetPageNumbers", false); }
+    // A master row whose detail bands print no rows is left out unless this is set.
+    bool printIfDetailEmpty() const { return properties_.boolean(u"PrintIfDetailEmpty", false); }
+    bool printOnFirstPage() const { return properties_.boolean(u"PrintOnFirstPage", true); }
+    bool printOnLastPage() const { return properties_.boolean(u"PrintOnLastPage", true); }
+    // An overlay above the page's content rather than under it.
+    bool printOnTop() const { return properties_.boolean(u"PrintOnTop", false); }
+    // Data bands printing their rows across: the count, each column's width and the gap (pixels).
+    int columns() const { return int(properties_.integer(u"Columns", 1)); }
+    double columnWidth() const { return properties_.number(u"ColumnWidth", 0); }
+    double columnGap() const { return properties_.number(u"ColumnGap", 0); }
+    // Child bands that fill a data band's list up to a row count: rmCount, rmAddToCount, rmTillPageEnds.
+    int toNRows() const { return int(properties_.integer(u"ToNRows", 0)); }
+    QString toNRowsMode() const { return properties_.value(u"ToNRowsMode", QStringLiteral("rmCount")); }
 
 private:
     BandKind kind_;

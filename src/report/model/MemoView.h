@@ -35,6 +35,10 @@ public:
     // Display format of the expression results: Kind fkText/fkNumeric/fkDateTime, FormatStr.
     QString displayFormatKind() const { return properties_.value(u"DisplayFormat.Kind", QStringLiteral("fkText")); }
     QString displayFormat() const { return properties_.value(u"DisplayFormat.FormatStr"); }
+    // Separators the format names for itself; empty: the run's.
+    QString displayDecimalSeparator() const { return properties_.value(u"DisplayFormat.DecimalSeparator"); }
+    QString displayThousandSeparator() const { return properties_.value(u"DisplayFormat.ThousandSeparator"); }
+    bool hideZeros() const { return properties_.boolean(u"HideZeros", false); }
 };
 
 class SysMemoView : public MemoView

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace vgn::report {
 
@@ -32,6 +33,11 @@ public:
     virtual QVariant value(const QString& field) const = 0;
     // -1 when the dataset cannot tell without reading.
     virtual int recordCount() const { return -1; }
+    // Runs the dataset again before its band prints: a detail query's parameters are report
+    // expressions (a master row's field), given to `evaluate` for their values now. Fixed data
+    // has nothing to run again.
+    using Evaluate = std::function<QVariant(const QString& expression)>;
+    virtual void refresh(const Evaluate& evaluate) { Q_UNUSED(evaluate); }
 
 private:
     QString name_;

@@ -76,6 +76,15 @@ void Interpreter::fail(const QString& text, const Expr& at) const
     throw ScriptError(text, at.line, at.column);
 }
 
+void Interpreter::checkLength(qint64 length, const Expr& at) const
+{
+    if (memoryLimit_ > 0 && length > memoryLimit_)
+        fail(QStringLiteral("a string or list of %1 characters or items is longer than the %2 a script may build")
+                 .arg(length)
+                 .arg(memoryLimit_),
+             at);
+}
+
 void Interpreter::tick(int line, int column)
 {
     if (stepLimit_ > 0 && ++steps_ > stepLimit_)
@@ -173,9 +182,16 @@ QVariant Interpreter::evaluate(const QString& expression)
 
 QString Interpreter::expandText(const QString& text)
 {
+    return expandText(text, DisplayFormat());
+}
+
+QString Interpreter::expandText(const QString& text, const DisplayFormat& memoFormat, QVariant* single)
+{
     QString out;
     const qsizetype n = text.size();
     qsizetype i = 0;
+    int expressions = 0;
+    QVariant last;
     while (i < n) {
         const qsizetype open = text.indexOf(QLatin1Char('['), i);
         if (open < 0) {
@@ -206,33 +222,28 @@ QString Interpreter::expandText(const QString& text)
         }
         out += QStringView(text).mid(i, open - i);
         QString expr = text.mid(open + 1, close - open - 1);
-        // A display format after " #": #n for numbers (%w.df), #d for dates.
-        QString format;
+        // A display format of its own after " #": #n numbers, #d dates, #b booleans.
+        const DisplayFormat* format = &memoFormat;
+        DisplayFormat own;
         const qsizetype hash = expr.lastIndexOf(QLatin1String(" #"));
         if (hash > 0 && hash + 2 < expr.size() && QStringLiteral("ndNDbB").contains(expr[hash + 2])) {
-            format = expr.mid(hash + 2);
+            own = DisplayFormat::fromInline(expr.mid(hash + 2));
+            own.hideZeros = memoFormat.hideZeros;
+            format = &own;
             expr.truncate(hash);
         }
         const QVariant v = evaluate(expr);
-        if (format.startsWith(QLatin1Char('d'), Qt::CaseInsensitive) && !value::isNull(v)) {
-            out += Builtins::formatDateTime(format.mid(1), value::toDateTime(v, format_), format_);
-        } else if (format.startsWith(QLatin1Char('n'), Qt::CaseInsensitive) && !value::isNull(v)) {
-            const qsizetype dot = format.indexOf(QRegularExpression(QStringLiteral("[.,]")));
-            int decimals = 2;
-            if (dot > 0) {
-                bool ok = false;
-                const int d = format.mid(dot + 1).remove(QRegularExpression(QStringLiteral("[^0-9]"))).toInt(&ok);
-                if (ok)
-                    decimals = qBound(0, d, 18);
-            }
-            QString pattern = QStringLiteral("#,##0");
-            if (decimals > 0)
-                pattern += QLatin1Char('.') + QString(decimals, QLatin1Char('0'));
-            out += Builtins::formatFloat(pattern, value::toDouble(v, format_), format_);
-        } else {
-            out += value::toString(v, format_);
-        }
+        out += format->isPlain() ? value::toString(v, format_) : format->apply(v, format_);
+        ++expressions;
+        last = v;
         i = close + 1;
+    }
+    if (single) {
+        const QString trimmed = text.trimmed();
+        *single = expressions == 1 && trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))
+                          && trimmed.indexOf(QLatin1Char('['), 1) < 0
+                      ? last
+                      : QVariant();
     }
     return out;
 }
@@ -312,6 +323,8 @@ QVariant Interpreter::systemValue(const QString& key, bool* found)
         return qint64(system_.totalPages);
     if (key == QLatin1String("LINE#") || key == QLatin1String("LINE"))
         return qint64(system_.line);
+    if (key == QLatin1String("LINETHROUGH#") || key == QLatin1String("LINETHROUGH"))
+        return qint64(system_.lineThrough);
     if (key == QLatin1String("DATE"))
         return QDateTime(system_.started.date(), QTime(0, 0));
     if (key == QLatin1String("TIME"))
@@ -407,6 +420,8 @@ QVariant Interpreter::eval(const Expr& e)
             return false;
         }
         const QVariant b = eval(*e.b);
+        if (e.op == Op::Add && (value::isString(a) || value::isString(b)))
+            checkLength(qint64(value::toString(a, format_).size()) + value::toString(b, format_).size(), e);
         try {
             return value::binary(e.op, a, b, format_);
         } catch (const std::exception& x) {
@@ -700,6 +715,7 @@ void Interpreter::assign(const Expr& target, const QVariant& v)
             if (QVariant* slot = findSlot(target.a->key); slot && slot->typeId() == QMetaType::QVariantMap) {
                 QVariantMap m = slot->toMap();
                 m.insert(value::toString(idx.value(0), format_), v);
+                checkLength(m.size(), target);
                 *slot = m;
                 return;
             }

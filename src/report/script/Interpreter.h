@@ -7,6 +7,7 @@
 #pragma once
 
 #include "report/script/Ast.h"
+#include "report/script/DisplayFormat.h"
 #include "report/script/ScriptValue.h"
 
 #include <QDateTime>
@@ -56,7 +57,8 @@ struct SystemValues
 {
     int page = 1;       // PAGE#
     int totalPages = 0; // TOTALPAGES#
-    int line = 0;       // LINE#: row number within the current data band
+    int line = 0;       // LINE#: row number within the current data band (and group)
+    int lineThrough = 0; // LINETHROUGH#: row number through all groups of the band
     QDateTime started = QDateTime::currentDateTime(); // DATE and TIME: fixed at the start of a run
 };
 
@@ -72,6 +74,8 @@ public:
     FormatSettings& formatSettings() { return format_; }
     // Statements, loop turns and calls allowed per run (main block, event, evaluation); 0: no limit.
     void setStepLimit(qint64 steps) { stepLimit_ = steps; }
+    // The longest string (characters) or list (items) a script may build; 0: no limit.
+    void setMemoryLimit(qint64 length) { memoryLimit_ = length; }
 
     // Parses the report's script and sets up its global variables; throws ScriptError.
     void compile();
@@ -87,6 +91,9 @@ public:
     QVariant evaluate(const QString& expression);
     // The text with each [expression] replaced by its value; "[expr #n%2.2f]" / "#d..." formats it.
     QString expandText(const QString& text);
+    // The same with every result shown in `format` unless the expression names its own; when
+    // the text is one [expression] alone, `single` receives its value.
+    QString expandText(const QString& text, const DisplayFormat& format, QVariant* single = nullptr);
     // A report variable as expressions read it; throws when no one knows the name.
     QVariant variableValue(const QString& name);
     QVariant global(const QString& name) const;
@@ -111,6 +118,7 @@ private:
                        const std::vector<const Expr*>& argExprs, const Expr& at, bool* found);
     Flow exec(const Stmt& s);
     void tick(int line, int column);
+    void checkLength(qint64 length, const Expr& at) const;
     ReportComponent* component(const QString& key);
     QVariant* findSlot(const QString& key);
     [[noreturn]] void fail(const QString& text, const Expr& at) const;
@@ -128,6 +136,7 @@ private:
     bool componentsIndexed_ = false;
     const QString* source_ = nullptr; // the text the running code came from, for aggregates
     qint64 stepLimit_ = 5'000'000;
+    qint64 memoryLimit_ = 16 * 1024 * 1024;
     qint64 steps_ = 0;
     int callDepth_ = 0;
     int variableDepth_ = 0;

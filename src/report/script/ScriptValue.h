@@ -39,6 +39,10 @@ struct FormatSettings
                                "September", "October", "November", "December"};
     QStringList shortDayNames{"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     QStringList longDayNames{"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+    // Delphi's CurrencyString, CurrencyFormat (0 "$1", 1 "1$", 2 "$ 1", 3 "1 $") and CurrencyDecimals.
+    QString currencyString = QStringLiteral("$");
+    int currencyFormat = 0;
+    int currencyDecimals = 2;
 };
 
 namespace value {

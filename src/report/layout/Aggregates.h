@@ -1,0 +1,50 @@
+// SUM, COUNT, AVG, MIN and MAX as memos write them: SUM(expression[, band[, flags]]),
+// COUNT(band[, flags]). Calls are found in memo texts before preparation, so the rows of their
+// data band can be added up while it prints; the band that shows one reads and then resets it.
+#pragma once
+
+#include "report/script/ScriptValue.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace vgn::report {
+
+class Band;
+
+struct AggregateCall
+{
+    QString function;  // upper case
+    QStringList args;  // argument texts as written
+    // The call's identity, the same for the text found here and the one the interpreter parsed.
+    QString key() const { return keyOf(function, args); }
+    static QString keyOf(const QString& function, const QStringList& args);
+};
+
+// Every SUM( ... ) and the like inside the [..] of a memo text, nested ones included.
+std::vector<AggregateCall> findAggregateCalls(const QString& text);
+
+// Flags of the third argument.
+enum AggregateFlag { CountInvisibleBands = 1, RunningTotal = 2 };
+
+class Accumulator
+{
+public:
+    void add(const QVariant& v, const FormatSettings& fs);
+    void addRow() { ++rows_; }
+    void reset() { *this = Accumulator(); }
+    // The function's value over what was added: SUM and AVG 0 and MIN/MAX Null over nothing.
+    QVariant value(const QString& function) const;
+
+private:
+    double sum_ = 0;
+    qint64 integerSum_ = 0;
+    bool allInteger_ = true;
+    qint64 count_ = 0; // values added
+    qint64 rows_ = 0;  // rows added (COUNT)
+    QVariant min_, max_;
+    double minKey_ = 0, maxKey_ = 0;
+    QString minText_, maxText_;
+};
+
+} // namespace vgn::report
