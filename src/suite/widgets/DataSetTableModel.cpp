@@ -134,6 +134,10 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const
         return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     if (role == Qt::DisplayRole && v.typeId() == QMetaType::QString)
         return v.toString().trimmed();
+    // Codes and amounts kept as doubles (an employee's identification) show all their
+    // digits, not the view's six-digit exponent form.
+    if (role == Qt::DisplayRole && v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
     return v;
 }
 

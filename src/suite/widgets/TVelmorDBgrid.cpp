@@ -174,11 +174,24 @@ void TVelmorDBgrid::applyColumns()
     model_->setTitles(titles);
     if (names != model_->fieldNames())
         model_->setFieldNames(names);
-    for (int i = 0; i < columns_.size(); ++i) {
-        if (columns_.at(i).Width >= 0)
-            setColumnWidth(i, columns_.at(i).Width);
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        const int given = i < columns_.size() ? columns_.at(i).Width : -1;
+        const int title = titleWidth(i);
+        if (given >= 0)
+            setColumnWidth(i, std::max(given, title));
+        else if (columnWidth(i) < title)
+            setColumnWidth(i, title);
     }
     viewport()->update();
+}
+
+int TVelmorDBgrid::titleWidth(int column) const
+{
+    // Measured in bold: the header styles draw their titles bold.
+    QFont font = horizontalHeader()->font();
+    font.setBold(true);
+    const QString title = model_->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return QFontMetrics(font).horizontalAdvance(title) + 12; // the header's margins on both sides
 }
 
 void TVelmorDBgrid::setGridReadOnly(bool on)

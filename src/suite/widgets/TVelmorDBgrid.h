@@ -37,8 +37,11 @@ public:
     TColumn& addColumn(const QString& fieldName);
     TColumn& column(int index) { return columns_[index]; }
     int columnCount() const { return static_cast<int>(model_->shownFields().size()); }
-    // Applies the column list after changing it (titles, widths, delegates).
+    // Applies the column list after changing it (titles, widths, delegates). No column is
+    // narrower than its title: a given width that would cut the title is widened.
     void applyColumns();
+    // The width a column needs to show its whole title (pixels).
+    int titleWidth(int column) const;
 
     // --- Options -------------------------------------------------------------------
     bool isGridReadOnly() const { return readOnly_; }

@@ -26,6 +26,9 @@ private slots:
     void init();
     void columnsHaveTitlesAndWidths();
     void pickListStoresTheChosenValue();
+    void pickListItemStoresTheFieldsOwnValue();
+    void columnsAreNeverNarrowerThanTheirTitles();
+    void doublesShowAllTheirDigits();
     void ellipsisButtonReportsItsColumn();
     void readOnlyColumnsRefuseEdits_data();
     void readOnlyColumnsRefuseEdits();
@@ -134,6 +137,71 @@ void TVelmorDBgridTest::pickListStoresTheChosenValue()
                          {f.ds.fieldByName(QStringLiteral("COD_PPLA")).asInteger()})
                  .toString(),
              other);
+}
+
+void TVelmorDBgridTest::pickListItemStoresTheFieldsOwnValue()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Fixture f(backend);
+    f.grid.addColumn(QStringLiteral("COD_PPLA"));
+    f.grid.addColumn(QStringLiteral("MAN_FLWT")).PickList = QStringList{"Si", "No"};
+    f.grid.addColumn(QStringLiteral("NOM_PPLA"));
+    f.open();
+    QVERIFY(f.ds.locate(QStringLiteral("COD_PPLA"), 1));
+    QCOMPARE(f.ds.fieldByName(QStringLiteral("MAN_FLWT")).size(), 1);
+    const QModelIndex flag = f.at(f.ds.recNo() - 1, 1);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(f.grid.itemDelegate()->createEditor(f.grid.viewport(), option, flag));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    QVERIFY(box);
+    f.grid.itemDelegate()->setEditorData(box, flag);
+    QCOMPARE(box->currentText(), QStringLiteral("No")); // the stored "N" shows as its item
+    box->setCurrentIndex(0);
+    f.grid.itemDelegate()->setModelData(box, f.grid.model(), flag);
+    QVERIFY(scripted().texts().isEmpty());
+    QCOMPARE(f.ds.fieldByName(QStringLiteral("MAN_FLWT")).asString(), QStringLiteral("S"));
+    f.ds.post();
+    QCOMPARE(f.db.scalar(QStringLiteral("SELECT MAN_FLWT FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 1")).toString(),
+             QStringLiteral("S"));
+
+    // A text cell's editor stops typing at the field's size; a value set by code that is
+    // too long keeps its error.
+    const QModelIndex name = f.at(f.ds.recNo() - 1, 2);
+    std::unique_ptr<QWidget> line(f.grid.itemDelegate()->createEditor(f.grid.viewport(), option, name));
+    QVERIFY(qobject_cast<QLineEdit*>(line.get()));
+    QCOMPARE(qobject_cast<QLineEdit*>(line.get())->maxLength(), f.ds.fieldByName(QStringLiteral("NOM_PPLA")).size());
+    QVERIFY(!f.grid.model()->setData(flag, QStringLiteral("Si"), Qt::EditRole));
+    QCOMPARE(scripted().texts().size(), 1);
+    f.ds.cancel();
+}
+
+void TVelmorDBgridTest::columnsAreNeverNarrowerThanTheirTitles()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Fixture f(backend);
+    suite::TColumn& given = f.grid.addColumn(QStringLiteral("USA_DQBE"));
+    given.Title = QStringLiteral("Usar Diseño QBE");
+    given.Width = 10;
+    f.grid.addColumn(QStringLiteral("MAN_FLWT")).Title = QStringLiteral("Maneja Flujo de Tareas y Documentos");
+    f.grid.addColumn(QStringLiteral("NOM_PPLA")).Width = 300;
+    f.open();
+    for (int i = 0; i < 2; ++i) {
+        const QString title = f.grid.model()->headerData(i, Qt::Horizontal).toString();
+        QVERIFY2(f.grid.columnWidth(i) >= f.grid.titleWidth(i), qPrintable(title));
+        QVERIFY(f.grid.titleWidth(i) > f.grid.fontMetrics().horizontalAdvance(title));
+    }
+    QCOMPARE(f.grid.columnWidth(2), 300); // wide enough already: kept as given
+}
+
+void TVelmorDBgridTest::doublesShowAllTheirDigits()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Fixture f(backend);
+    f.grid.addColumn(QStringLiteral("COD_PPLA"));
+    f.grid.addColumn(QStringLiteral("COD_GENE"));
+    f.open();
+    QVERIFY(f.ds.locate(QStringLiteral("COD_PPLA"), 2));
+    QCOMPARE(f.grid.model()->data(f.at(f.ds.recNo() - 1, 1), Qt::DisplayRole).toString(), QStringLiteral("10001000"));
 }
 
 void TVelmorDBgridTest::ellipsisButtonReportsItsColumn()
