@@ -10,6 +10,7 @@
 #include "report/model/Report.h"
 #include "report/model/ReportPage.h"
 #include "report/model/Units.h"
+#include "suite/core/TBwFrxDataSet.h"
 
 #include <stdexcept>
 
@@ -135,7 +136,7 @@ void BuiltinLayouts::buildInicial(Report& r)
     vars.add(QStringLiteral("gSmCodEmpr"));
 
     addDataPage(r);
-    auto* query = r.dataPage()->add(std::make_unique<DataSetComponent>(QStringLiteral("TBwFrxDataSet")));
+    auto* query = r.dataPage()->add(std::make_unique<suite::TBwFrxDataSet>());
     query->setName(QStringLiteral("QryGnEmpre"));
     query->setUserName(QStringLiteral("QryGnEmpre"));
     query->properties().set(QStringLiteral("CloseDataSource"), QStringLiteral("True"));

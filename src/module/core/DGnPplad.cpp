@@ -9,6 +9,7 @@
 #include "data/SDataSource.h"
 #include "module/core/ScreenControls.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/TBwFrxDBComponents.h"
 #include "suite/core/Ugnnorma.h"
 
 namespace vgn::module {
@@ -26,6 +27,8 @@ TDtmGnPplad::TDtmGnPplad(QObject* owner) : QObject(owner)
     SDtsGnGrpla = makeDataSource("SDtsGnGrpla", SClntDtStGnGrpla);
     DtsGnDfadc = makeDataSource("DtsGnDfadc", SClntGnDfadc);
     DtsPDQBE = makeDataSource("DtsPDQBE", QryDQBE);
+    createReportObjects();
+    DataModuleCreate();
     attachRules();
 }
 
@@ -83,6 +86,7 @@ void TDtmGnPplad::setScreen(ScreenControls* screen)
 void TDtmGnPplad::bindConnection(data::SDCOMConnection* connection)
 {
     connection_ = connection;
+    BwFrxDBComponents1->setDefaultDatabase(connection);
     for (SClientDataSet* ds : findChildren<SClientDataSet*>(QString(), Qt::FindDirectChildrenOnly))
         ds->setRemoteServer(connection);
 }
@@ -90,6 +94,8 @@ void TDtmGnPplad::bindConnection(data::SDCOMConnection* connection)
 int TDtmGnPplad::currentCompany() const { return suite::ApplicationObject::instance().tag(); }
 
 QString TDtmGnPplad::loginUser() const { return screen_ ? screen_->CodUsua() : suite::gStCodiUsua; }
+
+QString TDtmGnPplad::programName() const { return screen_ ? screen_->NomProg() : suite::gStNombProg; }
 
 QDateTime TDtmGnPplad::BuscarFechaServidor()
 {

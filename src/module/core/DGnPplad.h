@@ -3,9 +3,13 @@
 // datasets), the data sources over them, and the record rules attached to their events.
 #pragma once
 
+#include "suite/core/DesignerOptions.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <memory>
 
 namespace vgn::data {
 class Field;
@@ -13,6 +17,16 @@ class SClientDataSet;
 class SDataSource;
 class SDCOMConnection;
 } // namespace vgn::data
+
+namespace vgn::report {
+class PreparedReport;
+class Report;
+} // namespace vgn::report
+
+namespace vgn::suite {
+class ClientDataSetReportAdapter;
+class TBwFrxDBComponents;
+} // namespace vgn::suite
 
 namespace vgn::module {
 
@@ -94,8 +108,61 @@ public:
     // The login values as the rules read them at the moment of use.
     int currentCompany() const;
     QString loginUser() const;
+    QString programName() const;
+
+    // --- Report objects (DGnPpladReports.cpp), created with the module -----------------------
+    report::Report* frxRptInicial = nullptr;  // the starting layout of a template without one
+    report::Report* frxRptDesign = nullptr;   // the working report every edit loads
+    report::Report* frxRptGnPplad = nullptr;  // the templates list
+    suite::DesignerOptions frxDesigner;
+    suite::ClientDataSetReportAdapter* frxDBDtsDQBE = nullptr;    // QryDQBE, left open after a run
+    suite::ClientDataSetReportAdapter* frxDBDtsGnPplad = nullptr; // QryGnPplad
+    suite::ClientDataSetReportAdapter* frxDBDtsGnEmpre = nullptr; // QryGnEmpre
+    suite::TBwFrxDBComponents* BwFrxDBComponents1 = nullptr;
+
+    // Edits the current template's layout in the designer and puts the result into PLA_PPLA,
+    // leaving QryGnPplad in edit state (the row is stored by the ordinary post). Throws with
+    // the message to show when the designed query is not prepared, the backup cannot be written
+    // (or the template's name cannot name a file), or the designer fails on a new layout.
+    void EditarPlantilla();
+
+    // The report engine's handlers: variable values (substring tests on the starting and working
+    // reports, exact tests on the list) and the registered functions (amounts in words).
+    void frxRptDesignGetValue(const QString& VarName, QVariant& Value);
+    void frxRptGnPpladGetValue(const QString& VarName, QVariant& Value);
+    // Throws what the conversions throw, or vgn::Error for missing or unreadable arguments.
+    void frxRptDesignUserFunction(const QString& MethodName, const QVariantList& Params, QVariant& Result);
+    // Attaches the handlers of the starting/working reports (or of the list) to another report.
+    void attachReportHandlers(report::Report& report, bool listReport);
+
+    // Prepares a report with the module's data: its TBwFrxDataSet queries over the connection,
+    // the module's report datasets it lists, and the run's date format. Datasets of the module
+    // are brought back to the row they stood on.
+    report::PreparedReport prepareReport(report::Report& report);
+    // The templates list over QryGnPplad as the screen holds it, with the company header of
+    // the current company.
+    report::PreparedReport prepareListReport();
+
+    // The short date format of the process's format settings, in the report engine's notation
+    // (dd/mm/yyyy).
+    static QString shortDateFormat();
+    // The folder migrated layouts are backed up in: <profile>/Desktop/<user>/Plantillas
+    // Reporteador/ with this platform's separators; the profile is USERPROFILE when set, else
+    // the home folder. Throws vgn::Error when the user code cannot name a folder.
+    QString backupFolder() const;
+    // The backup file of a template named `nomPpla` inside `folder`. Throws vgn::Error when the
+    // name is empty, holds a path separator, a parent reference or a character not allowed in
+    // file names.
+    static QString backupFileName(const QString& folder, const QString& nomPpla);
+    // The migration of a layout's text to the suite's report query: "TfrxADOQuery" becomes
+    // "TBwFrxDataSet" (exact letter case), CommandTimeout="<digits>" and LockType="<word>"
+    // assignments are deleted in any letter case.
+    static QString migrateLayoutText(const QString& layout);
 
 private:
+    void createReportObjects();
+    void DataModuleCreate();
+    void attachDesignQuery(bool attach);
     void createTemplateDataSets();
     void createDetailDataSets();
     void createOtherDataSets();
@@ -111,6 +178,7 @@ private:
     ScreenControls* screen_ = nullptr;
     data::SDCOMConnection* connection_ = nullptr;
     data::SClientDataSet* qryConsGnRelac_ = nullptr;
+    std::shared_ptr<void> reportObjects_; // owns the report objects above
 };
 
 } // namespace vgn::module

@@ -35,7 +35,22 @@ QString ScriptedDialogService::saveFileName(const QString& caption, const QStrin
     return openFileName(caption, filter);
 }
 
-bool ScriptedDialogService::printerSetup() { return printerSetupResult_; }
+bool ScriptedDialogService::printerSetup(QPrinter* printer, QWidget*)
+{
+    ++printerSetupCount_;
+    lastSetupPrinter_ = printer;
+    return printerSetupResult_;
+}
+
+void ScriptedDialogService::designReport(report::Report& report, const DesignerOptions& options)
+{
+    ++designCount_;
+    if (designSessions_.empty())
+        return;
+    DesignSession session = std::move(designSessions_.front());
+    designSessions_.pop_front();
+    session(report, options);
+}
 
 QStringList ScriptedDialogService::texts() const
 {

@@ -2,10 +2,19 @@
 // printer dialogs. Engines never show anything themselves; tests script the answers.
 #pragma once
 
+#include "suite/core/DesignerOptions.h"
+
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace vgn::report {
+class Report;
+}
 
 namespace vgn::suite {
 
@@ -36,8 +45,12 @@ public:
     virtual QString openFileName(const QString& caption, const QString& filter) = 0;
     // A file to save to; empty when the person cancels.
     virtual QString saveFileName(const QString& caption, const QString& filter) = 0;
-    // Printer set-up; false when cancelled.
-    virtual bool printerSetup() = 0;
+    // Printer set-up of `printer` (a shared default one when null), over `parent`; false
+    // when cancelled.
+    virtual bool printerSetup(QPrinter* printer = nullptr, QWidget* parent = nullptr) = 0;
+    // The report designer, modal, on `report` (edited in place); returns when the person closes
+    // it. Errors inside the designer are thrown to the caller.
+    virtual void designReport(report::Report& report, const DesignerOptions& options) = 0;
 };
 
 // Headless answers: messages are recorded, questions get the scripted answers in order
@@ -49,7 +62,16 @@ public:
     void showError(const QString& caption, const QString& text) override;
     QString openFileName(const QString& caption, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& filter) override;
-    bool printerSetup() override;
+    bool printerSetup(QPrinter* printer = nullptr, QWidget* parent = nullptr) override;
+    // Runs the next scripted design session on the report (the person's edits; it may throw
+    // as the designer would); with none scripted the designer is closed without changes.
+    void designReport(report::Report& report, const DesignerOptions& options) override;
+
+    using DesignSession = std::function<void(report::Report&, const DesignerOptions&)>;
+    void pushDesignSession(DesignSession session) { designSessions_.push_back(std::move(session)); }
+    int designCount() const { return designCount_; }
+    int printerSetupCount() const { return printerSetupCount_; }
+    QPrinter* lastSetupPrinter() const { return lastSetupPrinter_; }
 
     void pushAnswer(Answer answer) { answers_.push_back(answer); }
     void pushFileName(const QString& name) { fileNames_.push_back(name); }
@@ -57,7 +79,13 @@ public:
 
     const QList<ShownMessage>& shown() const { return shown_; }
     QStringList texts() const;
-    void clear() { shown_.clear(); answers_.clear(); fileNames_.clear(); }
+    void clear()
+    {
+        shown_.clear();
+        answers_.clear();
+        fileNames_.clear();
+        designSessions_.clear();
+    }
 
     // Called for every message, after it is recorded; lets a test act while a dialog "is open".
     std::function<void(const ShownMessage&)> onMessage;
@@ -67,6 +95,10 @@ private:
     std::deque<Answer> answers_;
     std::deque<QString> fileNames_;
     bool printerSetupResult_ = false;
+    std::deque<DesignSession> designSessions_;
+    int designCount_ = 0;
+    int printerSetupCount_ = 0;
+    QPrinter* lastSetupPrinter_ = nullptr;
 };
 
 } // namespace vgn::suite

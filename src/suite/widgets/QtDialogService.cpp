@@ -1,5 +1,7 @@
 #include "suite/widgets/QtDialogService.h"
 
+#include "base/Error.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
@@ -47,11 +49,16 @@ QString QtDialogService::saveFileName(const QString& caption, const QString& fil
     return QFileDialog::getSaveFileName(parent_, caption, QString(), filter);
 }
 
-bool QtDialogService::printerSetup()
+bool QtDialogService::printerSetup(QPrinter* printer, QWidget* parent)
 {
-    static QPrinter printer;
-    QPageSetupDialog dialog(&printer, parent_);
+    static QPrinter shared;
+    QPageSetupDialog dialog(printer ? printer : &shared, parent ? parent : parent_);
     return dialog.exec() == QDialog::Accepted;
+}
+
+void QtDialogService::designReport(report::Report&, const DesignerOptions&)
+{
+    throw Error(QStringLiteral("El diseñador de reportes no está disponible en esta versión."));
 }
 
 } // namespace vgn::suite

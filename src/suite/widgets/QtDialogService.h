@@ -15,7 +15,8 @@ public:
     void showError(const QString& caption, const QString& text) override;
     QString openFileName(const QString& caption, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& filter) override;
-    bool printerSetup() override;
+    bool printerSetup(QPrinter* printer = nullptr, QWidget* parent = nullptr) override;
+    void designReport(report::Report& report, const DesignerOptions& options) override;
 
 private:
     QWidget* parent_;

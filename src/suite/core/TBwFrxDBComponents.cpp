@@ -1,0 +1,128 @@
+// Report queries at run time: one client dataset per TBwFrxDataSet on the generic provider.
+// Every query runs on the default database: the name a layout gives (the screen's connection,
+// or the database component of a migrated ADO query) refers to nothing else in this program.
+#include "suite/core/TBwFrxDBComponents.h"
+
+#include "base/Error.h"
+#include "data/SClientDataSet.h"
+#include "report/model/ClassRegistry.h"
+#include "report/model/Report.h"
+#include "report/model/ReportPage.h"
+#include "report/script/Interpreter.h"
+#include "suite/core/ClientDataSetReportAdapter.h"
+#include "suite/core/TBwFrxDataSet.h"
+
+namespace vgn::suite {
+namespace {
+
+data::ParamType paramType(const QString& dataType)
+{
+    const QString t = dataType.toLower();
+    if (t == QLatin1String("ftsmallint") || t == QLatin1String("ftword") || t == QLatin1String("ftshortint"))
+        return data::ParamType::SmallInt;
+    if (t == QLatin1String("ftinteger") || t == QLatin1String("ftlargeint") || t == QLatin1String("ftautoinc"))
+        return data::ParamType::Integer;
+    if (t == QLatin1String("ftfloat") || t == QLatin1String("ftcurrency") || t == QLatin1String("ftbcd") ||
+        t == QLatin1String("ftfmtbcd"))
+        return data::ParamType::Float;
+    if (t == QLatin1String("ftdate") || t == QLatin1String("ftdatetime") || t == QLatin1String("fttime"))
+        return data::ParamType::DateTime;
+    return data::ParamType::String;
+}
+
+std::vector<TBwFrxDataSet*> queriesOf(report::Report& report)
+{
+    std::vector<report::ReportComponent*> roots;
+    if (report.dataPage())
+        roots.push_back(report.dataPage());
+    for (report::ReportPage* p : report.pages())
+        roots.push_back(p);
+    std::vector<TBwFrxDataSet*> list;
+    for (report::ReportComponent* root : roots)
+        for (report::ReportComponent* c : root->allObjects())
+            if (auto* q = dynamic_cast<TBwFrxDataSet*>(c))
+                list.push_back(q);
+    return list;
+}
+
+} // namespace
+
+TBwFrxDBComponents::TBwFrxDBComponents(QObject* owner, const QString& name) : QObject(owner)
+{
+    setObjectName(name);
+    registerClasses();
+}
+
+TBwFrxDBComponents::~TBwFrxDBComponents() = default;
+
+void TBwFrxDBComponents::registerClasses()
+{
+    report::ClassRegistry& registry = report::ClassRegistry::instance();
+    if (!registry.isRegistered(TBwFrxDataSet::className))
+        registry.registerClass<TBwFrxDataSet>(TBwFrxDataSet::className);
+}
+
+TBwFrxDBComponents::Run::Run() = default;
+TBwFrxDBComponents::Run::~Run()
+{
+    adapters_.clear();
+    queries_.clear();
+}
+
+std::vector<report::ReportDataSet*> TBwFrxDBComponents::Run::dataSets() const
+{
+    std::vector<report::ReportDataSet*> list;
+    for (const auto& a : adapters_)
+        list.push_back(a.get());
+    return list;
+}
+
+std::unique_ptr<TBwFrxDBComponents::Run> TBwFrxDBComponents::open(report::Report& report) const
+{
+    auto run = std::make_unique<Run>();
+    const std::vector<TBwFrxDataSet*> queries = queriesOf(report);
+    if (queries.empty())
+        return run;
+    std::unique_ptr<report::Interpreter> values;
+    for (TBwFrxDataSet* q : queries) {
+        const QString who = QStringLiteral("TBwFrxDataSet %1").arg(q->userName());
+        if (!defaultDatabase_)
+            throw Error(QStringLiteral("%1: no hay conexión con el servidor de aplicaciones").arg(who));
+        auto ds = std::make_unique<data::SClientDataSet>(nullptr, q->userName());
+        ds->setRemoteServer(defaultDatabase_);
+        ds->setProviderName(TBwFrxDataSet::providerName());
+        ds->setCommandText(q->sql());
+        for (const report::QueryParameter& p : q->parameters()) {
+            const data::ParamType type = paramType(p.dataType);
+            data::Param* param = ds->params().findParam(p.name);
+            if (!param)
+                param = &ds->params().add(p.name, type);
+            if (p.expression.trimmed().isEmpty())
+                continue;
+            try {
+                if (!values) {
+                    values = std::make_unique<report::Interpreter>(report);
+                    values->compile();
+                }
+                const QVariant v = values->evaluate(p.expression);
+                if (type == data::ParamType::SmallInt)
+                    param->setAsSmallInt(v.toInt());
+                else
+                    param->setValue(v);
+            } catch (const std::exception& e) {
+                throw Error(QStringLiteral("%1: el parámetro %2 no toma el valor de %3").arg(who, p.name, p.expression),
+                            QString::fromUtf8(e.what()));
+            }
+        }
+        try {
+            ds->open();
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("%1: %2").arg(who, e.text()), e.detail());
+        }
+        run->adapters_.push_back(std::make_unique<ClientDataSetReportAdapter>(*ds, q->name(), q->userName()));
+        run->queries_.push_back(std::move(ds));
+    }
+    return run;
+}
+
+} // namespace vgn::suite
