@@ -21,7 +21,7 @@ QString LoginOptions::usage()
     return QStringLiteral(
         "usage: vgnpplad-host [--protocol SQLITE|PGSQL] [--alias DATABASE] [--server HOST[:PORT]] [--user USER]\n"
         "                     [--company N] [--filter TEXT] [--version 'VERSION;DATE'] [--library PATH]\n"
-        "                     [--screenshot FILE] [--cycles N] [--quit-after MS]\n"
+        "                     [--screenshot FILE] [--dump-widgets FILE] [--cycles N] [--quit-after MS]\n"
         "The password comes from VGNPPLAD_PASSWORD or a prompt, never from the command line.\n"
         "Defaults come from VGNPPLAD_PROTOCOL, VGNPPLAD_ALIAS, VGNPPLAD_SERVER, VGNPPLAD_USER, VGNPPLAD_COMPANY.");
 }
@@ -57,6 +57,7 @@ LoginOptions LoginOptions::parse(const QStringList& arguments)
         else if (a == QLatin1String("--version")) o.versionFecha = v;
         else if (a == QLatin1String("--library")) o.library = v;
         else if (a == QLatin1String("--screenshot")) o.screenshot = v;
+        else if (a == QLatin1String("--dump-widgets")) o.dumpWidgets = v;
         else if (a == QLatin1String("--cycles")) o.cycles = v.toInt();
         else if (a == QLatin1String("--quit-after")) o.quitAfterMs = v.toInt();
         else throw std::runtime_error(("unknown option " + a + "\n" + usage()).toStdString());

@@ -20,6 +20,7 @@ struct LoginOptions
     QString filtro;
     QString versionFecha;
     QString screenshot; // grab the window into this file and quit
+    QString dumpWidgets; // write the window's widget tree as JSON into this file once shown
     int cycles = 0;     // start and unload this many times, then quit
     int quitAfterMs = -1;
 

@@ -1,9 +1,12 @@
 // vgnpplad-host: the suite's host for the module. Options choose the login; the password
 // comes from the environment or a prompt. --screenshot FILE grabs the window once it is
-// drawn; --cycles N starts and unloads the module N times (a leak and crash check).
+// drawn; --dump-widgets FILE writes the window's widget tree as JSON once it is shown (and
+// again after the last of --cycles N starts); --cycles N starts and unloads the module N
+// times (a leak and crash check).
 #include "host/HostWindow.h"
 #include "host/LoginOptions.h"
 #include "host/ModuleLibrary.h"
+#include "host/WidgetDump.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -27,6 +30,18 @@ int fail(const QString& text)
 {
     std::fprintf(stderr, "vgnpplad-host: %s\n", text.toLocal8Bit().constData());
     return 1;
+}
+
+// Writes the tree when a file was asked for; false (with a message) when it cannot be.
+bool dumpIfAsked(const QWidget& window, const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return true;
+    QString error;
+    if (vgn::host::writeWidgetTree(window, fileName, &error))
+        return true;
+    fail(QStringLiteral("cannot write %1: %2").arg(fileName, error));
+    return false;
 }
 
 } // namespace
@@ -54,7 +69,8 @@ int main(int argc, char** argv)
 
     try {
         vgn::host::ModuleLibrary library(login.library);
-        if (login.screenshot.isEmpty() && login.cycles == 0 && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        if (login.screenshot.isEmpty() && login.dumpWidgets.isEmpty() && login.cycles == 0 &&
+            QGuiApplication::platformName() != QLatin1String("offscreen"))
             library.VOpUsarDialogosQt();
 
         if (login.cycles > 0) {
@@ -63,6 +79,8 @@ int main(int argc, char** argv)
                 window.start();
                 window.show();
                 QCoreApplication::processEvents();
+                if ((i == 0 || i == login.cycles - 1) && !dumpIfAsked(window, login.dumpWidgets))
+                    return 1;
                 window.unload();
             }
             std::printf("%d starts and unloads\n", login.cycles);
@@ -72,6 +90,15 @@ int main(int argc, char** argv)
         vgn::host::HostWindow window(library, login);
         window.start();
         window.show();
+        bool dumped = true;
+        if (!login.dumpWidgets.isEmpty()) {
+            // Once the first paint has laid the window out.
+            QTimer::singleShot(300, &window, [&] {
+                dumped = dumpIfAsked(window, login.dumpWidgets);
+                if (!dumped)
+                    QCoreApplication::exit(1);
+            });
+        }
         if (!login.screenshot.isEmpty()) {
             QTimer::singleShot(700, &window, [&] {
                 const QImage image = window.grabImage();
@@ -85,7 +112,7 @@ int main(int argc, char** argv)
         }
         const int rc = app.exec();
         window.unload();
-        return rc;
+        return dumped ? rc : 1;
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     }
