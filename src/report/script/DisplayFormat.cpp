@@ -54,6 +54,10 @@ QString general(double v, int precision, const FormatSettings& fs)
     if (precision <= 0 || precision > 15)
         precision = 15;
     QString s = QString::number(v, 'g', precision);
+    // Delphi writes the exponent as E20, E-5.
+    static const QRegularExpression exponent(QStringLiteral("e([+-])0*(\\d+)"));
+    s.replace(exponent, QStringLiteral("E\\1\\2"));
+    s.replace(QLatin1String("E+"), QLatin1String("E"));
     if (fs.decimalSeparator != QLatin1Char('.'))
         s.replace(QLatin1Char('.'), fs.decimalSeparator);
     return s;

@@ -1,0 +1,269 @@
+// Bands on small layouts of our own: nested groups with subtotals, header totals and a grand
+// total on a known dataset; a 200-line memo split over pages with no line lost and the page
+// footer untouched; master-detail with the detail's query run again for each master; objects
+// placed on the page and an overlay on every page.
+#include "report/layout/ReportPreparer.h"
+#include "report/model/Band.h"
+#include "report/model/MemoView.h"
+#include "report/model/Report.h"
+#include "report/model/ReportDataSet.h"
+#include "report/model/ReportPage.h"
+#include "report/model/Units.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+using namespace vgn::report;
+
+namespace {
+
+struct Layout
+{
+    Report report;
+    ReportPage* page = nullptr;
+    double nextTop = 0;
+
+    Layout()
+    {
+        page = report.add(std::make_unique<ReportPage>());
+        page->setName(QStringLiteral("Page1"));
+        page->setPaper(210, 297, 9);
+        page->setMargins(10, 10, 10, 10);
+    }
+    Band* band(const QString& cls, const QString& name, double height)
+    {
+        auto* b = page->add(std::make_unique<Band>(cls));
+        b->setName(name);
+        nextTop += 30;
+        b->setGeometry(0, nextTop, page->printableWidthPx(), height);
+        return b;
+    }
+    static MemoView* memo(ReportComponent* owner, const QString& name, const QString& text, double top = 0,
+                          double height = 18)
+    {
+        auto* m = owner->add(std::make_unique<MemoView>());
+        m->setName(name);
+        m->setGeometry(0, top, 500, height);
+        m->setText(text);
+        return m;
+    }
+};
+
+// Every text of the report's objects named `name`, page by page.
+QStringList texts(const PreparedReport& r, const QString& name = QString())
+{
+    QStringList out;
+    for (const PreparedPage& p : r.pages)
+        for (const PreparedObject& o : p.objects)
+            if (o.kind == PreparedKind::Text && (name.isEmpty() || o.name == name))
+                out << o.text;
+    return out;
+}
+
+// Rows of a table whose query parameter is a master field: refresh() keeps the rows whose
+// MASTER_ID equals the parameter's value now, as a database query run again would.
+class ParameterQuery : public MemoryDataSet
+{
+public:
+    ParameterQuery(const QString& parameter, const QList<QVariantList>& table)
+        : MemoryDataSet(QStringLiteral("frxDetail"), QStringLiteral("Detail"),
+                        {QStringLiteral("MASTER_ID"), QStringLiteral("ITEM")}),
+          parameter_(parameter), table_(table)
+    {
+    }
+    void refresh(const Evaluate& evaluate) override
+    {
+        ++runs;
+        const QVariant id = evaluate(parameter_);
+        auto* self = static_cast<MemoryDataSet*>(this);
+        *self = MemoryDataSet(name(), userName(), fieldNames());
+        for (const QVariantList& row : table_)
+            if (row[0].toLongLong() == id.toLongLong())
+                addRow(row);
+    }
+    int runs = 0;
+
+private:
+    QString parameter_;
+    QList<QVariantList> table_;
+};
+
+} // namespace
+
+class BandPreparationTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void groupsWithSubtotalsAndGrandTotal()
+    {
+        Layout l;
+        MemoryDataSet emp(QStringLiteral("frxEmp"), QStringLiteral("Emp"),
+                          {QStringLiteral("REGION"), QStringLiteral("DEPT"), QStringLiteral("NAME"), QStringLiteral("SALARY")});
+        emp.addRow({"North", "A", "Ana", 100});
+        emp.addRow({"North", "A", "Skip", 999}); // filtered out
+        emp.addRow({"North", "A", "Bea", 200});
+        emp.addRow({"North", "B", "Caro", 50});
+        emp.addRow({"South", "C", "Dani", 10});
+        emp.addRow({"South", "C", "Eva", 20});
+        emp.addRow({"South", "C", "Flor", 30.5});
+        l.report.dataSets().add(&emp);
+
+        Band* region = l.band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupRegion"), 18);
+        region->setProperty(QStringLiteral("Condition"), QStringLiteral("<Emp.\"REGION\">"));
+        Layout::memo(region, QStringLiteral("RegionHead"),
+                     QStringLiteral("[Emp.\"REGION\"] ([COUNT(MasterData1)] people, [SUM(<Emp.\"SALARY\">,MasterData1)])"));
+        Band* dept = l.band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupDept"), 18);
+        dept->setProperty(QStringLiteral("Condition"), QStringLiteral("Emp.\"DEPT\""));
+        Layout::memo(dept, QStringLiteral("DeptHead"), QStringLiteral("Dept [Emp.\"DEPT\"]"));
+        Band* master = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 18);
+        master->setDataSet(QStringLiteral("frxEmp"), QStringLiteral("Emp"));
+        master->setProperty(QStringLiteral("Filter"), QStringLiteral("<Emp.\"NAME\"> <> 'Skip'"));
+        Layout::memo(master, QStringLiteral("Row"), QStringLiteral("[Line#]. [Emp.\"NAME\"]"));
+        Band* deptFoot = l.band(QStringLiteral("TfrxGroupFooter"), QStringLiteral("FootDept"), 18);
+        MemoView* sub = Layout::memo(deptFoot, QStringLiteral("DeptFoot"),
+                                     QStringLiteral("[Emp.\"DEPT\"]: [SUM(<Emp.\"SALARY\">,MasterData1)]"));
+        sub->setProperty(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkNumeric"));
+        sub->setProperty(QStringLiteral("DisplayFormat.FormatStr"), QStringLiteral("%2.2n"));
+        Band* regionFoot = l.band(QStringLiteral("TfrxGroupFooter"), QStringLiteral("FootRegion"), 18);
+        Layout::memo(regionFoot, QStringLiteral("RegionFoot"),
+                     QStringLiteral("[Emp.\"REGION\"] max [MAX(<Emp.\"SALARY\">,MasterData1)] min [MIN(<Emp.\"SALARY\">,MasterData1)]"));
+        Band* summary = l.band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary"), 18);
+        Layout::memo(summary, QStringLiteral("Grand"),
+                     QStringLiteral("Total [SUM(<Emp.\"SALARY\">,MasterData1)] of [COUNT(MasterData1)], "
+                                    "avg [AVG(<Emp.\"SALARY\">,MasterData1) #n%2.2f], running [SUM(<Emp.\"SALARY\">,MasterData1,2)]"));
+
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        const QStringList expected{
+            "North (3 people, 350)", "Dept A", "1. Ana", "2. Bea", "A: 300.00", "Dept B", "1. Caro", "B: 50.00",
+            "North max 200 min 50",
+            "South (3 people, 60.5)", "Dept C", "1. Dani", "2. Eva", "3. Flor", "C: 60.50", "South max 30.5 min 10",
+            "Total 410.5 of 6, avg 68.42, running 410.5"};
+        QCOMPARE(texts(r), expected);
+    }
+
+    void groupStartsNewPageAndRestartsPageNumbers()
+    {
+        Layout l;
+        MemoryDataSet ds(QStringLiteral("frxD"), QStringLiteral("D"), {QStringLiteral("G")});
+        for (const char* g : {"x", "x", "y", "z"})
+            ds.addRow({QString::fromLatin1(g)});
+        l.report.dataSets().add(&ds);
+        Band* ph = l.band(QStringLiteral("TfrxPageHeader"), QStringLiteral("PageHeader1"), 18);
+        Layout::memo(ph, QStringLiteral("PageNo"), QStringLiteral("Page [Page#]"));
+        Band* gh = l.band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupHeader1"), 18);
+        gh->setProperty(QStringLiteral("Condition"), QStringLiteral("<D.\"G\">"));
+        gh->setProperty(QStringLiteral("StartNewPage"), QStringLiteral("True"));
+        gh->setProperty(QStringLiteral("ResetPageNumbers"), QStringLiteral("True"));
+        Layout::memo(gh, QStringLiteral("Head"), QStringLiteral("[D.\"G\"]"));
+        Band* md = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 18);
+        md->setDataSet(QStringLiteral("frxD"), QStringLiteral("D"));
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        QCOMPARE(r.pageCount(), 3);
+        QCOMPARE(texts(r, QStringLiteral("Head")), (QStringList{"x", "y", "z"}));
+        QCOMPARE(texts(r, QStringLiteral("PageNo")), (QStringList{"Page 1", "Page 1", "Page 1"}));
+    }
+
+    void longMemoSplitsOverPagesWithNoLineLost()
+    {
+        Layout l;
+        QStringList lines;
+        for (int i = 1; i <= 200; ++i)
+            lines << QStringLiteral("Line %1").arg(i);
+        Band* md = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 20);
+        md->setRowCount(1);
+        md->setStretched(true);
+        md->setProperty(QStringLiteral("AllowSplit"), QStringLiteral("True"));
+        MemoView* memo = Layout::memo(md, QStringLiteral("Long"), lines.join(QStringLiteral("\r\n")), 0, 20);
+        memo->setStretchMode(StretchMode::ActualHeight);
+        Band* pf = l.band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 20);
+        Layout::memo(pf, QStringLiteral("Foot"), QStringLiteral("Footer [Page#]"));
+
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        QVERIFY2(r.pageCount() >= 3, qPrintable(QString::number(r.pageCount())));
+        const double footerTop = units::mmToPx(297 - 10) - 20;
+        QStringList printed;
+        for (int p = 0; p < r.pageCount(); ++p) {
+            int footers = 0;
+            for (const PreparedObject& o : r.pages[size_t(p)].objects) {
+                if (o.name == QLatin1String("Foot")) {
+                    ++footers;
+                    QCOMPARE(o.text, QStringLiteral("Footer %1").arg(p + 1));
+                    QVERIFY(qAbs(o.rect.top() - footerTop) < 0.5);
+                } else if (o.name == QLatin1String("Long")) {
+                    QVERIFY2(o.rect.bottom() <= footerTop + 0.5, qPrintable(QString::number(o.rect.bottom())));
+                    QVERIFY(o.rect.top() + o.gapY + o.lines.size() * o.lineHeight <= footerTop + 0.5);
+                    printed << o.lines;
+                }
+            }
+            QCOMPARE(footers, 1);
+        }
+        QCOMPARE(printed, lines);
+    }
+
+    void detailQueryRunsAgainForEachMaster()
+    {
+        Layout l;
+        MemoryDataSet master(QStringLiteral("frxMaster"), QStringLiteral("Master"), {QStringLiteral("ID"), QStringLiteral("NAME")});
+        master.addRow({1, "First"});
+        master.addRow({2, "Second"});
+        master.addRow({3, "Third, with no details"});
+        ParameterQuery detail(QStringLiteral("<Master.\"ID\">"),
+                              {{1, "1-a"}, {2, "2-a"}, {1, "1-b"}, {2, "2-b"}, {2, "2-c"}});
+        l.report.dataSets().add(&master);
+        l.report.dataSets().add(&detail);
+        Band* mb = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 18);
+        mb->setDataSet(QStringLiteral("frxMaster"), QStringLiteral("Master"));
+        Layout::memo(mb, QStringLiteral("M"), QStringLiteral("[Master.\"NAME\"]"));
+        Band* db = l.band(QStringLiteral("TfrxDetailData"), QStringLiteral("DetailData1"), 18);
+        db->setDataSet(QStringLiteral("frxDetail"), QStringLiteral("Detail"));
+        Layout::memo(db, QStringLiteral("D"), QStringLiteral("[Detail.\"ITEM\"]"));
+        Band* df = l.band(QStringLiteral("TfrxFooter"), QStringLiteral("Footer1"), 18);
+        Layout::memo(df, QStringLiteral("F"), QStringLiteral("[COUNT(DetailData1)] items"));
+
+        QCOMPARE(texts(ReportPreparer(l.report).prepare()),
+                 (QStringList{"First", "1-a", "1-b", "2 items", "Second", "2-a", "2-b", "2-c", "3 items"}));
+        QVERIFY(detail.runs >= 3);
+        mb->setProperty(QStringLiteral("PrintIfDetailEmpty"), QStringLiteral("True"));
+        QCOMPARE(texts(ReportPreparer(l.report).prepare(), QStringLiteral("M")),
+                 (QStringList{"First", "Second", "Third, with no details"}));
+    }
+
+    void pageObjectsAndOverlayOnEveryPage()
+    {
+        Layout l;
+        Band* md = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 100);
+        md->setRowCount(20); // about 10 rows a page
+        Layout::memo(md, QStringLiteral("Row"), QStringLiteral("Row [Line#]"));
+        MemoView* onPage = Layout::memo(l.page, QStringLiteral("Draft"), QStringLiteral("DRAFT page [Page#]"), 500);
+        onPage->setGeometry(40, 500, 300, 20);
+        Band* overlay = l.band(QStringLiteral("TfrxOverlay"), QStringLiteral("Overlay1"), 40);
+        overlay->setGeometry(0, 300, l.page->printableWidthPx(), 40);
+        Layout::memo(overlay, QStringLiteral("Stamp"), QStringLiteral("CONFIDENTIAL"));
+
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        QVERIFY(r.pageCount() >= 2);
+        const double x0 = units::mmToPx(10), y0 = units::mmToPx(10);
+        for (int p = 0; p < r.pageCount(); ++p) {
+            const auto& objects = r.pages[size_t(p)].objects;
+            // Both lie under the rows: first in drawing order, at their design place.
+            QCOMPARE(objects.at(0).name, QStringLiteral("Draft"));
+            QCOMPARE(objects.at(0).text, QStringLiteral("DRAFT page %1").arg(p + 1));
+            QCOMPARE(objects.at(0).rect.topLeft(), QPointF(x0 + 40, y0 + 500));
+            QCOMPARE(objects.at(1).name, QStringLiteral("Stamp"));
+            QCOMPARE(objects.at(1).rect.top(), y0 + 300);
+        }
+        overlay->setProperty(QStringLiteral("PrintOnTop"), QStringLiteral("True"));
+        const PreparedReport onTop = ReportPreparer(l.report).prepare();
+        QCOMPARE(onTop.pages[0].objects.back().name, QStringLiteral("Stamp"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    BandPreparationTest t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "band_preparation_test.moc"
