@@ -3,7 +3,7 @@
 // parts parse, CSV as Windows-1252 with quoting only where needed; and no file after a failure.
 #include "layout_fixtures.h"
 
-#include "report/export/Cp1252Encoder.h"
+#include "report/export/CodePage.h"
 #include "report/export/CsvExporter.h"
 #include "report/export/ExportError.h"
 #include "report/export/Exporter.h"
@@ -75,7 +75,7 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("mainPart");
-        QTest::newRow("xlsx") << "xlsx" << "xl/worksheets/sheet1.xml";
+        QTest::newRow("xlsx") << "xlsx" << "xl/sharedStrings.xml";
         QTest::newRow("docx") << "docx" << "word/document.xml";
     }
     void officePackagesAreZipsOfWellFormedXml()
@@ -149,9 +149,9 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QByteArray, bytes);
-        QCOMPARE(Cp1252Encoder::encode(text), bytes);
+        QCOMPARE(CodePage::encode(text, QStringLiteral("windows-1252")), bytes);
         if (!bytes.contains('?'))
-            QCOMPARE(Cp1252Encoder::decode(bytes), text);
+            QCOMPARE(CodePage::decode(bytes, QStringLiteral("windows-1252")), text);
     }
 
     void imagesOnePerPage()

@@ -1,10 +1,10 @@
-// The exported PDF's permissions: RC4 and MD5 against published vectors, the encrypted export
-// read back by poppler (permissions, document information, text, owner password), a small
-// hand-written PDF with awkward strings, damaged input refused, and no file after a failure.
+// The exported PDF's security and information, read back by poppler: AES-256 by default and
+// AES-128 as a setting, the four permissions, the owner password from the setting or random,
+// document information, the text; a hand-made PDF with awkward strings, damaged input refused,
+// and no file after a failure.
 #include "layout_fixtures.h"
 
 #include "report/export/ExportError.h"
-#include "report/export/PdfEncryption.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
 
@@ -97,10 +97,13 @@ PreparedReport listReport(int rows)
     return ReportPreparer(fixture.report).prepare();
 }
 
-QByteArray entry(const QByteArray& pdf, const char* key)
+// Poppler tries the owner password first and falls back to the user password; given a wrong
+// user password, the file opens only when the owner password is right.
+bool opensWithOwnerPassword(const QString& path, const QString& ownerPassword)
 {
-    const QRegularExpression rx(QStringLiteral("/%1 <([0-9A-F]+)>").arg(QLatin1String(key)));
-    return QByteArray::fromHex(rx.match(QString::fromLatin1(pdf)).captured(1).toLatin1());
+    return run(QStringLiteral("pdfinfo"), {QStringLiteral("-opw"), ownerPassword, QStringLiteral("-upw"),
+                                           QStringLiteral("not the user password"), path})
+               .code == 0;
 }
 
 } // namespace
@@ -110,41 +113,17 @@ class PdfEncryptionTest : public QObject
     Q_OBJECT
 
 private slots:
-    void primitivesMatchPublishedVectors_data()
+    void exportIsEncryptedAndReadByPoppler_data()
     {
-        QTest::addColumn<QString>("function");
-        QTest::addColumn<QByteArray>("key");
-        QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QByteArray>("expected"); // hex
-        QTest::newRow("rc4 Key") << "rc4" << QByteArray("Key") << QByteArray("Plaintext") << QByteArray("BBF316E8D940AF0AD3");
-        QTest::newRow("rc4 Wiki") << "rc4" << QByteArray("Wiki") << QByteArray("pedia") << QByteArray("1021BF0420");
-        QTest::newRow("rc4 Secret") << "rc4" << QByteArray("Secret") << QByteArray("Attack at dawn")
-                                    << QByteArray("45A01F645FC35B383552544B9BF5");
-        // RFC 6229: the key stream (zero plaintext) of a 40-bit and a 128-bit key.
-        QTest::newRow("rc4 rfc6229 40-bit") << "rc4" << QByteArray::fromHex("0102030405") << QByteArray(16, '\0')
-                                            << QByteArray("B2396305F03DC027CCC3524A0A1118A8");
-        QTest::newRow("rc4 rfc6229 128-bit") << "rc4" << QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10")
-                                             << QByteArray(16, '\0') << QByteArray("9AC7CC9A609D1EF7B2932899CDE41B97");
-        // RFC 1321.
-        QTest::newRow("md5 empty") << "md5" << QByteArray() << QByteArray() << QByteArray("D41D8CD98F00B204E9800998ECF8427E");
-        QTest::newRow("md5 abc") << "md5" << QByteArray() << QByteArray("abc") << QByteArray("900150983CD24FB0D6963F7D28E17F72");
-        QTest::newRow("md5 digest") << "md5" << QByteArray() << QByteArray("message digest")
-                                    << QByteArray("F96B697D7CB7938D525A2F31AAF161D0");
+        QTest::addColumn<int>("cipher");
+        QTest::addColumn<QString>("algorithm");
+        QTest::newRow("default AES-256") << int(PdfCipher::Aes256) << "AES-256";
+        QTest::newRow("AES-128 for old readers") << int(PdfCipher::Aes128) << "AES";
     }
-    void primitivesMatchPublishedVectors()
-    {
-        QFETCH(QString, function);
-        QFETCH(QByteArray, key);
-        QFETCH(QByteArray, input);
-        QFETCH(QByteArray, expected);
-        const QByteArray out = function == QLatin1String("rc4") ? PdfEncryption::rc4(key, input) : PdfEncryption::md5(input);
-        QCOMPARE(out.toHex().toUpper(), expected);
-        if (function == QLatin1String("rc4"))
-            QCOMPARE(PdfEncryption::rc4(key, out), input);
-    }
-
     void exportIsEncryptedAndReadByPoppler()
     {
+        QFETCH(int, cipher);
+        QFETCH(QString, algorithm);
         if (!havePoppler())
             QSKIP("poppler-utils not installed");
         QTemporaryDir dir;
@@ -152,12 +131,14 @@ private slots:
         const PreparedReport prepared = listReport(60);
         PdfExporter exporter;
         exporter.settings().title = QStringLiteral("Plantillas (copia) C:\\informes");
+        exporter.settings().cipher = PdfCipher(cipher);
         exporter.exportToFile(prepared, path);
 
         const Run info = run(QStringLiteral("pdfinfo"), {path});
         QCOMPARE(info.code, 0);
         QVERIFY2(info.output.contains(QRegularExpression(
-                     QStringLiteral("Encrypted:\\s+yes \\(print:yes copy:yes change:yes addNotes:yes"))),
+                     QStringLiteral("Encrypted:\\s+yes \\(print:yes copy:yes change:yes addNotes:yes algorithm:%1\\)")
+                         .arg(algorithm))),
                  qPrintable(info.output));
         for (const QString& line : {QStringLiteral("Title:\\s+Plantillas \\(copia\\) C:\\\\informes\\n"),
                                     QStringLiteral("Author:\\s+Brenlo Works\\n"),
@@ -173,71 +154,77 @@ private slots:
 
         // Nothing readable is left in the file: strings and streams are all encrypted.
         const QByteArray bytes = readFile(path);
-        QVERIFY(bytes.contains("/Encrypt ") && bytes.contains("/ID [<"));
-        QVERIFY(bytes.contains("/Filter /Standard /V 2 /R 3 /Length 128"));
-        QVERIFY(bytes.contains("/P -3844 "));
-        for (const char* plain : {"Brenlo", "FEFF0042", "FEFF0050", "Plantilla", "Adobe"})
+        for (const char* plain : {"Brenlo", "FEFF0042", "Plantilla", "Andina"})
             QVERIFY2(!bytes.contains(plain), plain);
     }
 
-    // Poppler tries the owner password first and falls back to the user password; given a wrong
-    // user password, the file opens only when the owner password is right.
     void ownerPasswordFromTheSettingOpensTheFile_data()
     {
-        QTest::addColumn<QString>("ownerPassword");
+        QTest::addColumn<int>("cipher");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("tried");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("right") << "Velmor (owner) \\ 42" << true;
-        QTest::newRow("wrong") << "velmor" << false;
+        const QString password = QStringLiteral("Velmor (dueño) \\ 42");
+        QTest::newRow("AES-256 right") << int(PdfCipher::Aes256) << password << password << true;
+        QTest::newRow("AES-256 wrong") << int(PdfCipher::Aes256) << password << "velmor" << false;
+        // AES-128 passwords are PDFDocEncoding bytes, which poppler's command line compares as typed:
+        // an ASCII one reads the same either way.
+        const QString ascii = QStringLiteral("Velmor (owner) \\ 42");
+        QTest::newRow("AES-128 right") << int(PdfCipher::Aes128) << ascii << ascii << true;
+        QTest::newRow("AES-128 wrong") << int(PdfCipher::Aes128) << ascii << "velmor" << false;
+        // Unset: a random password per file, so an empty one does not unlock it.
+        QTest::newRow("unset is not empty") << int(PdfCipher::Aes256) << QString() << QString() << false;
     }
     void ownerPasswordFromTheSettingOpensTheFile()
     {
-        QFETCH(QString, ownerPassword);
+        QFETCH(int, cipher);
+        QFETCH(QString, setting);
+        QFETCH(QString, tried);
         QFETCH(bool, opens);
         if (!havePoppler())
             QSKIP("poppler-utils not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.pdf"));
         PdfExporter exporter;
-        exporter.settings().ownerPassword = QStringLiteral("Velmor (owner) \\ 42");
+        exporter.settings().ownerPassword = setting;
+        exporter.settings().cipher = PdfCipher(cipher);
         exporter.exportToFile(listReport(3), path);
-        const Run info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-opw"), ownerPassword, QStringLiteral("-upw"),
-                                                         QStringLiteral("not the user password"), path});
-        QCOMPARE(info.code == 0, opens);
+        QCOMPARE(opensWithOwnerPassword(path, tried), opens);
         QVERIFY(!readFile(path).contains("Velmor"));
     }
 
-    // The /O entry is the owner password's alone; without one, each file gets a random one.
-    void ownerEntryComesFromTheSettingOrIsRandom()
+    // A layout of another origin names its own author and description; the module's settings fill
+    // what it leaves empty.
+    void documentInformationOfAnotherLayout()
     {
-        PdfExporter set;
-        set.settings().ownerPassword = QStringLiteral("clave");
-        const QByteArray withPassword = set.exportToBytes(listReport(1));
-        QCOMPARE(entry(withPassword, "O"), PdfEncryption::ownerEntry("clave", QByteArray()));
-        PdfExporter unset;
-        const QByteArray a = entry(unset.exportToBytes(listReport(1)), "O");
-        const QByteArray b = entry(unset.exportToBytes(listReport(1)), "O");
-        QCOMPARE(a.size(), 32);
-        QVERIFY(a != b);
-        QVERIFY(a != PdfEncryption::ownerEntry(QByteArray(), QByteArray()));
+        Report layout;
+        layout.properties().set(QStringLiteral("ReportOptions.Author"), QStringLiteral("Ana Ruiz"));
+        layout.properties().set(QStringLiteral("ReportOptions.Description.Text"), QStringLiteral("Nómina mensual"));
+        const PdfSettings own = PdfSettings::forLayout(layout);
+        QCOMPARE(own.author, QStringLiteral("Ana Ruiz"));
+        QCOMPARE(own.subject, QStringLiteral("Nómina mensual"));
+        QCOMPARE(own.title, QStringLiteral("Nómina mensual"));
+        QCOMPARE(own.creator, QStringLiteral("Brenlo Works"));
+        const PdfSettings bare = PdfSettings::forLayout(Report());
+        QCOMPARE(bare.author, QStringLiteral("Brenlo Works"));
+        QCOMPARE(bare.subject, QStringLiteral("Plantillas Dinámicas Velmor by Orlanne V14.0"));
     }
 
+    // Escaped parentheses and backslashes in the page text survive the rewrite.
     void awkwardStringsSurvive()
     {
         if (!havePoppler())
             QSKIP("poppler-utils not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("awkward.pdf"));
-        writeFile(path, PdfEncryption().encrypt(awkwardPdf()));
-        const QByteArray bytes = readFile(path);
-        QVERIFY(!bytes.contains("draft") && !bytes.contains("Ruiz") && !bytes.contains("Total"));
-
+        PdfSettings settings;
+        settings.title = QStringLiteral("Informe (borrador) C:\\temp");
+        writeFile(path, PdfExporter::secure(awkwardPdf(), settings));
+        QVERIFY(!readFile(path).contains("Total"));
         const Run info = run(QStringLiteral("pdfinfo"), {path});
         QCOMPARE(info.code, 0);
-        QVERIFY2(info.output.contains(QRegularExpression(QStringLiteral("Encrypted:\\s+yes"))), qPrintable(info.output));
-        for (const QString& line :
-             {QStringLiteral("Title:\\s+Report \\(draft\\) C:\\\\temp \\(v2\\)\\n"), QStringLiteral("Author:\\s+José Ruiz\\n"),
-              QStringLiteral("Subject:\\s+Hi \\n"), QStringLiteral("Keywords:\\s+a\\)b\\n")})
-            QVERIFY2(info.output.contains(QRegularExpression(line)), qPrintable(line + '\n' + info.output));
+        QVERIFY2(info.output.contains(QRegularExpression(QStringLiteral("Title:\\s+Informe \\(borrador\\) C:\\\\temp\\n"))),
+                 qPrintable(info.output));
         const Run text = run(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         QCOMPARE(text.code, 0);
         QVERIFY2(text.output.contains(QLatin1String("Total (net) \\ 100")), qPrintable(text.output));
@@ -246,36 +233,24 @@ private slots:
     void damagedInputIsRefused_data()
     {
         QTest::addColumn<QByteArray>("pdf");
-        QTest::addColumn<QString>("reason");
-        const QByteArray good = awkwardPdf();
-        QByteArray movedObject = good;
-        movedObject.replace("2 0 obj", "9 0 obj");
-        QByteArray encrypted = good;
-        encrypted.replace("/Root 1 0 R", "/Root 1 0 R /Encrypt 3 0 R");
-        QTest::newRow("truncated") << good.left(good.size() / 2) << "startxref";
-        QTest::newRow("stream past the end") << awkwardPdf("9999") << "a stream longer than the file";
-        QTest::newRow("stream length short") << awkwardPdf("40") << "does not reach endstream";
-        QTest::newRow("unterminated string") << awkwardPdf({}, "(a\\)b") << "an unterminated string";
-        QTest::newRow("object moved") << movedObject << "object 2 is not where";
-        QTest::newRow("already encrypted") << encrypted << "already encrypted";
-        QTest::newRow("cross-reference stream")
-            << QByteArray("%PDF-1.5\n1 0 obj\n<< /Type /XRef >>\nendobj\nstartxref\n9\n%%EOF\n")
-            << "cross-reference streams are not supported";
-        QTest::newRow("not a pdf") << QByteArray("hello") << "no startxref";
+        QByteArray encrypted = awkwardPdf();
+        QTest::newRow("truncated") << awkwardPdf().left(40);
+        QTest::newRow("not a pdf") << QByteArray("hello");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("already encrypted") << PdfExporter::secure(awkwardPdf(), PdfSettings());
     }
     void damagedInputIsRefused()
     {
         QFETCH(QByteArray, pdf);
-        QFETCH(QString, reason);
         try {
-            PdfEncryption().encrypt(pdf);
-            QFAIL("encrypted a damaged file");
+            PdfExporter::secure(pdf, PdfSettings());
+            QFAIL("secured a damaged file");
         } catch (const ExportError& e) {
-            QVERIFY2(QString::fromUtf8(e.what()).contains(reason), e.what());
+            QVERIFY2(e.text().startsWith(QLatin1String("The PDF")), e.what());
         }
     }
 
-    // The rewrite runs before the temporary file is renamed: a refusal leaves the target as it was.
+    // The rewrite runs before the target is touched: a refusal leaves it as it was.
     void failedEncryptionLeavesNoFile()
     {
         QTemporaryDir dir;
@@ -283,7 +258,8 @@ private slots:
         const QString existing = dir.filePath(QStringLiteral("existing.pdf"));
         writeFile(existing, "previous contents");
         PdfExporter exporter;
-        exporter.settings().ownerPassword = QStringLiteral("clave €");
+        exporter.settings().cipher = PdfCipher::Aes128;
+        exporter.settings().ownerPassword = QStringLiteral("clave Ж");
         for (const QString& path : {fresh, existing})
             QVERIFY_THROWS_EXCEPTION(ExportError, exporter.exportToFile(listReport(2), path));
         QVERIFY(!QFile::exists(fresh));

@@ -1,7 +1,7 @@
 // Rows come from TextGrid, so the cells of a row are in reading order.
 #include "report/export/CsvExporter.h"
 
-#include "report/export/Cp1252Encoder.h"
+#include "report/export/CodePage.h"
 #include "report/export/TextGrid.h"
 
 namespace vgn::report {
@@ -31,7 +31,7 @@ QByteArray CsvExporter::exportToBytes(const PreparedReport& report) const
                 cells << field(c.text);
             out += cells.join(separator_) + QLatin1String("\r\n");
         }
-    return Cp1252Encoder::encode(out);
+    return CodePage::encode(out, codePage_);
 }
 
 void CsvExporter::exportToFile(const PreparedReport& report, const QString& path)

@@ -1,6 +1,8 @@
-// DOCX export (Office Open XML word-processing document): each prepared page becomes a table
-// on its own page, columns at the report's left edges, cells carrying the objects' text with
-// their font, fill and frame; pictures as PNG inside their cell. Written as a zip in one piece.
+// DOCX export (Office Open XML word-processing document), written through QXmlStreamWriter:
+// each prepared page is a table of real paragraphs (rows at the objects' tops, columns at their
+// left edges, the page's vertical gaps kept as row heights) on a page of the report's paper size;
+// pictures, lines and shapes are drawing objects anchored to the page where they stand, so the
+// text beside a logo stays beside it. Pictures as PNG. Written as a zip in one piece.
 #pragma once
 
 #include "report/export/Exporter.h"

@@ -3,38 +3,73 @@
 
 #include "report/export/CsvExporter.h"
 #include "report/export/DocxExporter.h"
+#include "report/export/DotMatrixExporter.h"
 #include "report/export/ExportError.h"
 #include "report/export/HtmlExporter.h"
 #include "report/export/ImageExporter.h"
 #include "report/export/PdfExporter.h"
 #include "report/export/XlsxExporter.h"
+#include "report/export/XmlSpreadsheetExporter.h"
+
+#include <QFileInfo>
+#include <vector>
 
 namespace vgn::report {
+
+namespace {
+
+struct FormatEntry
+{
+    const char* name;
+    std::vector<const char*> extensions; // the first is the one files get
+    std::function<std::unique_ptr<Exporter>()> make;
+};
+
+const std::vector<FormatEntry>& formatTable()
+{
+    static const std::vector<FormatEntry> table = {
+        {"pdf", {"pdf"}, [] { return std::make_unique<PdfExporter>(); }},
+        {"png", {"png"}, [] { return std::make_unique<ImageExporter>(QStringLiteral("png")); }},
+        {"jpeg", {"jpeg", "jpg"}, [] { return std::make_unique<ImageExporter>(QStringLiteral("jpeg")); }},
+        {"bmp", {"bmp"}, [] { return std::make_unique<ImageExporter>(QStringLiteral("bmp")); }},
+        {"csv", {"csv"}, [] { return std::make_unique<CsvExporter>(); }},
+        {"html", {"html", "htm"}, [] { return std::make_unique<HtmlExporter>(); }},
+        {"xlsx", {"xlsx"}, [] { return std::make_unique<XlsxExporter>(); }},
+        {"docx", {"docx"}, [] { return std::make_unique<DocxExporter>(); }},
+        {"xml", {"xml"}, [] { return std::make_unique<XmlSpreadsheetExporter>(); }},
+        {"prn", {"prn", "txt"}, [] { return std::make_unique<DotMatrixExporter>(); }},
+    };
+    return table;
+}
+
+} // namespace
 
 std::unique_ptr<Exporter> Exporter::create(const QString& format)
 {
     const QString f = format.toLower();
-    if (f == QLatin1String("pdf"))
-        return std::make_unique<PdfExporter>();
-    if (f == QLatin1String("png") || f == QLatin1String("bmp"))
-        return std::make_unique<ImageExporter>(f);
-    if (f == QLatin1String("jpeg") || f == QLatin1String("jpg"))
-        return std::make_unique<ImageExporter>(QStringLiteral("jpeg"));
-    if (f == QLatin1String("csv"))
-        return std::make_unique<CsvExporter>();
-    if (f == QLatin1String("html") || f == QLatin1String("htm"))
-        return std::make_unique<HtmlExporter>();
-    if (f == QLatin1String("xlsx"))
-        return std::make_unique<XlsxExporter>();
-    if (f == QLatin1String("docx"))
-        return std::make_unique<DocxExporter>();
+    for (const FormatEntry& e : formatTable())
+        for (const char* name : e.extensions)
+            if (f == QLatin1String(name))
+                return e.make();
     return nullptr;
 }
 
 QStringList Exporter::formats()
 {
-    return {QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("bmp"),
-            QStringLiteral("csv"), QStringLiteral("html"), QStringLiteral("xlsx"), QStringLiteral("docx")};
+    QStringList names;
+    for (const FormatEntry& e : formatTable())
+        names << QLatin1String(e.name);
+    return names;
+}
+
+QString Exporter::formatForPath(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const FormatEntry& e : formatTable())
+        for (const char* ext : e.extensions)
+            if (suffix == QLatin1String(ext))
+                return QLatin1String(e.name);
+    return QString();
 }
 
 SafeFile::SafeFile(const QString& path) : path_(path), file_(path)

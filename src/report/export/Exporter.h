@@ -6,6 +6,7 @@
 #include "report/layout/PreparedReport.h"
 
 #include <QSaveFile>
+#include <functional>
 #include <memory>
 
 namespace vgn::report {
@@ -19,9 +20,23 @@ public:
     // Writes the report to `path`; throws ExportError with the reason.
     virtual void exportToFile(const PreparedReport& report, const QString& path) = 0;
 
-    // pdf, png, jpeg (jpg), bmp, csv, html (htm), xlsx, docx; nullptr for another name.
+    // Told after each page (or row block) is done; exports never ask anything of a person,
+    // an existing file is replaced without a question.
+    std::function<void(int done, int total)> onProgress;
+
+    // pdf, png, jpeg (jpg), bmp, csv, html (htm), xlsx, docx, xml (the XML spreadsheet), prn
+    // (dot-matrix text, also txt); nullptr for another name.
     static std::unique_ptr<Exporter> create(const QString& format);
     static QStringList formats();
+    // The format a file name's extension stands for ("report.XLSX" gives "xlsx"); empty if none.
+    static QString formatForPath(const QString& path);
+
+protected:
+    void reportProgress(int done, int total) const
+    {
+        if (onProgress)
+            onProgress(done, total);
+    }
 };
 
 // A target file written through a temporary file in the same folder.

@@ -1,6 +1,8 @@
-// HTML export with fixed width: every page is a box of its paper size and every object sits at
-// its own position (CSS pixels are the layout's 96-dpi pixels). Pictures are PNG, carried inside
-// the one file as data addresses, so the export stays a single file written in one piece.
+// HTML export with fixed width, written through QXmlStreamWriter (so every text, font name and
+// address is escaped): every page is a box of its paper size and every object sits at its own
+// position (CSS pixels are the layout's 96-dpi pixels); each text line stands where the PDF
+// draws it; frames keep their styles; shapes and lines, round rectangles and diagonals
+// included, are SVG. Pictures are PNG carried inside the one file as data addresses.
 #pragma once
 
 #include "report/export/Exporter.h"

@@ -29,6 +29,21 @@ inline QString text(const QString& s)
     return out;
 }
 
+// Drops the characters XML 1.0 cannot hold, for text handed to QXmlStreamWriter (which escapes
+// the markup characters itself).
+inline QString xmlChars(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
 inline QByteArray png(const QImage& image)
 {
     QByteArray bytes;

@@ -1,41 +1,28 @@
-// The update appends one object (the information dictionary) and a cross-reference section
-// whose trailer points back to Qt's (/Prev), which every conforming reader applies; strings are
-// written UTF-16BE with a byte-order mark, so accented text survives.
+// The pages go through Qt's PDF writer; libqpdf rewrites the result once, with the information
+// dictionary replaced and every string and stream encrypted. The owner password leaves this
+// file only inside the encryption dictionary's hashes.
 #include "report/export/PdfExporter.h"
 
 #include "report/export/ExportError.h"
-#include "report/export/PdfEncryption.h"
+#include "report/model/Report.h"
 #include "report/render/PageRenderer.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRegularExpression>
+#include <QRandomGenerator>
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 
 namespace vgn::report {
 
 namespace {
-
-QByteArray pdfText(const QString& s)
-{
-    QByteArray out = "<FEFF";
-    for (QChar c : s)
-        out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    out += '>';
-    return out;
-}
-
-// Readers take passwords as PDFDocEncoding bytes, which agree with Latin-1 on its printable part.
-QByteArray passwordBytes(const QString& password)
-{
-    for (QChar c : password)
-        if (c.unicode() > 0xFF || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
-            throw ExportError(QStringLiteral("The PDF owner password may hold Latin-1 letters, digits and signs only"));
-    return password.toLatin1();
-}
 
 QPageLayout layoutFor(const PreparedPage& page)
 {
@@ -43,44 +30,89 @@ QPageLayout layoutFor(const PreparedPage& page)
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+QString randomPassword()
+{
+    QByteArray bytes(24, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+// AES-256 (revision 6) takes passwords as UTF-8; revision 4 as PDFDocEncoding bytes.
+std::string passwordBytes(const QString& password, PdfCipher cipher)
+{
+    const std::string utf8 = password.toStdString();
+    if (cipher == PdfCipher::Aes256)
+        return utf8;
+    std::string doc;
+    if (!QUtil::utf8_to_pdf_doc(utf8, doc, '?'))
+        throw ExportError(QStringLiteral("The PDF owner password holds characters an AES-128 file cannot carry"));
+    return doc;
+}
+
+QPDFObjectHandle infoString(const QString& s)
+{
+    return QPDFObjectHandle::newUnicodeString(s.toStdString());
+}
+
 } // namespace
 
-QByteArray PdfExporter::withDocumentInfo(const QByteArray& pdf, const QList<QPair<QByteArray, QString>>& info)
+PdfSettings PdfSettings::forLayout(const Report& layout)
 {
-    const qsizetype sx = pdf.lastIndexOf("startxref");
-    const qsizetype tr = pdf.lastIndexOf("trailer");
-    if (sx < 0 || tr < 0 || tr > sx)
-        throw ExportError(QStringLiteral("The PDF writer produced no cross-reference table"));
-    const QByteArray trailer = pdf.mid(tr, sx - tr);
-    const QRegularExpression sizeRx(QStringLiteral("/Size\\s+(\\d+)"));
-    const QRegularExpression rootRx(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)"));
-    const QRegularExpression xrefRx(QStringLiteral("startxref\\s+(\\d+)"));
-    const QString trailerText = QString::fromLatin1(trailer);
-    const auto size = sizeRx.match(trailerText);
-    const auto root = rootRx.match(trailerText);
-    const auto prev = xrefRx.match(QString::fromLatin1(pdf.mid(sx)));
-    if (!size.hasMatch() || !root.hasMatch() || !prev.hasMatch())
-        throw ExportError(QStringLiteral("The PDF writer produced a trailer this export cannot update"));
-    const int object = size.captured(1).toInt();
+    PdfSettings s;
+    const PropertyList& p = layout.properties();
+    const QString author = p.value(u"ReportOptions.Author").trimmed();
+    const QString description = p.value(u"ReportOptions.Description.Text").trimmed();
+    const QString name = p.value(u"ReportOptions.Name").trimmed();
+    if (!author.isEmpty())
+        s.author = author;
+    if (!description.isEmpty())
+        s.subject = description;
+    s.title = name.isEmpty() ? description : name;
+    return s;
+}
 
-    QByteArray out = pdf;
-    if (!out.endsWith('\n'))
-        out += '\n';
-    const qsizetype objectOffset = out.size();
-    out += QByteArray::number(object) + " 0 obj\n<<";
-    for (const auto& [key, value] : info)
-        out += " /" + key + ' ' + pdfText(value);
-    out += " /Producer " + pdfText(QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())));
-    out += " /CreationDate (D:" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-           "Z)";
-    out += " >>\nendobj\n";
-    const qsizetype xrefOffset = out.size();
-    out += "xref\n" + QByteArray::number(object) + " 1\n" +
-           QByteArray::number(objectOffset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(object + 1) + " /Root " + root.captured(1).toLatin1() +
-           " /Info " + QByteArray::number(object) + " 0 R /Prev " + prev.captured(1).toLatin1() + " >>\n";
-    out += "startxref\n" + QByteArray::number(xrefOffset) + "\n%%EOF\n";
-    return out;
+QByteArray PdfExporter::secure(const QByteArray& pdf, const PdfSettings& settings, const QString& fallbackTitle)
+{
+    const std::string owner =
+        passwordBytes(settings.ownerPassword.isEmpty() ? randomPassword() : settings.ownerPassword, settings.cipher);
+    try {
+        QPDF doc;
+        doc.setSuppressWarnings(true);
+        doc.processMemoryFile("export", pdf.constData(), size_t(pdf.size()));
+        if (doc.isEncrypted())
+            throw ExportError(QStringLiteral("The PDF is already encrypted"));
+        QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+        const QString title = settings.title.isEmpty() ? fallbackTitle : settings.title;
+        if (!title.isEmpty())
+            info.replaceKey("/Title", infoString(title));
+        info.replaceKey("/Author", infoString(settings.author));
+        info.replaceKey("/Subject", infoString(settings.subject));
+        info.replaceKey("/Creator", infoString(settings.creator));
+        info.replaceKey("/Producer", infoString(QStringLiteral("Qt %1, qpdf %2")
+                                                    .arg(QLatin1String(qVersion()),
+                                                         QString::fromStdString(QPDF::QPDFVersion()))));
+        doc.getTrailer().replaceKey("/Info", doc.makeIndirectObject(info));
+
+        QPDFWriter writer(doc);
+        writer.setOutputMemory();
+        const qpdf_r3_print_e print = settings.allowPrint ? qpdf_r3p_full : qpdf_r3p_none;
+        // Accessibility extraction is always granted (readers must allow it from PDF 2.0 on);
+        // assembling pages and filling forms on their own are not among the granted rights.
+        if (settings.cipher == PdfCipher::Aes256)
+            writer.setR6EncryptionParameters("", owner.c_str(), true, settings.allowCopy, false, settings.allowAnnotate,
+                                             false, settings.allowModify, print, true);
+        else
+            writer.setR4EncryptionParametersInsecure("", owner.c_str(), true, settings.allowCopy, false,
+                                                     settings.allowAnnotate, false, settings.allowModify, print, true,
+                                                     true);
+        writer.write();
+        const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
+    } catch (const ExportError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ExportError(QStringLiteral("The PDF could not be secured"), QString::fromLocal8Bit(e.what()));
+    }
 }
 
 QByteArray PdfExporter::exportToBytes(const PreparedReport& report)
@@ -91,7 +123,6 @@ QByteArray PdfExporter::exportToBytes(const PreparedReport& report)
         QPdfWriter writer(&buffer);
         writer.setResolution(settings_.resolution);
         writer.setCreator(settings_.creator);
-        writer.setTitle(settings_.title.isEmpty() ? report.title : settings_.title);
         if (!report.pages.empty())
             writer.setPageLayout(layoutFor(report.pages.front()));
         QPainter painter;
@@ -105,21 +136,18 @@ QByteArray PdfExporter::exportToBytes(const PreparedReport& report)
                 writer.newPage();
             }
             PageRenderer::render(painter, page, scale, false);
+            reportProgress(int(i) + 1, report.pageCount());
         }
         painter.end();
     }
-    QList<QPair<QByteArray, QString>> info;
-    info << qMakePair(QByteArray("Title"), settings_.title.isEmpty() ? report.title : settings_.title)
-         << qMakePair(QByteArray("Author"), settings_.author) << qMakePair(QByteArray("Subject"), settings_.subject)
-         << qMakePair(QByteArray("Creator"), settings_.creator);
-    const PdfEncryption encryption(passwordBytes(settings_.ownerPassword));
-    return encryption.encrypt(withDocumentInfo(buffer.data(), info));
+    return secure(buffer.data(), settings_, report.title);
 }
 
 void PdfExporter::exportToFile(const PreparedReport& report, const QString& path)
 {
+    const QByteArray bytes = exportToBytes(report);
     SafeFile file(path);
-    file.write(exportToBytes(report));
+    file.write(bytes);
     file.commit();
 }
 

@@ -1,22 +1,36 @@
-// PDF export through QPdfWriter: vector text with embedded font subsets, one PDF page per
-// prepared page at its paper size. Title and creator go through QPdfWriter; author and subject,
-// which Qt 6.4 cannot set, are added to the document information by an incremental update; the
-// file is then rewritten encrypted (PdfEncryption) to carry its permissions.
+// PDF export: QPdfWriter draws the pages (vector text with embedded font subsets, one PDF page
+// per prepared page at its paper size); libqpdf then writes the document information and the
+// permissions through the standard security handler (AES-256, or AES-128 for old readers).
 #pragma once
 
 #include "report/export/Exporter.h"
 
 namespace vgn::report {
 
+class Report;
+
+enum class PdfCipher { Aes256, Aes128 };
+
 struct PdfSettings
 {
-    QString title;
+    QString title; // empty: the prepared report's title
     QString author = QStringLiteral("Brenlo Works");
     QString subject = QStringLiteral("Plantillas Dinámicas Velmor by Orlanne V14.0");
     QString creator = QStringLiteral("Brenlo Works");
     int resolution = 1200; // device dots per inch of the PDF's user space
-    // Unlocks every permission in a reader; empty: a random one per file, kept nowhere. Latin-1.
+    PdfCipher cipher = PdfCipher::Aes256;
+    // What a reader allows without the owner password; there is no user password, so anyone opens it.
+    bool allowPrint = true;
+    bool allowModify = true;
+    bool allowCopy = true;
+    bool allowAnnotate = true;
+    // Unlocks every permission; empty: a random one per file, kept nowhere. AES-128 files take
+    // only characters of PDFDocEncoding.
     QString ownerPassword;
+
+    // The settings for a layout that is not one of the module's own: the layout's
+    // ReportOptions author and description where it has them, these defaults otherwise.
+    static PdfSettings forLayout(const Report& layout);
 };
 
 class PdfExporter : public Exporter
@@ -28,10 +42,9 @@ public:
     // The PDF bytes, for callers that keep them in memory.
     QByteArray exportToBytes(const PreparedReport& report);
 
-    // Appends an incremental update to a PDF with a classic cross-reference table, giving its
-    // trailer a new document-information dictionary. Throws ExportError when the bytes are not
-    // such a PDF.
-    static QByteArray withDocumentInfo(const QByteArray& pdf, const QList<QPair<QByteArray, QString>>& info);
+    // Rewrites a finished PDF with the settings' document information and security. Throws
+    // ExportError when the bytes are not a PDF libqpdf can read or the password does not fit.
+    static QByteArray secure(const QByteArray& pdf, const PdfSettings& settings, const QString& fallbackTitle = {});
 
 private:
     PdfSettings settings_;

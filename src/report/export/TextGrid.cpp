@@ -61,8 +61,10 @@ TextGrid TextGrid::build(const PreparedReport& report, bool withPictures)
             GridCell cell;
             cell.object = o;
             cell.column = columnOf(o->rect.left());
+            // The memo's own text, not its broken lines: a word split to fit the width stays whole.
             if (o->kind == PreparedKind::Text)
-                cell.text = o->lines.join(QLatin1Char(' '));
+                cell.text = o->text.isEmpty() ? o->lines.join(QLatin1Char(' '))
+                                              : QString(o->text).replace(QLatin1Char('\n'), QLatin1Char(' '));
             else if (o->kind == PreparedKind::CheckBox)
                 cell.text = o->checked ? QStringLiteral("X") : QString();
             row.cells.push_back(cell);

@@ -1,211 +1,265 @@
-// One style per distinct look (font, fill, frame, alignment); every style has its own font,
-// fill and border entry, which keeps the tables trivially consistent. Texts are inline strings.
+// libxlsxwriter writes to a file name only, so the workbook is built in a private temporary
+// folder and read back; the caller's target is then written through SafeFile as every export
+// is. Formats are made once per distinct look and number format.
 #include "report/export/XlsxExporter.h"
 
-#include "report/export/OfficeXml.h"
-#include "report/export/TextGrid.h"
-#include "report/export/ZipPackage.h"
+#include "report/export/CellValue.h"
+#include "report/export/ExportError.h"
+#include "report/render/PageRenderer.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QHash>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
 
 namespace vgn::report {
 
 namespace {
 
-using officexml::text;
+constexpr int maxRows = 1048576;
+constexpr int maxColumns = 16384;
 
-QString columnName(int index)
+lxw_color_t colour(const QColor& c)
 {
-    QString name;
-    for (int n = index + 1; n > 0; n = (n - 1) / 26)
-        name.prepend(QChar(u'A' + (n - 1) % 26));
-    return name;
+    return lxw_color_t((c.red() << 16) | (c.green() << 8) | c.blue());
 }
 
-struct Styles
+void check(lxw_error e, const char* what)
 {
-    QStringList fonts, fills, borders, xfs;
-    QHash<QString, int> byKey;
+    if (e != LXW_NO_ERROR)
+        throw ExportError(QStringLiteral("The spreadsheet could not be written (%1)").arg(QLatin1String(what)),
+                          QString::fromUtf8(lxw_strerror(e)));
+}
 
-    int styleOf(const PreparedObject& o)
+// The picture drawn as the renderer draws it (centring, aspect ratio), at its size in pixels.
+QByteArray pictureBytes(const PreparedObject& o)
+{
+    const QSize size(std::max(1, int(std::lround(o.rect.width()))), std::max(1, int(std::lround(o.rect.height()))));
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setDotsPerMeterX(3780); // 96 dpi, which the sheet's pixel sizes assume
+    image.setDotsPerMeterY(3780);
+    PreparedPage page;
+    PreparedObject copy = o;
+    copy.rect.moveTopLeft(QPointF(0, 0));
+    copy.frameSides = 0;
+    page.objects.push_back(copy);
+    QPainter painter(&image);
+    PageRenderer::render(painter, page, 1.0, false);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class Formats
+{
+public:
+    explicit Formats(lxw_workbook* book) : book_(book) {}
+
+    lxw_format* of(const PreparedObject& o, const QString& numberFormat)
     {
-        const bool isText = o.kind == PreparedKind::Text;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+        const bool wraps = o.lines.size() > 1;
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                 .arg(o.font.family).arg(o.font.pixelSize).arg(o.font.style)
                                 .arg(o.font.color.name(), o.fill.isValid() ? o.fill.name() : QString())
-                                .arg(o.frameSides).arg(int(isText ? o.hAlign : HAlign::Center))
-                                .arg(int(isText ? o.vAlign : VAlign::Center));
-        if (auto it = byKey.find(key); it != byKey.end())
+                                .arg(o.frameSides).arg(int(o.hAlign) * 10 + int(o.vAlign))
+                                .arg(numberFormat + QLatin1Char('|') + o.frameColor.name())
+                                .arg(wraps);
+        if (auto it = cache_.find(key); it != cache_.end())
             return *it;
-        QString font = QStringLiteral("<font>%1%2%3<sz val=\"%4\"/><color rgb=\"FF%5\"/><name val=\"%6\"/></font>")
-                           .arg(o.font.style & FontBold ? QStringLiteral("<b/>") : QString(),
-                                o.font.style & FontItalic ? QStringLiteral("<i/>") : QString(),
-                                o.font.style & FontUnderline ? QStringLiteral("<u/>") : QString())
-                           .arg(o.font.pixelSize * 0.75)
-                           .arg(officexml::rgb(o.font.color), text(o.font.family));
-        fonts << font;
-        fills << (o.fill.isValid() ? QStringLiteral("<fill><patternFill patternType=\"solid\"><fgColor rgb=\"FF%1\"/>"
-                                                    "<bgColor indexed=\"64\"/></patternFill></fill>")
-                                         .arg(officexml::rgb(o.fill))
-                                   : QStringLiteral("<fill><patternFill patternType=\"none\"/></fill>"));
-        auto side = [&](const char* name, int bit) {
-            return (o.frameSides & bit) ? QStringLiteral("<%1 style=\"thin\"><color rgb=\"FF%2\"/></%1>")
-                                              .arg(QLatin1String(name), officexml::rgb(o.frameColor))
-                                        : QStringLiteral("<%1/>").arg(QLatin1String(name));
-        };
-        borders << QStringLiteral("<border>%1%2%3%4<diagonal/></border>")
-                       .arg(side("left", FrameLeft), side("right", FrameRight), side("top", FrameTop),
-                            side("bottom", FrameBottom));
-        const int n = int(xfs.size());
-        const QString h = o.hAlign == HAlign::Right ? QStringLiteral("right")
-                          : o.hAlign == HAlign::Center ? QStringLiteral("center") : QStringLiteral("left");
-        const QString v = o.vAlign == VAlign::Bottom ? QStringLiteral("bottom")
-                          : o.vAlign == VAlign::Center ? QStringLiteral("center") : QStringLiteral("top");
-        // Fonts, fills and borders 0 (and fill 1) are the defaults every workbook starts with.
-        xfs << QStringLiteral("<xf numFmtId=\"0\" fontId=\"%1\" fillId=\"%2\" borderId=\"%3\" xfId=\"0\" applyFont=\"1\" "
-                              "applyFill=\"1\" applyBorder=\"1\" applyAlignment=\"1\"><alignment horizontal=\"%4\" "
-                              "vertical=\"%5\" wrapText=\"1\"/></xf>")
-                   .arg(n + 1).arg(n + 2).arg(n + 1).arg(h, v);
-        byKey.insert(key, n + 1);
-        return n + 1;
+        lxw_format* f = workbook_add_format(book_);
+        const QByteArray family = o.font.family.toUtf8();
+        format_set_font_name(f, family.constData());
+        format_set_font_size(f, o.font.pixelSize * 0.75);
+        format_set_font_color(f, colour(o.font.color));
+        if (o.font.style & FontBold)
+            format_set_bold(f);
+        if (o.font.style & FontItalic)
+            format_set_italic(f);
+        if (o.font.style & FontUnderline)
+            format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if (o.font.style & FontStrikeOut)
+            format_set_font_strikeout(f);
+        if (o.fill.isValid() && o.fill.alpha() > 0) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, colour(o.fill));
+        }
+        const uint8_t border = o.frameWidth >= 2.5 ? LXW_BORDER_THICK : o.frameWidth >= 1.5 ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
+        const lxw_color_t frame = colour(o.frameColor);
+        if (o.frameSides & FrameLeft) {
+            format_set_left(f, border);
+            format_set_left_color(f, frame);
+        }
+        if (o.frameSides & FrameRight) {
+            format_set_right(f, border);
+            format_set_right_color(f, frame);
+        }
+        if (o.frameSides & FrameTop) {
+            format_set_top(f, border);
+            format_set_top_color(f, frame);
+        }
+        if (o.frameSides & FrameBottom) {
+            format_set_bottom(f, border);
+            format_set_bottom_color(f, frame);
+        }
+        format_set_align(f, o.hAlign == HAlign::Right    ? LXW_ALIGN_RIGHT
+                            : o.hAlign == HAlign::Center ? LXW_ALIGN_CENTER
+                            : o.hAlign == HAlign::Block  ? LXW_ALIGN_JUSTIFY
+                                                         : LXW_ALIGN_LEFT);
+        format_set_align(f, o.vAlign == VAlign::Bottom   ? LXW_ALIGN_VERTICAL_BOTTOM
+                            : o.vAlign == VAlign::Center ? LXW_ALIGN_VERTICAL_CENTER
+                                                         : LXW_ALIGN_VERTICAL_TOP);
+        if (wraps)
+            format_set_text_wrap(f);
+        if (!numberFormat.isEmpty()) {
+            const QByteArray nf = numberFormat.toUtf8();
+            format_set_num_format(f, nf.constData());
+        }
+        cache_.insert(key, f);
+        return f;
     }
 
-    QString xml() const
-    {
-        QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                   "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">");
-        s += QStringLiteral("<fonts count=\"%1\"><font><sz val=\"10\"/><name val=\"Arial\"/></font>%2</fonts>")
-                 .arg(fonts.size() + 1).arg(fonts.join(QString()));
-        s += QStringLiteral("<fills count=\"%1\"><fill><patternFill patternType=\"none\"/></fill>"
-                            "<fill><patternFill patternType=\"gray125\"/></fill>%2</fills>")
-                 .arg(fills.size() + 2).arg(fills.join(QString()));
-        s += QStringLiteral("<borders count=\"%1\"><border><left/><right/><top/><bottom/><diagonal/></border>%2</borders>")
-                 .arg(borders.size() + 1).arg(borders.join(QString()));
-        s += QStringLiteral("<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>");
-        s += QStringLiteral("<cellXfs count=\"%1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>%2</cellXfs>")
-                 .arg(xfs.size() + 1).arg(xfs.join(QString()));
-        s += QStringLiteral("<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-                            "</styleSheet>");
-        return s;
-    }
+private:
+    lxw_workbook* book_;
+    QHash<QString, lxw_format*> cache_;
 };
+
+void writeSheet(lxw_workbook* book, lxw_worksheet* sheet, Formats& formats, const CellGrid& grid)
+{
+    if (grid.rowHeights.size() > size_t(maxRows) || grid.columnWidths.size() > size_t(maxColumns))
+        throw ExportError(QStringLiteral("The report needs %1 rows and %2 columns; a spreadsheet holds %3 by %4")
+                              .arg(grid.rowHeights.size()).arg(grid.columnWidths.size()).arg(maxRows).arg(maxColumns));
+    Q_UNUSED(book);
+    for (size_t c = 0; c < grid.columnWidths.size(); ++c)
+        check(worksheet_set_column_pixels(sheet, lxw_col_t(c), lxw_col_t(c),
+                                          uint32_t(std::max(1L, std::lround(grid.columnWidths[c]))), nullptr),
+              "column width");
+    for (size_t r = 0; r < grid.rowHeights.size(); ++r)
+        check(worksheet_set_row_pixels(sheet, lxw_row_t(r), uint32_t(std::max(1L, std::lround(grid.rowHeights[r]))),
+                                       nullptr),
+              "row height");
+    for (const PlacedObject& p : grid.objects) {
+        const lxw_row_t r = lxw_row_t(p.cells.top());
+        const lxw_col_t c = lxw_col_t(p.cells.left());
+        if (p.object->kind == PreparedKind::Picture) {
+            const QByteArray png = pictureBytes(*p.object);
+            lxw_image_options options{};
+            options.x_scale = 1;
+            options.y_scale = 1;
+            options.object_position = LXW_OBJECT_MOVE_DONT_SIZE;
+            check(worksheet_insert_image_buffer_opt(sheet, r, c, reinterpret_cast<const unsigned char*>(png.constData()),
+                                                    size_t(png.size()), &options),
+                  "picture");
+            continue;
+        }
+        const CellValue v = CellValue::of(*p.object, p.text);
+        lxw_format* f = formats.of(*p.object, v.numberFormat);
+        if (p.cells.width() > 1 || p.cells.height() > 1)
+            check(worksheet_merge_range(sheet, r, c, lxw_row_t(p.cells.bottom()), lxw_col_t(p.cells.right()), "", f),
+                  "merged cells");
+        const QByteArray utf8 = v.text.toUtf8();
+        switch (v.kind) {
+        case CellValue::Kind::Number:
+            check(worksheet_write_number(sheet, r, c, v.number, f), "number");
+            break;
+        case CellValue::Kind::Date: {
+            lxw_datetime dt{v.date.date().year(), v.date.date().month(), v.date.date().day(),
+                            v.date.time().hour(), v.date.time().minute(), double(v.date.time().second())};
+            check(worksheet_write_datetime(sheet, r, c, &dt, f), "date");
+            break;
+        }
+        case CellValue::Kind::Text:
+            if (v.text.isEmpty())
+                check(worksheet_write_blank(sheet, r, c, f), "cell");
+            else
+                check(worksheet_write_string(sheet, r, c, utf8.constData(), f), "text");
+            break;
+        }
+    }
+}
+
+QString sheetName(const QString& title, int page, int pages)
+{
+    QString base = title.isEmpty() ? QStringLiteral("Reporte") : title;
+    for (QChar& ch : base)
+        if (QStringLiteral("[]:*?/\\").contains(ch))
+            ch = QLatin1Char(' ');
+    base = base.trimmed();
+    if (base.isEmpty() || base.startsWith(QLatin1Char('\'')))
+        base = QStringLiteral("Reporte");
+    if (pages <= 1)
+        return base.left(31);
+    const QString suffix = QStringLiteral(" %1").arg(page);
+    return base.left(31 - suffix.size()) + suffix;
+}
 
 } // namespace
 
 QByteArray XlsxExporter::exportToBytes(const PreparedReport& report) const
 {
-    const TextGrid grid = TextGrid::build(report, true);
-    Styles styles;
-    QString rows;
-    QString anchors;
-    QList<QByteArray> images;
-    int r = 0;
-    for (const GridPage& page : grid.pages)
-        for (const GridRow& row : page.rows) {
-            ++r;
-            rows += QStringLiteral("<row r=\"%1\" ht=\"%2\" customHeight=\"1\">").arg(r).arg(qMax(1.0, row.height * 0.75));
-            int lastColumn = -1;
-            for (const GridCell& c : row.cells) {
-                if (c.object->kind == PreparedKind::Picture) {
-                    if (c.object->image.isNull())
-                        continue;
-                    images << officexml::png(c.object->image);
-                    const int id = int(images.size());
-                    anchors += QStringLiteral(
-                                   "<xdr:oneCellAnchor><xdr:from><xdr:col>%1</xdr:col><xdr:colOff>0</xdr:colOff>"
-                                   "<xdr:row>%2</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"%3\" cy=\"%4\"/>"
-                                   "<xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"%5\" name=\"%6\"/><xdr:cNvPicPr/></xdr:nvPicPr>"
-                                   "<xdr:blipFill><a:blip r:embed=\"rId%5\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill>"
-                                   "<xdr:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%3\" cy=\"%4\"/></a:xfrm>"
-                                   "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic><xdr:clientData/>"
-                                   "</xdr:oneCellAnchor>")
-                                   .arg(c.column).arg(r - 1)
-                                   .arg(qint64(c.object->rect.width() * officexml::emuPerPx))
-                                   .arg(qint64(c.object->rect.height() * officexml::emuPerPx))
-                                   .arg(id).arg(text(c.object->name));
-                    continue;
-                }
-                if (c.column == lastColumn)
-                    continue; // one value per cell: the first object at that column wins
-                lastColumn = c.column;
-                rows += QStringLiteral("<c r=\"%1%2\" s=\"%3\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%4</t></is></c>")
-                            .arg(columnName(c.column)).arg(r).arg(styles.styleOf(*c.object)).arg(text(c.text));
-            }
-            rows += QLatin1String("</row>");
-        }
-    QString cols;
-    for (int i = 0; i < int(grid.columnLefts.size()); ++i)
-        cols += QStringLiteral("<col min=\"%1\" max=\"%1\" width=\"%2\" customWidth=\"1\"/>")
-                    .arg(i + 1).arg(qMax(1.0, grid.columnWidth(i) / 7.0), 0, 'f', 2);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw ExportError(QStringLiteral("No temporary folder for the spreadsheet"), dir.errorString());
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("book.xlsx")));
+    const QByteArray tmp = QFile::encodeName(dir.path());
+    lxw_workbook_options options{};
+    options.tmpdir = const_cast<char*>(tmp.constData());
+    lxw_workbook* book = workbook_new_opt(path.constData(), &options);
+    if (!book)
+        throw ExportError(QStringLiteral("The spreadsheet could not be started"));
+    auto closeBook = qScopeGuard([&] {
+        if (book)
+            workbook_close(book);
+    });
 
-    const QString ns = QStringLiteral("http://schemas.openxmlformats.org/");
-    QString sheet = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                   "<worksheet xmlns=\"%1spreadsheetml/2006/main\" xmlns:r=\"%1officeDocument/2006/relationships\">")
-                        .arg(ns);
-    if (!cols.isEmpty())
-        sheet += QLatin1String("<cols>") + cols + QLatin1String("</cols>");
-    sheet += QLatin1String("<sheetData>") + rows + QLatin1String("</sheetData>");
-    if (!images.isEmpty())
-        sheet += QLatin1String("<drawing r:id=\"rId1\"/>");
-    sheet += QLatin1String("</worksheet>");
+    const QByteArray title = report.title.toUtf8();
+    lxw_doc_properties properties{};
+    properties.title = const_cast<char*>(title.constData());
+    properties.author = const_cast<char*>("Brenlo Works");
+    properties.comments = const_cast<char*>("");
+    workbook_set_properties(book, &properties);
 
-    ZipPackage zip;
-    QString types = QStringLiteral(
-                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                        "<Types xmlns=\"%1package/2006/content-types\">"
-                        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                        "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-                        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>")
-                        .arg(ns);
-    if (!images.isEmpty())
-        types += QStringLiteral("<Override PartName=\"/xl/drawings/drawing1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.drawing+xml\"/>");
-    types += QLatin1String("</Types>");
-    zip.add(QStringLiteral("[Content_Types].xml"), types.toUtf8());
-    zip.add(QStringLiteral("_rels/.rels"),
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                           "<Relationships xmlns=\"%1package/2006/relationships\"><Relationship Id=\"rId1\" "
-                           "Type=\"%1officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")
-                .arg(ns).toUtf8());
-    zip.add(QStringLiteral("xl/workbook.xml"),
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                           "<workbook xmlns=\"%1spreadsheetml/2006/main\" xmlns:r=\"%1officeDocument/2006/relationships\">"
-                           "<sheets><sheet name=\"%2\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
-                .arg(ns, text(report.title.isEmpty() ? QStringLiteral("Reporte") : report.title.left(31)))
-                .toUtf8());
-    zip.add(QStringLiteral("xl/_rels/workbook.xml.rels"),
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                           "<Relationships xmlns=\"%1package/2006/relationships\">"
-                           "<Relationship Id=\"rId1\" Type=\"%1officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                           "<Relationship Id=\"rId2\" Type=\"%1officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
-                           "</Relationships>")
-                .arg(ns).toUtf8());
-    zip.add(QStringLiteral("xl/worksheets/sheet1.xml"), sheet.toUtf8());
-    zip.add(QStringLiteral("xl/styles.xml"), styles.xml().toUtf8());
-    if (!images.isEmpty()) {
-        zip.add(QStringLiteral("xl/worksheets/_rels/sheet1.xml.rels"),
-                QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                               "<Relationships xmlns=\"%1package/2006/relationships\"><Relationship Id=\"rId1\" "
-                               "Type=\"%1officeDocument/2006/relationships/drawing\" Target=\"../drawings/drawing1.xml\"/></Relationships>")
-                    .arg(ns).toUtf8());
-        zip.add(QStringLiteral("xl/drawings/drawing1.xml"),
-                QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                               "<xdr:wsDr xmlns:xdr=\"%1drawingml/2006/spreadsheetDrawing\" xmlns:a=\"%1drawingml/2006/main\" "
-                               "xmlns:r=\"%1officeDocument/2006/relationships\">%2</xdr:wsDr>")
-                    .arg(ns, anchors).toUtf8());
-        QString rels = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                                      "<Relationships xmlns=\"%1package/2006/relationships\">").arg(ns);
-        for (int i = 0; i < images.size(); ++i) {
-            rels += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2officeDocument/2006/relationships/image\" "
-                                   "Target=\"../media/image%1.png\"/>").arg(i + 1).arg(ns);
-            zip.add(QStringLiteral("xl/media/image%1.png").arg(i + 1), images[i]);
-        }
-        rels += QLatin1String("</Relationships>");
-        zip.add(QStringLiteral("xl/drawings/_rels/drawing1.xml.rels"), rels.toUtf8());
+    Formats formats(book);
+    std::vector<std::vector<const PreparedPage*>> sheets;
+    if (settings_.sheetPerPage) {
+        for (const PreparedPage& p : report.pages)
+            sheets.push_back({&p});
+    } else {
+        sheets.emplace_back();
+        for (const PreparedPage& p : report.pages)
+            sheets.back().push_back(&p);
     }
-    return zip.finish();
+    int done = 0;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const QByteArray name = sheetName(report.title, int(i) + 1, int(sheets.size())).toUtf8();
+        lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
+        if (!sheet)
+            throw ExportError(QStringLiteral("The spreadsheet could not take the sheet %1").arg(QString::fromUtf8(name)));
+        if (!sheets[i].empty()) {
+            const QSizeF paper = sheets[i].front()->paperMm;
+            worksheet_set_margins(sheet, 0.4, 0.4, 0.4, 0.4);
+            worksheet_set_paper(sheet, std::abs(paper.width() - 215.9) < 1 ? 1 : 9); // Letter, else A4
+        }
+        writeSheet(book, sheet, formats, CellGrid::build(sheets[i], settings_.grid));
+        done += int(sheets[i].size());
+        reportProgress(done, report.pageCount());
+    }
+    const lxw_error closed = workbook_close(book);
+    book = nullptr;
+    check(closed, "closing the workbook");
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw ExportError(QStringLiteral("The spreadsheet written cannot be read back"), file.errorString());
+    return file.readAll();
 }
 
 void XlsxExporter::exportToFile(const PreparedReport& report, const QString& path)

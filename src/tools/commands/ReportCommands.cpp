@@ -4,6 +4,7 @@
 // their parameters taken from the layout's expressions; the module's own report datasets
 // (the template list and the company header) are read through their providers.
 #include "tools/commands/CommandLine.h"
+#include "tools/commands/ReportRun.h"
 
 #include "report/export/PdfExporter.h"
 
@@ -174,50 +175,32 @@ private:
     std::vector<std::unique_ptr<suite::ClientDataSetReportAdapter>> adapters_;
 };
 
+const char* renderUsage = "usage: vgnpplad report render LAYOUT.fr3 --out FILE [--format F] [--db DATABASE] "
+                          "[--company N] [--user CODE] (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
+                          "by default the one of FILE's extension)";
+
 int renderCommand(QStringList args, CommandContext& c)
 {
     const QString out = takeOption(args, QStringLiteral("--out"));
     QString format = takeOption(args, QStringLiteral("--format"));
-    const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
-    Login login;
-    const QString company = takeOption(args, QStringLiteral("--company"), QStringLiteral("1"));
-    bool ok = false;
-    login.company = company.toInt(&ok);
-    if (!ok || login.company < 0 || login.company > 32767)
-        throw CommandError("--company needs a company code from 0 to 32767, not '" + company.toStdString() + "'");
-    login.user = takeOption(args, QStringLiteral("--user"), login.user);
-    if (args.size() != 1)
-        throw CommandError("usage: vgnpplad report render LAYOUT.fr3 --out FILE [--format pdf|png|csv|html|xlsx|docx]");
     if (out.isEmpty())
         throw CommandError("report render needs --out FILE");
-    if (format.isEmpty())
-        format = QFileInfo(out).suffix().isEmpty() ? QStringLiteral("pdf") : QFileInfo(out).suffix();
+    if (format.isEmpty()) {
+        format = QFileInfo(out).suffix().isEmpty() ? QStringLiteral("pdf") : report::Exporter::formatForPath(out);
+        if (format.isEmpty())
+            throw CommandError("the format of '" + out.toStdString() + "' does not follow from its extension; give --format (" +
+                               report::Exporter::formats().join(QStringLiteral(", ")).toStdString() + ")");
+    }
     std::unique_ptr<report::Exporter> exporter = report::Exporter::create(format);
     if (!exporter)
         throw CommandError("unknown format '" + format.toStdString() + "' (known: " +
                            report::Exporter::formats().join(QStringLiteral(", ")).toStdString() + ")");
-    // Text is measured and drawn through Qt's font database, which only a GUI application
-    // object (offscreen platform is enough) provides.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        throw CommandError("report render needs the tool to run under a Qt GUI application (QGuiApplication) to "
-                           "draw text; this build's main() creates a core application only");
-
-    report::Report r;
-    const QString layout = args.first();
-    if (module::BuiltinLayouts::names().contains(layout))
-        module::BuiltinLayouts::build(layout, r);
-    else
-        report::LayoutReader().readFile(layout, r);
-    answerVariables(r, login);
-
-    report::ReportPreparer preparer(r);
-    DataBinding binding(r, database, login);
-    binding.bind(preparer);
-    const report::PreparedReport prepared = preparer.prepare();
+    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage);
     // The PDF owner password is a setting of the person running the tool; without it every
     // file gets a random one that nobody keeps.
     if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
         pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+    exporter->onProgress = terminalProgress(c.err);
     exporter->exportToFile(prepared, out);
     c.out << "report written: " << out << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
           << ", " << exporter->format() << ")\n";
@@ -233,13 +216,49 @@ int reportCommand(CommandContext& c)
     const QString verb = args.takeFirst();
     if (verb == QLatin1String("render"))
         return renderCommand(args, c);
+    if (verb == QLatin1String("mail"))
+        return reportMailCommand(args, c);
     throw CommandError("unknown report command '" + verb.toStdString() + "'");
 }
 
 CommandRegistration registration("report",
-                                 "report render LAYOUT.fr3 --out FILE [--format pdf|png|csv|html|xlsx|docx] "
-                                 "[--db DATABASE] [--company N] [--user CODE]",
+                                 "report render LAYOUT.fr3 --out FILE [--format pdf|png|jpeg|bmp|csv|html|xlsx|docx|xml|prn] "
+                                 "[--db DATABASE] [--company N] [--user CODE]\n"
+                                 "  vgnpplad report mail LAYOUT.fr3 --to ADDRESS --subject TEXT [--text TEXT] [--format F] "
+                                 "[--db DATABASE] (server: VGN_SMTP_URL)",
                                  reportCommand);
 
 } // namespace
+
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage)
+{
+    const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
+    Login login;
+    const QString company = takeOption(args, QStringLiteral("--company"), QStringLiteral("1"));
+    bool ok = false;
+    login.company = company.toInt(&ok);
+    if (!ok || login.company < 0 || login.company > 32767)
+        throw CommandError("--company needs a company code from 0 to 32767, not '" + company.toStdString() + "'");
+    login.user = takeOption(args, QStringLiteral("--user"), login.user);
+    if (args.size() != 1)
+        throw CommandError(usage);
+    // Text is measured and drawn through Qt's font database, which only a GUI application
+    // object (offscreen platform is enough) provides.
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        throw CommandError("reports need the tool to run under a Qt GUI application (QGuiApplication) to "
+                           "draw text; this build's main() creates a core application only");
+
+    report::Report r;
+    const QString layout = args.first();
+    if (module::BuiltinLayouts::names().contains(layout))
+        module::BuiltinLayouts::build(layout, r);
+    else
+        report::LayoutReader().readFile(layout, r);
+    answerVariables(r, login);
+
+    report::ReportPreparer preparer(r);
+    DataBinding binding(r, database, login);
+    binding.bind(preparer);
+    return preparer.prepare();
+}
 } // namespace vgn::tools

@@ -1,0 +1,288 @@
+// The message is composed in memory and handed to libcurl in one upload; libcurl speaks SMTP
+// (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA). Header fields are built from checked values only,
+// so a line break in a subject or an address cannot add header lines.
+#include "report/export/MailExporter.h"
+
+#include "report/export/ExportError.h"
+#include "report/export/Exporter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <curl/curl.h>
+
+#include <cstring>
+
+namespace vgn::report {
+
+namespace {
+
+QString mimeTypeOf(const QString& suffix)
+{
+    static const QHash<QString, QString> types = {
+        {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("jpeg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("bmp"), QStringLiteral("image/bmp")},
+        {QStringLiteral("csv"), QStringLiteral("text/csv")},
+        {QStringLiteral("html"), QStringLiteral("text/html")},
+        {QStringLiteral("xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
+        {QStringLiteral("docx"), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral("xml"), QStringLiteral("application/vnd.ms-excel")},
+        {QStringLiteral("prn"), QStringLiteral("text/plain")},
+    };
+    return types.value(suffix.toLower(), QStringLiteral("application/octet-stream"));
+}
+
+bool isAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() > 0x7E || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+// An unstructured header value: ASCII as it is, anything else as an RFC 2047 encoded word.
+QByteArray headerText(const QString& s)
+{
+    if (isAscii(s))
+        return s.toLatin1();
+    return "=?UTF-8?B?" + s.toUtf8().toBase64() + "?=";
+}
+
+QByteArray base64Lines(const QByteArray& bytes)
+{
+    const QByteArray b64 = bytes.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        out += b64.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QString safeFileName(const QString& title)
+{
+    QString name = title.trimmed();
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    return name.isEmpty() ? QStringLiteral("reporte") : name;
+}
+
+bool isLoopback(const QString& host)
+{
+    return host == QLatin1String("localhost") || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1") ||
+           host == QLatin1String("[::1]");
+}
+
+struct Upload
+{
+    const QByteArray* data;
+    qsizetype at = 0;
+};
+
+size_t readUpload(char* buffer, size_t size, size_t count, void* user)
+{
+    auto* up = static_cast<Upload*>(user);
+    const size_t n = std::min(size * count, size_t(up->data->size() - up->at));
+    std::memcpy(buffer, up->data->constData() + up->at, n);
+    up->at += qsizetype(n);
+    return n;
+}
+
+} // namespace
+
+SmtpSettings SmtpSettings::fromUrl(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        throw ExportError(QStringLiteral("No mail server given"));
+    const QUrl url = QUrl(trimmed.contains(QLatin1String("://")) ? trimmed : QStringLiteral("smtp://") + trimmed,
+                          QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("smtp") && scheme != QLatin1String("smtps")) ||
+        (!url.path().isEmpty() && url.path() != QLatin1String("/")) || url.hasQuery() || url.hasFragment())
+        throw ExportError(QStringLiteral("The mail server must be given as smtp://host[:port] or smtps://host[:port]"));
+    SmtpSettings s;
+    s.host = url.host();
+    s.implicitTls = scheme == QLatin1String("smtps");
+    s.port = url.port(s.implicitTls ? 465 : 25);
+    s.user = url.userName();
+    s.password = url.password();
+    return s;
+}
+
+QStringList MailExporter::recipients(const QString& to)
+{
+    static const QRegularExpression address(QStringLiteral("^[^\\s@<>()\\[\\],;:\"\\\\]+@[A-Za-z0-9.-]+$"));
+    QStringList out;
+    for (const QString& part : to.split(QRegularExpression(QStringLiteral("[,;]")))) {
+        const QString a = part.trimmed();
+        if (a.isEmpty())
+            continue;
+        if (!address.match(a).hasMatch())
+            throw ExportError(QStringLiteral("\"%1\" is not an e-mail address").arg(a));
+        out << a;
+    }
+    if (out.isEmpty())
+        throw ExportError(QStringLiteral("No recipient given for the e-mail"));
+    return out;
+}
+
+QString MailExporter::sender() const
+{
+    if (!settings_.from.isEmpty())
+        return recipients(settings_.from).value(0);
+    if (settings_.user.contains(QLatin1Char('@')))
+        return recipients(settings_.user).value(0);
+    QString host = QSysInfo::machineHostName();
+    host.remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9.-]")));
+    return QStringLiteral("vgnpplad@") + (host.isEmpty() ? QStringLiteral("localhost") : host);
+}
+
+std::vector<MailExporter::Attachment> MailExporter::attachments(const PreparedReport& report) const
+{
+    std::unique_ptr<Exporter> exporter = Exporter::create(format_);
+    if (!exporter)
+        throw ExportError(QStringLiteral("Unknown export format \"%1\" (one of %2)")
+                              .arg(format_, Exporter::formats().join(QStringLiteral(", "))));
+    exporter->onProgress = onProgress;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw ExportError(QStringLiteral("No temporary folder for the e-mail's attachment"), dir.errorString());
+    const QString base = safeFileName(report.title);
+    exporter->exportToFile(report, dir.filePath(base + QLatin1Char('.') + exporter->format()));
+    std::vector<Attachment> files;
+    const QFileInfoList written = QDir(dir.path()).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo& info : written) {
+        QFile f(info.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            throw ExportError(QStringLiteral("The attachment %1 cannot be read back").arg(info.fileName()), f.errorString());
+        files.push_back({info.fileName(), mimeTypeOf(info.suffix()), f.readAll()});
+    }
+    if (files.empty())
+        throw ExportError(QStringLiteral("The export wrote no file to attach"));
+    return files;
+}
+
+QByteArray MailExporter::compose(const MailMessage& message, const std::vector<Attachment>& files) const
+{
+    const QStringList to = recipients(message.to);
+    if (message.subject.contains(QLatin1Char('\r')) || message.subject.contains(QLatin1Char('\n')))
+        throw ExportError(QStringLiteral("The e-mail's subject must be one line"));
+    const QByteArray boundary = "=_vgn_" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    const QString from = sender();
+    const QByteArray domain = from.section(QLatin1Char('@'), 1).toLatin1();
+    QByteArray m;
+    m += "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
+         QDateTime::currentDateTime().toString(QStringLiteral("t")).toLatin1().replace("UTC", "+0000") + "\r\n";
+    m += "From: " + from.toLatin1() + "\r\n";
+    m += "To: " + to.join(QStringLiteral(", ")).toLatin1() + "\r\n";
+    m += "Subject: " + headerText(message.subject) + "\r\n";
+    m += "Message-ID: <" + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + '.' +
+         QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain + ">\r\n";
+    if (settings_.readConfirmation)
+        m += "Disposition-Notification-To: " + from.toLatin1() + "\r\n";
+    m += "MIME-Version: 1.0\r\n";
+    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    m += "--" + boundary + "\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    m += base64Lines(message.text.toUtf8());
+    for (const Attachment& a : files) {
+        const QByteArray name = isAscii(a.fileName) && !a.fileName.contains(QLatin1Char('"'))
+                                    ? '"' + a.fileName.toLatin1() + '"'
+                                    : "\"" + headerText(a.fileName) + "\"";
+        m += "--" + boundary + "\r\nContent-Type: " + a.mimeType.toLatin1() + "; name=" + name +
+             "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=" + name + "\r\n\r\n";
+        m += base64Lines(a.bytes);
+    }
+    m += "--" + boundary + "--\r\n";
+    return m;
+}
+
+void MailExporter::send(const PreparedReport& report, const MailMessage& message)
+{
+    const QStringList to = recipients(message.to);
+    if (settings_.host.isEmpty())
+        throw ExportError(QStringLiteral("No mail server given"));
+    const QByteArray body = compose(message, attachments(report));
+    const QString where = QStringLiteral("%1:%2").arg(settings_.host).arg(settings_.port);
+
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!initialised)
+        throw ExportError(QStringLiteral("The mail library could not start"));
+    CURL* curl = curl_easy_init();
+    if (!curl)
+        throw ExportError(QStringLiteral("The mail library could not start"));
+    curl_slist* rcpt = nullptr;
+    auto cleanup = qScopeGuard([&] {
+        curl_slist_free_all(rcpt);
+        curl_easy_cleanup(curl);
+    });
+    for (const QString& r : to)
+        rcpt = curl_slist_append(rcpt, ('<' + r.toLatin1() + '>').constData());
+
+    const QString host = settings_.host.contains(QLatin1Char(':')) && !settings_.host.startsWith(QLatin1Char('['))
+                             ? QLatin1Char('[') + settings_.host + QLatin1Char(']')
+                             : settings_.host;
+    const QByteArray url = (QLatin1String(settings_.implicitTls ? "smtps://" : "smtp://") + host + QLatin1Char(':') +
+                            QString::number(settings_.port) + QLatin1Char('/'))
+                               .toUtf8();
+    const QByteArray from = '<' + sender().toLatin1() + '>';
+    const QByteArray user = settings_.user.toUtf8();
+    const QByteArray password = settings_.password.toUtf8();
+    char error[CURL_ERROR_SIZE] = {};
+    Upload upload{&body};
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(body.size()));
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(settings_.timeoutSeconds));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(std::min(settings_.timeoutSeconds, 60)));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    // A password travels only under TLS, except to a server on this machine.
+    const bool login = !settings_.user.isEmpty();
+    curl_easy_setopt(curl, CURLOPT_USE_SSL,
+                     long(login && !settings_.implicitTls && !isLoopback(settings_.host) ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    if (login) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_OK)
+        return;
+    const QString detail = QString::fromUtf8(error[0] ? error : curl_easy_strerror(result)).trimmed();
+    switch (result) {
+    case CURLE_LOGIN_DENIED:
+        throw ExportError(QStringLiteral("The mail server %1 refused the login of %2").arg(where, settings_.user), detail);
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        throw ExportError(QStringLiteral("The mail server %1 cannot be reached").arg(where), detail);
+    case CURLE_OPERATION_TIMEDOUT:
+        throw ExportError(QStringLiteral("The mail server %1 did not answer within %2 s").arg(where).arg(settings_.timeoutSeconds),
+                          detail);
+    case CURLE_USE_SSL_FAILED:
+        throw ExportError(QStringLiteral("The mail server %1 offers no encryption; the login is not sent in clear").arg(where),
+                          detail);
+    default:
+        throw ExportError(QStringLiteral("The mail server %1 did not take the message").arg(where), detail);
+    }
+}
+
+} // namespace vgn::report

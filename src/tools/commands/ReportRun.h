@@ -1,0 +1,25 @@
+// What the report commands share: a layout read (a .fr3 file or a built-in layout), bound to the
+// database and prepared, from the common options (--db, --company, --user and the layout
+// argument); and a progress bar for long exports, drawn only when the output is a terminal.
+#pragma once
+
+#include "report/layout/PreparedReport.h"
+#include "tools/commands/CommandLine.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace vgn::tools {
+
+// Takes the common options out of `args`, which must then hold the layout alone. Throws
+// CommandError for a bad option, PreparationError and the layout reader's errors as they come.
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage);
+
+// A callback that redraws "[#####     ] 3/10" on the error stream when it is a terminal, and
+// does nothing otherwise (logs and pipes stay clean).
+std::function<void(int done, int total)> terminalProgress(QTextStream& err);
+
+// "report mail LAYOUT --to ADDRESS --subject TEXT [--text TEXT] [--format F] ...".
+int reportMailCommand(QStringList args, CommandContext& c);
+
+} // namespace vgn::tools
