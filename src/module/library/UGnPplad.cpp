@@ -5,6 +5,7 @@
 #include "module/library/UGnPplad.h"
 
 #include "data/Field.h"
+#include "data/Param.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/SDataSource.h"
@@ -112,6 +113,7 @@ void TFrmGnPplad::dtsFrmStateChange(data::SDataSource& sender)
         DBEdtCodPpla->setReadOnly(!inserting);
         DBEdtCodPpla->setColor(inserting ? windowColor() : readOnlyColor());
     }
+    followTemplateKey(inserting);
     const int column = suite::TDtmGnLibre::NumeroColumna(DBGFrm, QStringLiteral("COD_PPLA"));
     if (column >= 0) {
         suite::TColumn& c = DBGFrm->column(column);
@@ -119,6 +121,37 @@ void TFrmGnPplad::dtsFrmStateChange(data::SDataSource& sender)
         c.ReadOnly = !inserting;
         DBGFrm->viewport()->update();
     }
+}
+
+void TFrmGnPplad::followTemplateKey(bool inserting)
+{
+    // The graph row and the stages are opened on the shown template's key, and the
+    // after-scroll rule leaves them alone while a template is inserted: emptied here, so
+    // that neither a person nor the post rules reach another template's rows (the post
+    // deletes a graph row switched off), and reopened on the current key afterwards.
+    TDtmGnPplad* pplad = DtmGnPplad;
+    if (!pplad || !pplad->QryGnPplad->isActive())
+        return;
+    const int empresa = suite::ApplicationObject::instance().tag();
+    const data::Field& code = pplad->QryGnPplad->fieldByName(QStringLiteral("COD_PPLA"));
+    const QVariant key = inserting || pplad->QryGnPplad->isEmpty() ? QVariant() : code.value();
+    const auto reopen = [&](SClientDataSet* ds, const char* company, const char* template_, const QVariant& value) {
+        data::Param& p = ds->paramByName(QString::fromLatin1(template_));
+        const bool same = ds->isActive() && p.value() == value &&
+                          ds->paramByName(QString::fromLatin1(company)).value().toInt() == empresa;
+        if (same || (!inserting && !ds->isActive()))
+            return;
+        if (ds->isEditing())
+            ds->cancel();
+        ds->close();
+        ds->paramByName(QString::fromLatin1(company)).setAsSmallInt(empresa);
+        p.setValue(value);
+        ds->open();
+    };
+    reopen(pplad->SClntDtStGnGrpla, "P_COD_EMPR", "P_COD_PPLA", key);
+    // Without the approval flow the stage list is that of template code 0.
+    const bool flad = !inserting && pplad->QryGnPplad->fieldByName(QStringLiteral("MAN_FLAD")).asString() == QLatin1String("S");
+    reopen(pplad->SClntGnDfadc, "COD_EMPR", "COD_PPLA", inserting ? QVariant() : QVariant(flad ? key.toInt() : 0));
 }
 
 void TFrmGnPplad::dtsFrmDataChange(data::SDataSource& sender, data::Field* field)

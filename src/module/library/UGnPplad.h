@@ -195,6 +195,9 @@ private:
     // Sets each control's enabled state in order (data edits also get their colour), then
     // lets pending events run once.
     void HabilitarControles(const QList<QWidget*>& controls, bool f);
+    // Empties the graph and stage datasets while a template is inserted and reopens them on
+    // the current template's key afterwards.
+    void followTemplateKey(bool inserting);
     void pedirCaptura(suite::TVPField& button, const QStringList& lines, bool editing);
 
     std::unique_ptr<QueryGeneration> queryGeneration_;

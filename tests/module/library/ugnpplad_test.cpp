@@ -14,6 +14,7 @@
 #include "suite/widgets/TDBEdit.h"
 #include "suite/widgets/TDBImage.h"
 #include "suite/widgets/TDBMemo.h"
+#include "suite/widgets/TVNavegador.h"
 #include "suite/widgets/TVPField.h"
 #include "suite/widgets/TVelmorDBgrid.h"
 #include "suite/widgets/TVmCmbCodigo.h"
@@ -99,6 +100,8 @@ private slots:
     void stageQueryByExampleNeedsStages();
     void graphImageGoesToTheSavedTemplateOnly();
     void generationFromTheTabFillsMemoAndGrid();
+    void aTemplateThroughTheNavigatorAndItsRefusals();
+    void navigatorKeys();
 };
 
 void UGnPpladTest::createsTheScreenAsDesigned()
@@ -561,6 +564,80 @@ void UGnPpladTest::generationFromTheTabFillsMemoAndGrid()
     };
     QVERIFY(s.VmDBQbeSQLButton->core().click());
     QVERIFY(result->rowCount() > 0);
+}
+
+void UGnPpladTest::aTemplateThroughTheNavigatorAndItsRefusals()
+{
+    ScreenFixture f(backend());
+    f.show(2); // a template with a graph row is shown before the insert
+    auto* nav = f.screen().VNvgdrFrm;
+    nav->btnClick(suite::NavigateBtn::Insert);
+    QCOMPARE(f.plantillas().state(), data::DataSetState::Insert);
+    auto* code = f.find<TDBEdit>("DBEdtCodPpla");
+    auto* name = f.find<TDBEdit>("DBENOM_PPLA");
+    QTest::keyClicks(code, QStringLiteral("77"));
+    QTest::keyClicks(name, QStringLiteral("CONSTANCIA DE PRUEBA"));
+    name->updateRecord();
+    // Workflow with digital signature and tasks online, but no responsible: refused.
+    for (const char* box : {"DBChckBxMAN_FLWT", "DBChckBxMAN_ONLI", "DBChckBxMAN_DGST"})
+        f.find<TDBCheckBox>(box)->click();
+    nav->btnClick(suite::NavigateBtn::Post);
+    QCOMPARE(f.dialogs().texts(),
+             QStringList{"No existe Funcionario Responsable asociado para Firma Digital!!. Verifique"});
+    QCOMPARE(f.plantillas().state(), data::DataSetState::Insert);
+    QCOMPARE(f.db().count(QStringLiteral("GN_PPLAD"), QStringLiteral("COD_PPLA = 77")), 0);
+    f.dialogs().clear();
+    // Without the signature the post goes through, stamped as an insert; the graph row of
+    // the template shown before stays where it is.
+    f.find<TDBCheckBox>("DBChckBxMAN_DGST")->click();
+    nav->btnClick(suite::NavigateBtn::Post);
+    QVERIFY2(f.dialogs().texts().isEmpty(), qPrintable(f.dialogs().texts().join('\n')));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT ACT_ESTA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 77")).toString(),
+             QStringLiteral("A"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT MAN_FLWT FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 77")).toString(),
+             QStringLiteral("S"));
+    QCOMPARE(f.db().count(QStringLiteral("GN_GRPLA"), QStringLiteral("COD_EMPR = 1 AND COD_PPLA = 2")), 1);
+    QVERIFY(code->isReadOnly());
+
+    // Edit, post: stamped as a change.
+    nav->btnClick(suite::NavigateBtn::Edit);
+    QTest::keyClicks(name, QStringLiteral(" II"));
+    name->updateRecord();
+    nav->btnClick(suite::NavigateBtn::Post);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 77"))
+                 .toString()
+                 .trimmed(),
+             QStringLiteral("CONSTANCIA DE PRUEBA II"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT ACT_ESTA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 77")).toString(),
+             QStringLiteral("M"));
+
+    // A template with permissions cannot be deleted; one without can.
+    f.show(1);
+    f.dialogs().pushAnswer(suite::Answer::Yes);
+    nav->btnClick(suite::NavigateBtn::Delete);
+    QVERIFY(f.dialogs().texts().contains(QStringLiteral("La plantilla seleccionada tiene permisos asociados...")));
+    QCOMPARE(f.db().count(QStringLiteral("GN_PPLAD"), QStringLiteral("COD_EMPR = 1 AND COD_PPLA = 1")), 1);
+    f.show(77);
+    f.dialogs().pushAnswer(suite::Answer::Yes);
+    nav->btnClick(suite::NavigateBtn::Delete);
+    QCOMPARE(f.db().count(QStringLiteral("GN_PPLAD"), QStringLiteral("COD_EMPR = 1 AND COD_PPLA = 77")), 0);
+}
+
+void UGnPpladTest::navigatorKeys()
+{
+    ScreenFixture f(backend());
+    TFrmGnPplad& s = f.screen();
+    s.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s));
+    s.DBGFrm->setFocus();
+    QTest::keyClick(s.DBGFrm, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(f.plantillas().recNo(), f.plantillas().recordCount());
+    QTest::keyClick(s.DBGFrm, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(f.plantillas().recNo(), 1);
+    QTest::keyClick(s.DBGFrm, Qt::Key_F2);
+    QCOMPARE(f.plantillas().state(), data::DataSetState::Edit);
+    QTest::keyClick(s.DBGFrm, Qt::Key_Escape);
+    QCOMPARE(f.plantillas().state(), data::DataSetState::Browse);
 }
 
 QTEST_MAIN(UGnPpladTest)
