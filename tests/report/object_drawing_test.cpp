@@ -37,7 +37,7 @@ QString memo(const QString& attributes, const QString& text, int height = 60)
 {
     return QStringLiteral("<TfrxMemoView Name=\"Memo1\" Left=\"20\" Top=\"20\" Width=\"300\" Height=\"%3\" "
                           "Font.Name=\"DejaVu Sans\" Font.Height=\"-16\" ParentFont=\"False\" %1 Text=\"%2\"/>")
-        .arg(attributes, text.toHtmlEscaped())
+        .arg(attributes, text.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")))
         .arg(height);
 }
 
@@ -291,6 +291,57 @@ private slots:
         QVERIFY(inkBox(d.image, d.rect()).right() < d.rect().right());
     }
 
+    void wordBreakFillsLinesAndParagraphGapIndents()
+    {
+        const QString text = QStringLiteral("uno Electroencefalografistas\ndos");
+        auto firstLine = [&](const QString& attributes) {
+            return draw(memo(attributes + QStringLiteral(" Width=\"150\""), text).replace(
+                            QLatin1String("Width=\"300\" "), QString()))
+                .object()
+                .lines.value(0);
+        };
+        QCOMPARE(firstLine(QString()), QStringLiteral("uno"));
+        QVERIFY(firstLine(QStringLiteral("WordBreak=\"True\"")).startsWith(QLatin1String("uno Elec")));
+
+        const Drawn plain = draw(memo(QString(), text));
+        const Drawn gap = draw(memo(QStringLiteral("ParagraphGap=\"30\""), text));
+        QCOMPARE(gap.object().paragraphStarts, (QList<int>{0, 1}));
+        const QRect r = gap.rect();
+        const int lineH = int(gap.object().lineHeight);
+        for (int line = 0; line < 2; ++line) {
+            const QRect band(r.left(), r.top() + 1 + line * lineH, r.width(), lineH);
+            const int shift = inkBox(gap.image, band).left() - inkBox(plain.image, band).left();
+            QVERIFY2(std::abs(shift - 30) <= 1, qPrintable(QString::number(shift))); // every paragraph's first line
+        }
+    }
+
+    void preparedFileKeepsTheLook()
+    {
+        const Drawn d = draw(memo(QStringLiteral("AllowHTMLTags=\"True\" Rotation=\"90\" Underlines=\"True\""
+                                                 " RTLReading=\"True\" ParagraphGap=\"5\" Frame.Typ=\"15\""
+                                                 " Frame.Style=\"fsDouble\" Frame.DropShadow=\"True\""
+                                                 " FillType=\"ftGradient\" Fill.GradientStyle=\"gsVertical\""),
+                                  QStringLiteral("<b>x</b>")) +
+                             QStringLiteral("<TfrxBarCodeView Name=\"Bars\" Left=\"0\" Top=\"100\" Width=\"200\""
+                                            " Height=\"50\" BarType=\"bcCode128\" Text=\"A1\"/>"));
+        QBuffer file;
+        file.open(QIODevice::ReadWrite);
+        d.prepared.save(file);
+        file.seek(0);
+        const PreparedReport back = PreparedReport::load(file);
+        const PreparedObject& a = d.object();
+        const PreparedObject& b = back.pages.at(0).objects.at(0);
+        QCOMPARE(b.html, a.html);
+        QCOMPARE(b.rotation, 90.0);
+        QVERIFY(b.underlines && b.rightToLeft && b.dropShadow);
+        QCOMPARE(b.paragraphGap, 5.0);
+        QCOMPARE(b.sideLines.size(), 4);
+        QCOMPARE(b.sideLines[2].style, FrameStyle::Double);
+        QCOMPARE(b.gradient, GradientStyle::Vertical);
+        QCOMPARE(back.pages.at(0).objects.at(1).image.convertToFormat(QImage::Format_ARGB32),
+                 d.object(1).image.convertToFormat(QImage::Format_ARGB32));
+    }
+
     void highlightConditionsChangeTheLook_data()
     {
         QTest::addColumn<QString>("highlight");
@@ -312,13 +363,17 @@ private slots:
     void highlightChildrenOfNewerFiles()
     {
         const QString view = QStringLiteral(
-            "<TfrxMemoView Name=\"Memo1\" Left=\"20\" Top=\"20\" Width=\"300\" Height=\"40\" Text=\"[5]\">"
+            "<TfrxMemoView Name=\"Memo%1\" Left=\"20\" Top=\"%2\" Width=\"300\" Height=\"40\" Text=\"[%3]\">"
             "<TfrxHighlight Condition=\"Value &#62; 100\" Font.Color=\"255\" Fill.BackColor=\"65535\"/>"
             "<TfrxHighlight Condition=\"&#60;Line#&#62; = 0\" Font.Style=\"1\" ApplyFill=\"False\"/>"
             "</TfrxMemoView>");
-        const std::vector<PreparedObject>& objects = prepareLayout(titleLayout(view)).pages.at(0).objects;
+        const PreparedReport prepared =
+            prepareLayout(titleLayout(view.arg(1).arg(20).arg(5) + view.arg(2).arg(100).arg(500)));
+        const std::vector<PreparedObject>& objects = prepared.pages.at(0).objects;
         QCOMPARE(objects.at(0).font.style, 1);       // second condition holds
         QVERIFY(!objects.at(0).fill.isValid());      // the first does not, the second keeps the fill
+        QCOMPARE(objects.at(1).fill, QColor(255, 255, 0)); // Value is the memo's number: 500 > 100
+        QCOMPARE(objects.at(1).font.color, QColor(255, 0, 0));
     }
 
     void richTextKeepsBoldAndParagraphs()

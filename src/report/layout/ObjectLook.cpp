@@ -203,13 +203,15 @@ void ObjectLook::applyText(const MemoView& memo, Interpreter& in, PreparedObject
     o.rightToLeft = p.boolean(u"RTLReading", false);
     o.paragraphGap = p.number(u"ParagraphGap", 0);
     const bool autoWidth = p.boolean(u"AutoWidth", false);
-    rebreak = rebreak || quarterTurned(o.rotation) || o.paragraphGap != 0 || o.hAlign == HAlign::Block || autoWidth;
+    const bool breakWords = p.boolean(u"WordBreak", false);
+    rebreak = rebreak || quarterTurned(o.rotation) || o.paragraphGap != 0 || o.hAlign == HAlign::Block || autoWidth ||
+              breakWords;
     if (!rebreak || o.text.isEmpty())
         return;
     const double boxWidth = quarterTurned(o.rotation) ? o.rect.height() : o.rect.width();
     o.paragraphStarts.clear();
     o.lines = TextMetrics::breakParagraphs(o.text, o.font, boxWidth - 2 * o.gapX, memo.wordWrap() && !autoWidth,
-                                           o.paragraphGap, &o.paragraphStarts);
+                                           o.paragraphGap, &o.paragraphStarts, breakWords);
     if (autoWidth) {
         // The object takes its widest line; right-aligned text keeps its right edge, centred
         // text its centre.

@@ -19,7 +19,7 @@ public:
     // Frame.Style, Frame.<Side>Line.*, Frame.DropShadow, FillType="ftGradient".
     static void applyFrameAndFill(const View& view, PreparedObject& o);
     // After the memo's text is expanded and broken: Highlight conditions, AllowHTMLTags,
-    // Rotation, Underlines, AutoWidth, ParagraphGap, RTLReading; lines are broken again where
+    // Rotation, Underlines, AutoWidth, WordBreak, ParagraphGap, RTLReading; lines are broken again where
     // these change them. Script errors in a condition pass through.
     static void applyText(const MemoView& memo, Interpreter& in, PreparedObject& o);
     // Transparent and TransparentColor.

@@ -80,7 +80,7 @@ QStringList TextMetrics::breakLines(const QString& text, const PreparedFont& f, 
 }
 
 QStringList TextMetrics::breakParagraphs(const QString& text, const PreparedFont& f, double width, bool wordWrap,
-                                         double firstIndent, QList<int>* starts)
+                                         double firstIndent, QList<int>* starts, bool breakWords)
 {
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -98,7 +98,7 @@ QStringList TextMetrics::breakParagraphs(const QString& text, const PreparedFont
         }
         QTextLayout layout(para, e.font, referenceDevice());
         QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setWrapMode(breakWords ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
         layout.beginLayout();
         for (;;) {

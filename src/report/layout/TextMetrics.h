@@ -20,9 +20,10 @@ public:
     // CR LF or LF. Without word wrap only the paragraph breaks count.
     static QStringList breakLines(const QString& text, const PreparedFont& f, double width, bool wordWrap);
     // As breakLines, with the first line of each paragraph `firstIndent` narrower; `starts`
-    // receives the index of each paragraph's first line.
+    // receives the index of each paragraph's first line. `breakWords` fills every line to its
+    // width, splitting words where the width ends (the memo's WordBreak).
     static QStringList breakParagraphs(const QString& text, const PreparedFont& f, double width, bool wordWrap,
-                                       double firstIndent, QList<int>* starts);
+                                       double firstIndent, QList<int>* starts, bool breakWords = false);
     static double textWidth(const QString& text, const PreparedFont& f);
 };
 
