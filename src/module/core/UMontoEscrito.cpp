@@ -162,7 +162,7 @@ public:
             room.resize(len_);
         else
             room = QString(len_, Qt::Uninitialized);
-        std::memcpy(room.data(), buf_, static_cast<std::size_t>(len_) * sizeof(char16_t));
+        std::memcpy(static_cast<void*>(room.data()), buf_, static_cast<std::size_t>(len_) * sizeof(char16_t));
         return room;
     }
 
