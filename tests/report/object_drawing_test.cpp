@@ -181,6 +181,57 @@ private slots:
         QCOMPARE(d.image.pixelColor(r.left() + 10, r.center().y()), QColor(255, 0, 0));
     }
 
+    // Probes given as fractions of the object's box: the colour expected there.
+    void picturesAndShapesOnPixels_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QPointF>("probe");
+        QTest::addColumn<QColor>("expected");
+        const QString picture = QStringLiteral("<TfrxPictureView Name=\"Pic\" Left=\"20\" Top=\"20\" Width=\"200\""
+                                               " Height=\"200\" %1 Picture.PropData=\"@\"/>");
+        const QColor red(255, 0, 0), white(255, 255, 255), blue(0, 0, 255), black(0, 0, 0);
+        const QString fit = picture.arg("Stretched=\"True\" KeepAspectRatio=\"True\" Center=\"True\"");
+        QTest::newRow("keep aspect: centred band") << fit << QPointF(0.5, 0.5) << red;
+        QTest::newRow("keep aspect: paper above") << fit << QPointF(0.5, 0.1) << white;
+        const QString fill = picture.arg("Stretched=\"True\" KeepAspectRatio=\"False\"");
+        QTest::newRow("stretched to the box") << fill << QPointF(0.5, 0.1) << red;
+        const QString centred = picture.arg("Stretched=\"False\" Center=\"True\"");
+        QTest::newRow("own size, centred") << centred << QPointF(0.5, 0.5) << red;
+        QTest::newRow("own size, centred, corner") << centred << QPointF(0.05, 0.05) << white;
+        const QString corner = picture.arg("Stretched=\"False\" Center=\"False\"");
+        QTest::newRow("own size at the corner") << corner << QPointF(0.05, 0.03) << red;
+        QTest::newRow("own size, nothing in the middle") << corner << QPointF(0.5, 0.5) << white;
+        const QString round = QStringLiteral("<TfrxShapeView Name=\"S\" Left=\"20\" Top=\"20\" Width=\"200\""
+                                             " Height=\"100\" Shape=\"skRoundRectangle\" Fill.BackColor=\"16711680\"/>");
+        QTest::newRow("round rectangle corner") << round << QPointF(0.01, 0.02) << white;
+        QTest::newRow("round rectangle edge") << round << QPointF(0.5, 0.05) << blue;
+        const QString diagonal = QStringLiteral("<TfrxLineView Name=\"L\" Left=\"20\" Top=\"20\" Width=\"100\""
+                                                " Height=\"100\" Diagonal=\"True\" Frame.Width=\"3\"/>");
+        QTest::newRow("diagonal line on its course") << diagonal << QPointF(0.5, 0.5) << black;
+        QTest::newRow("diagonal line off its course") << diagonal << QPointF(0.8, 0.2) << white;
+    }
+    void picturesAndShapesOnPixels()
+    {
+        QFETCH(QString, view);
+        QFETCH(QPointF, probe);
+        QFETCH(QColor, expected);
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        picture.save(&b, "PNG");
+        PictureView holder;
+        holder.setPicture(QStringLiteral("TPngImage"), png);
+        const Drawn d = draw(view.replace(QLatin1String("@"), holder.property(u"Picture.PropData")));
+        const QRectF r = d.object().rect;
+        const QPoint at(int(r.left() + probe.x() * r.width()), int(r.top() + probe.y() * r.height()));
+        const QColor got = d.image.pixelColor(at);
+        QVERIFY2(std::abs(got.red() - expected.red()) + std::abs(got.green() - expected.green()) +
+                         std::abs(got.blue() - expected.blue()) < 90,
+                 qPrintable(got.name()));
+    }
+
     void rotatedTextRunsAlongTheTurn_data()
     {
         QTest::addColumn<int>("rotation");
