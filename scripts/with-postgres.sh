@@ -2,7 +2,9 @@
 # Runs a command with a throwaway PostgreSQL cluster on loopback: started as an
 # unprivileged user in a temporary folder, on a free port, with password
 # authentication; removed afterwards. The command sees VGN_TEST_PG_URL (no password
-# in it) and PGPASSWORD.
+# in it) and PGPASSWORD. The URL's role "vgn" is an ordinary one, as the module's
+# should be on a shared server: it may create databases and owns what it creates, and
+# is no superuser (the cluster's superuser "vgn_admin" only sets it up).
 set -euo pipefail
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
@@ -26,13 +28,15 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-"${run_as[@]}" "$bindir/initdb" -D "$tmp/data" -U vgn --pwfile="$tmp/pwfile" --auth=scram-sha-256 \
+"${run_as[@]}" "$bindir/initdb" -D "$tmp/data" -U vgn_admin --pwfile="$tmp/pwfile" --auth=scram-sha-256 \
   -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 || { cat "$tmp/initdb.log" >&2; exit 1; }
 rm -f "$tmp/pwfile"
 "${run_as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
   -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
   start >/dev/null || { cat "$tmp/server.log" >&2; exit 1; }
 export PGPASSWORD="$password"
+psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U vgn_admin -d postgres \
+  -c "CREATE ROLE vgn LOGIN NOSUPERUSER NOCREATEROLE CREATEDB PASSWORD '$password'" >/dev/null
 export VGN_TEST_PG_URL="postgresql://vgn@127.0.0.1:$port/postgres"
 set +e
 "$@"

@@ -70,13 +70,8 @@ QVariant ApplicationServer::callMethod(const QString& method, QVariantList& argu
         if (call.isEmpty() || call.first().toString().trimmed().isEmpty())
             throw ServerError(QStringLiteral("EjecutarSQL: falta la sentencia"));
         const QString statement = call.first().toString();
-        requireSingleStatement(statement);
         const QVariantList values = call.mid(1);
-        guarded([&] {
-            TransactionGuard transaction(db_);
-            db_.executePositional(statement, values);
-            transaction.commit();
-        });
+        guarded([&] { db_.executeClient(statement, values); });
         arguments[1] = QVariantList();
         arguments[2] = QString();
         return QVariant();

@@ -2,6 +2,7 @@
 
 #include "server/ServerError.h"
 
+#include <QSet>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -25,6 +26,34 @@ void splitHostPort(const QString& text, ConnectionParams& params)
     params.host = t.left(colon);
     params.port = port;
 }
+// libpq's connection keywords a URL may carry besides host, port, user and dbname.
+// Secrets (password, sslpassword) are not among them.
+const QSet<QString>& urlKeywords()
+{
+    static const QSet<QString> keywords = [] {
+        QSet<QString> k;
+        for (const char* word :
+             {"application_name", "fallback_application_name", "connect_timeout", "options", "sslmode",
+              "sslrootcert", "sslcert", "sslkey", "sslcrl", "sslcrldir", "sslsni", "sslcompression",
+              "ssl_min_protocol_version", "ssl_max_protocol_version", "requiressl", "gssencmode", "krbsrvname",
+              "gsslib", "channel_binding", "target_session_attrs", "load_balance_hosts", "keepalives",
+              "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout", "passfile",
+              "service", "hostaddr", "requirepeer", "require_auth"})
+            k.insert(QString::fromLatin1(word));
+        return k;
+    }();
+    return keywords;
+}
+
+// A conninfo value: quoted, with \ and \' escaped, as libpq reads it.
+QString conninfoValue(const QString& value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
 } // namespace
 
 ConnectionParams ConnectionParams::fromLogin(const QString& protocol, const QString& alias, const QString& server,
@@ -66,18 +95,42 @@ ConnectionParams ConnectionParams::fromArgument(const QString& argument)
     params.dialect = Dialect::PostgreSQL;
     params.host = url.host();
     params.port = url.port(-1);
-    params.user = url.userName();
-    params.password = url.password();
-    params.database = url.path().mid(1);
+    params.user = url.userName(QUrl::FullyDecoded);
+    const QString authority = a.mid(a.indexOf(QLatin1String("://")) + 3).section(QLatin1Char('/'), 0, 0)
+                                  .section(QLatin1Char('?'), 0, 0);
+    if (authority.contains(QLatin1Char('@')) && authority.section(QLatin1Char('@'), 0, -2).contains(QLatin1Char(':')))
+        throw ServerError(QStringLiteral("La URL de PostgreSQL no puede llevar la contraseña: se toma de la "
+                                         "variable PGPASSWORD o del archivo ~/.pgpass"));
+    params.database = url.path(QUrl::FullyDecoded).mid(1);
     const QUrlQuery query(url);
-    if (query.hasQueryItem(QStringLiteral("host")))
-        params.host = query.queryItemValue(QStringLiteral("host"));
-    if (query.hasQueryItem(QStringLiteral("port"))) {
-        bool ok = false;
-        params.port = query.queryItemValue(QStringLiteral("port")).toInt(&ok);
-        if (!ok)
-            throw ServerError(QStringLiteral("Puerto no válido en la URL de PostgreSQL"));
+    QStringList options;
+    for (const auto& [rawKey, rawValue] : query.queryItems(QUrl::FullyDecoded)) {
+        const QString key = rawKey.trimmed().toLower();
+        const QString value = rawValue;
+        if (key == QLatin1String("host")) {
+            params.host = value;
+        } else if (key == QLatin1String("port")) {
+            bool ok = false;
+            params.port = value.toInt(&ok);
+            if (!ok || params.port <= 0 || params.port > 65535)
+                throw ServerError(QStringLiteral("Puerto no válido en la URL de PostgreSQL"));
+        } else if (key == QLatin1String("user")) {
+            params.user = value;
+        } else if (key == QLatin1String("dbname")) {
+            params.database = value;
+        } else if (key == QLatin1String("password") || key == QLatin1String("sslpassword")) {
+            throw ServerError(QStringLiteral("La URL de PostgreSQL no puede llevar la contraseña: se toma de la "
+                                             "variable PGPASSWORD o del archivo ~/.pgpass"));
+        } else if (urlKeywords().contains(key)) {
+            // The driver splits its options at ";": a value holding one cannot pass whole.
+            if (value.contains(QLatin1Char(';')))
+                throw ServerError(QStringLiteral("Valor no válido para %1 en la URL de PostgreSQL").arg(key));
+            options << key + QLatin1Char('=') + conninfoValue(value);
+        } else {
+            throw ServerError(QStringLiteral("Opción desconocida en la URL de PostgreSQL: %1").arg(rawKey));
+        }
     }
+    params.options = options.join(QLatin1Char(' '));
     if (params.database.isEmpty())
         throw ServerError(QStringLiteral("La URL de PostgreSQL no nombra la base de datos"));
     return params;

@@ -17,13 +17,17 @@ struct ConnectionParams
     int port = -1;
     QString user;
     QString password; // goes to the driver and nowhere else
-    QString options;  // extra driver options (PostgreSQL conninfo keywords)
+    QString options;  // extra driver options (PostgreSQL conninfo keywords, blank-separated)
+    bool readOnly = false; // open an existing database only to read it; it is never changed
 
     // Protocol "SQLITE": alias is the file. Protocol "PGSQL": server is host[:port], alias the
     // database. Throws ServerError for an unknown protocol or a malformed server text.
     static ConnectionParams fromLogin(const QString& protocol, const QString& alias, const QString& server,
                                     const QString& user, const QString& password);
-    // A file path, or postgresql://[user[:password]@][host][:port]/database[?host=...&port=...].
+    // A file path, or postgresql://[user@][host][:port]/database[?keyword=value&...] with
+    // libpq's connection keywords (sslmode, connect_timeout, application_name, ...). A
+    // password in the URL is refused (it would stand in the process list): it comes from
+    // PGPASSWORD or ~/.pgpass. An unknown keyword is an error.
     static ConnectionParams fromArgument(const QString& argument);
 
     // A description safe to show: never holds the password.

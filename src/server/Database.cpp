@@ -1,9 +1,13 @@
 #include "server/Database.h"
 
+#include "server/DriverHandles.h"
 #include "server/ServerError.h"
 #include "server/SqlText.h"
 
+#include <sqlite3.h>
+
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -13,7 +17,33 @@ namespace vgn::server {
 
 namespace {
 QAtomicInt connectionCounter;
+
+// A database opened only to read must already be one: a missing or empty file would
+// otherwise become a new database.
+void requireExistingSqliteFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw ServerError(QStringLiteral("La base de datos %1 no existe").arg(path));
+    if (!info.isFile())
+        throw ServerError(QStringLiteral("La base de datos %1 no es un archivo").arg(path));
+    if (info.size() == 0)
+        throw ServerError(QStringLiteral("La base de datos %1 está vacía").arg(path));
 }
+
+// No connection loads extensions or registers full-text tokenizers from SQL, and the
+// schema cannot be corrupted through statements.
+void hardenSqlite(sqlite3* handle)
+{
+    if (!handle)
+        return;
+    int unused = 0;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, &unused);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &unused);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &unused);
+    sqlite3_enable_load_extension(handle, 0);
+}
+} // namespace
 
 Database::Database()
     : connectionName_(QStringLiteral("vgn-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
@@ -41,9 +71,15 @@ void Database::open(const ConnectionParams& params)
             db.setUserName(params.user);
         if (!params.password.isEmpty())
             db.setPassword(params.password);
-        db.setConnectOptions(params.options.isEmpty() ? QStringLiteral("connect_timeout=10") : params.options);
+        QString options = params.options;
+        if (!options.contains(QLatin1String("connect_timeout=")))
+            options = (QStringLiteral("connect_timeout=10 ") + options).trimmed();
+        db.setConnectOptions(options);
     } else {
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (params.readOnly)
+            requireExistingSqliteFile(params.database);
+        db.setConnectOptions(params.readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
+                                             : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
     if (!db.open()) {
         const QString detail = db.lastError().text();
@@ -56,9 +92,39 @@ void Database::open(const ConnectionParams& params)
     depth_ = 0;
     doomed_ = false;
     if (params.dialect == Dialect::SQLite) {
+        hardenSqlite(sqliteHandle(db_));
         executePlain(QStringLiteral("PRAGMA foreign_keys = ON"));
-        executePlain(QStringLiteral("PRAGMA journal_mode = WAL"));
+        // Only a database this program writes is switched to write-ahead logging.
+        if (!params.readOnly)
+            executePlain(QStringLiteral("PRAGMA journal_mode = WAL"));
+    } else {
+        warnIfSuperuser();
     }
+    applySessionSettings();
+}
+
+void Database::applySessionSettings()
+{
+    if (params_.dialect != Dialect::PostgreSQL)
+        return;
+    executePlain(QStringLiteral("SET CLIENT_ENCODING TO 'UTF8'"));
+    executePlain(QStringLiteral("SET standard_conforming_strings = on"));
+    executePlain(QStringLiteral("SET DATESTYLE TO 'ISO'"));
+    if (params_.readOnly)
+        executePlain(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+}
+
+void Database::warnIfSuperuser()
+{
+    static QAtomicInt warned;
+    if (warned.loadRelaxed())
+        return;
+    QSqlQuery query(db_);
+    if (query.exec(QStringLiteral("SELECT rolsuper FROM pg_roles WHERE rolname = current_user")) && query.next()
+        && query.value(0).toBool() && warned.testAndSetRelaxed(0, 1))
+        qWarning("Aviso: la conexión a %s usa un rol de superusuario; el módulo debe entrar con un rol propio "
+                 "sin privilegios de superusuario",
+                 qPrintable(params_.describe()));
 }
 
 void Database::close()

@@ -6,6 +6,7 @@
 #include "server/ConnectionParams.h"
 #include "server/ResultSet.h"
 #include "server/SqlText.h"
+#include "server/StatementLimits.h"
 
 #include <QHash>
 #include <memory>
@@ -14,8 +15,16 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace vgn::server {
+
+// The rows of a client's statement as the driver delivered them.
+struct ClientRows
+{
+    QSqlRecord record;
+    std::vector<RowValues> rows;
+};
 
 class Database
 {
@@ -43,6 +52,18 @@ public:
     // Runs a statement that has no parameters.
     void executePlain(const QString& statement);
 
+    // A client's query, held to reading by the database itself: exactly one statement
+    // reaches the server (PostgreSQL: the extended protocol on the driver's connection),
+    // it runs in a read-only transaction (SQLite: query_only and an authorizer that allows
+    // reading only), within the time-out and row/byte limits, and whatever it changed in
+    // the session is undone afterwards. Throws ServerError with a clear text otherwise.
+    ClientRows queryClient(const QString& statement, const QVariantMap& params);
+    // A client's statement that may write (EjecutarSQL): one statement, values bound in
+    // order, within the time-out; no extension loading, attaching or pragmas on SQLite.
+    void executeClient(const QString& statement, const QVariantList& values);
+    const StatementLimits& limits() const { return limits_; }
+    void setLimits(const StatementLimits& limits) { limits_ = limits; }
+
     // Transactions of a user action.
     void begin();
     void commit();
@@ -55,6 +76,12 @@ public:
 
 private:
     void ensureOpen();
+    void applySessionSettings();
+    void warnIfSuperuser();
+    ClientRows queryClientPostgres(const ParsedStatement& parsed, const QVariantList& values);
+    ClientRows queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values);
+    void executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values);
+    void executeClientSqlite(const ParsedStatement& parsed, const QVariantList& values);
     struct Statement
     {
         ParsedStatement parsed;
@@ -65,6 +92,7 @@ private:
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
 
     ConnectionParams params_;
+    StatementLimits limits_ = StatementLimits::fromEnvironment();
     QString connectionName_;
     QSqlDatabase db_;
     int depth_ = 0;

@@ -99,7 +99,6 @@ ResultSet Provider::open(Database& db, const QString& clientStatement, const QVa
     if (!clientStatement.trimmed().isEmpty()) {
         if (!def_.acceptsClientStatement)
             throw ServerError(QStringLiteral("El proveedor %1 no admite sentencias del cliente").arg(def_.name));
-        requireSingleReadOnlyStatement(clientStatement);
         statement = stripTrailingSemicolon(clientStatement);
     }
     if (statement.trimmed().isEmpty())
@@ -110,14 +109,34 @@ ResultSet Provider::open(Database& db, const QString& clientStatement, const QVa
         bound.insert(QStringLiteral("VGN_EMPRESA_ACTUAL"), company);
     if (def_.wrap)
         statement = def_.wrap(statement, companyFilter);
+    if (!clientStatement.trimmed().isEmpty()) {
+        // The client's text runs under the database's own read-only guard.
+        ClientRows client = db.queryClient(statement, bound);
+        size_t next = 0;
+        return read(client.record, statement, [&](RowValues& row) {
+            if (next >= client.rows.size())
+                return false;
+            row = std::move(client.rows[next++]);
+            return true;
+        });
+    }
     QSqlQuery& query = db.execute(statement, bound);
-    return read(query, statement);
+    const int n = query.record().count();
+    ResultSet result = read(query.record(), statement, [&](RowValues& row) {
+        if (!query.next())
+            return false;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(query.value(i));
+        return true;
+    });
+    query.finish();
+    return result;
 }
 
-QList<ColumnInfo> Provider::describe(QSqlQuery& query) const
+QList<ColumnInfo> Provider::describe(const QSqlRecord& record) const
 {
     QList<ColumnInfo> columns;
-    const QSqlRecord record = query.record();
     const TableDef* table = Schema::instance().table(def_.table);
     const QStringList keys = keyColumns();
     const int n = record.count();
@@ -145,7 +164,8 @@ QList<ColumnInfo> Provider::describe(QSqlQuery& query) const
     return columns;
 }
 
-ResultSet Provider::read(QSqlQuery& query, const QString& statement) const
+ResultSet Provider::read(const QSqlRecord& record, const QString& statement,
+                         const std::function<bool(RowValues&)>& nextRow) const
 {
     ResultSet result;
     // The columns of a statement do not change between requests: described once.
@@ -153,7 +173,7 @@ ResultSet Provider::read(QSqlQuery& query, const QString& statement) const
     if (cached == columnCache_.constEnd()) {
         if (columnCache_.size() >= 256)
             columnCache_.clear();
-        cached = columnCache_.insert(statement, describe(query));
+        cached = columnCache_.insert(statement, describe(record));
     }
     result.columns = *cached;
     const int n = result.columns.size();
@@ -165,11 +185,12 @@ ResultSet Provider::read(QSqlQuery& query, const QString& statement) const
         guessed[i] = cached->at(i).type == ColumnType::String && Schema::instance().anyColumn(result.columns[i].name) == nullptr;
         anyGuessed = anyGuessed || guessed[i];
     }
-    while (query.next()) {
+    for (;;) {
         RowValues row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            QVariant v = query.value(i);
+        if (!nextRow(row))
+            break;
+        for (int i = 0; i < n && i < row.size(); ++i) {
+            QVariant& v = row[i];
             if (anyGuessed && guessed[i] && !v.isNull()) {
                 switch (v.typeId()) {
                 case QMetaType::LongLong:
@@ -181,11 +202,10 @@ ResultSet Provider::read(QSqlQuery& query, const QString& statement) const
                 }
                 guessed[i] = false;
             }
-            row.emplace_back(normalise(std::move(v), result.columns[i].type));
+            v = normalise(std::move(v), result.columns[i].type);
         }
         result.rows.push_back(std::move(row));
     }
-    query.finish();
     return result;
 }
 

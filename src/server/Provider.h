@@ -42,8 +42,10 @@ public:
 
 private:
     QStringList keyColumns() const;
-    QList<ColumnInfo> describe(QSqlQuery& query) const;
-    ResultSet read(QSqlQuery& query, const QString& statement) const;
+    QList<ColumnInfo> describe(const QSqlRecord& record) const;
+    // Reads rows until `nextRow` has no more, typing and shaping every value.
+    ResultSet read(const QSqlRecord& record, const QString& statement,
+                   const std::function<bool(RowValues&)>& nextRow) const;
 
     ProviderDef def_;
     mutable QHash<QString, QList<ColumnInfo>> columnCache_; // by statement text

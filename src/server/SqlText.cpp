@@ -11,104 +11,141 @@ namespace {
 bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
 bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
 
-// Walks a statement, calling `code` for every character outside literals and comments
-// (with its index) and reporting literal/comment spans through `skipped`.
-template <typename CodeFn>
-void scan(const QString& s, CodeFn code)
+// Index just past a quoted run that opened at `i` with `quote` and closes on the same
+// character (doubled to stand for itself); `backslash` also lets "\x" stand for x.
+int skipQuoted(const QString& s, int i, QChar quote, bool backslash)
 {
     const int n = s.size();
-    int i = 0;
+    ++i;
     while (i < n) {
         const QChar c = s.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            const QChar quote = c;
-            ++i;
-            while (i < n) {
-                if (s.at(i) == quote) {
-                    if (i + 1 < n && s.at(i + 1) == quote) {
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
+        if (backslash && c == QLatin1Char('\\')) {
+            i += 2;
+            continue;
+        }
+        if (c == quote) {
+            if (i + 1 < n && s.at(i + 1) == quote) {
+                i += 2;
+                continue;
             }
-            ++i;
-            code(-1, QChar(QLatin1Char(' ')));
-            continue;
+            return i + 1;
         }
-        if (c == QLatin1Char('-') && i + 1 < n && s.at(i + 1) == QLatin1Char('-')) {
-            while (i < n && s.at(i) != QLatin1Char('\n'))
-                ++i;
-            code(-1, QChar(QLatin1Char(' ')));
-            continue;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && s.at(i + 1) == QLatin1Char('*')) {
-            i += 2;
-            while (i + 1 < n && !(s.at(i) == QLatin1Char('*') && s.at(i + 1) == QLatin1Char('/')))
-                ++i;
-            i += 2;
-            code(-1, QChar(QLatin1Char(' ')));
-            continue;
-        }
-        if (!code(i, c))
-            return;
         ++i;
+    }
+    return n;
+}
+
+// PostgreSQL's $tag$ ... $tag$: the length of the opening tag at `i`, or 0 when `i` does
+// not open one (a "$" inside a name or a $1 placeholder does not).
+int dollarTagLength(const QString& s, int i)
+{
+    if (i > 0 && isIdentChar(s.at(i - 1)))
+        return 0;
+    int j = i + 1;
+    if (j < s.size() && s.at(j) != QLatin1Char('$')) {
+        if (!isIdentStart(s.at(j)))
+            return 0;
+        while (j < s.size() && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_')))
+            ++j;
+    }
+    if (j >= s.size() || s.at(j) != QLatin1Char('$'))
+        return 0;
+    return j - i + 1;
+}
+
+// Walks a statement as `dialect` reads it, calling `code(index, char)` for every
+// character outside literals and comments (index -1 and a blank stand for a literal or
+// comment) and `name(text)` for the text of every quoted name. `code` returns false to stop.
+template <typename CodeFn, typename NameFn>
+void scan(const QString& s, Dialect dialect, CodeFn code, NameFn name)
+{
+    const bool pg = dialect == Dialect::PostgreSQL;
+    const int n = s.size();
+    int i = 0;
+    auto literal = [&](int end) {
+        i = end;
+        return code(-1, QChar(QLatin1Char(' ')));
+    };
+    while (i < n) {
+        const QChar c = s.at(i);
+        const QChar next = i + 1 < n ? s.at(i + 1) : QChar();
+        const bool wordBefore = i > 0 && isIdentChar(s.at(i - 1));
+        bool go = true;
+        if (c == QLatin1Char('\'')) {
+            go = literal(skipQuoted(s, i, c, false));
+        } else if (pg && !wordBefore && (c == QLatin1Char('E') || c == QLatin1Char('e')) && next == QLatin1Char('\'')) {
+            go = literal(skipQuoted(s, i + 1, next, true));
+        } else if (pg && !wordBefore && (c == QLatin1Char('U') || c == QLatin1Char('u')) && next == QLatin1Char('&')
+                   && i + 2 < n && s.at(i + 2) == QLatin1Char('"')) {
+            // A name spelled with escapes cannot be checked against the word list.
+            const int end = skipQuoted(s, i + 2, QLatin1Char('"'), false);
+            name(QStringLiteral("U&"));
+            go = literal(end);
+        } else if (c == QLatin1Char('"') || (!pg && c == QLatin1Char('`'))) {
+            const int end = skipQuoted(s, i, c, false);
+            name(s.mid(i + 1, std::max(0, end - i - 2)));
+            go = literal(end);
+        } else if (!pg && c == QLatin1Char('[')) {
+            const int close = s.indexOf(QLatin1Char(']'), i + 1);
+            const int end = close < 0 ? n : close + 1;
+            name(s.mid(i + 1, std::max(0, end - i - 2)));
+            go = literal(end);
+        } else if (pg && c == QLatin1Char('$') && dollarTagLength(s, i) > 0) {
+            const int tagLength = dollarTagLength(s, i);
+            const QString tag = s.mid(i, tagLength);
+            const int close = s.indexOf(tag, i + tagLength);
+            go = literal(close < 0 ? n : close + tagLength);
+        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            int j = i;
+            while (j < n && s.at(j) != QLatin1Char('\n'))
+                ++j;
+            go = literal(j);
+        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            int depth = 1;
+            int j = i + 2;
+            while (j < n && depth > 0) {
+                if (s.at(j) == QLatin1Char('*') && j + 1 < n && s.at(j + 1) == QLatin1Char('/')) {
+                    --depth;
+                    j += 2;
+                } else if (pg && s.at(j) == QLatin1Char('/') && j + 1 < n && s.at(j + 1) == QLatin1Char('*')) {
+                    ++depth;
+                    j += 2;
+                } else {
+                    ++j;
+                }
+            }
+            go = literal(j);
+        } else {
+            go = code(i, c);
+            ++i;
+        }
+        if (!go)
+            return;
     }
 }
 
-// The statement's code with literals and comments reduced to blanks, upper-cased.
-QString codeOnly(const QString& s)
+struct StatementCode
 {
-    QString out;
-    out.reserve(s.size());
-    scan(s, [&](int, QChar c) {
-        out.append(c.toUpper());
-        return true;
-    });
+    QString code;      // upper-cased, literals and comments reduced to blanks
+    QStringList names; // quoted names, upper-cased
+};
+
+StatementCode codeOf(const QString& s, Dialect dialect)
+{
+    StatementCode out;
+    out.code.reserve(s.size());
+    scan(
+        s, dialect,
+        [&](int, QChar c) {
+            out.code.append(c.toUpper());
+            return true;
+        },
+        [&](const QString& name) { out.names.append(name.toUpper()); });
     return out;
 }
 
-} // namespace
-
-ParsedStatement parseParameters(const QString& statement)
+void requireSingle(const QString& code)
 {
-    ParsedStatement result;
-    if (!statement.contains(QLatin1Char(':'))) {
-        result.sql = statement;
-        return result;
-    }
-    result.sql.reserve(statement.size());
-    const int n = statement.size();
-    int copied = 0;
-    int skipUntil = -1;
-    scan(statement, [&](int i, QChar c) {
-        if (i < 0 || i < skipUntil)
-            return true;
-        if (c != QLatin1Char(':'))
-            return true;
-        const bool castBefore = i > 0 && statement.at(i - 1) == QLatin1Char(':');
-        const bool castAfter = i + 1 < n && statement.at(i + 1) == QLatin1Char(':');
-        if (castBefore || castAfter || i + 1 >= n || !isIdentStart(statement.at(i + 1)))
-            return true;
-        int j = i + 1;
-        while (j < n && isIdentChar(statement.at(j)))
-            ++j;
-        result.sql.append(QStringView(statement).mid(copied, i - copied));
-        result.sql.append(QLatin1Char('?'));
-        result.parameters.append(statement.mid(i + 1, j - i - 1));
-        result.upperParameters.append(result.parameters.last().toUpper());
-        copied = j;
-        skipUntil = j;
-        return true;
-    });
-    result.sql.append(QStringView(statement).mid(copied));
-    return result;
-}
-
-void requireSingleStatement(const QString& statement)
-{
-    const QString code = codeOnly(statement);
     const int semi = code.indexOf(QLatin1Char(';'));
     if (semi >= 0 && !code.mid(semi + 1).trimmed().isEmpty())
         throw ServerError(QStringLiteral("Sentencia rechazada: solo se admite una sentencia por petición"));
@@ -116,21 +153,43 @@ void requireSingleStatement(const QString& statement)
         throw ServerError(QStringLiteral("Sentencia rechazada: la sentencia está vacía"));
 }
 
-void requireSingleReadOnlyStatement(const QString& statement)
+// Words that write, change the session, wait, or reach files, programs or other servers.
+const QSet<QString>& refusedWords()
 {
-    requireSingleStatement(statement);
-    const QString code = codeOnly(statement);
-    static const QSet<QString> writing = {
-        QStringLiteral("INSERT"), QStringLiteral("UPDATE"),   QStringLiteral("DELETE"), QStringLiteral("MERGE"),
-        QStringLiteral("DROP"),   QStringLiteral("ALTER"),    QStringLiteral("CREATE"), QStringLiteral("REPLACE"),
-        QStringLiteral("TRUNCATE"), QStringLiteral("GRANT"),  QStringLiteral("REVOKE"), QStringLiteral("ATTACH"),
-        QStringLiteral("DETACH"), QStringLiteral("PRAGMA"),   QStringLiteral("VACUUM"), QStringLiteral("REINDEX"),
-        QStringLiteral("COPY"),   QStringLiteral("INTO"),     QStringLiteral("CALL"),   QStringLiteral("DO"),
-        QStringLiteral("LOCK"),   QStringLiteral("LISTEN"),   QStringLiteral("NOTIFY"), QStringLiteral("SET"),
-        QStringLiteral("LOAD_EXTENSION"), QStringLiteral("PG_SLEEP"), QStringLiteral("PG_TERMINATE_BACKEND"),
-        QStringLiteral("PG_CANCEL_BACKEND"), QStringLiteral("LO_IMPORT"), QStringLiteral("LO_EXPORT"),
-        QStringLiteral("PG_READ_FILE"), QStringLiteral("PG_READ_BINARY_FILE"), QStringLiteral("DBLINK"),
-        QStringLiteral("SETVAL"), QStringLiteral("NEXTVAL")};
+    static const QSet<QString> words = [] {
+        QSet<QString> w;
+        for (const char* word :
+             {"INSERT", "UPDATE", "DELETE", "MERGE", "UPSERT", "DROP", "ALTER", "CREATE", "REPLACE", "TRUNCATE",
+              "GRANT", "REVOKE", "ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX", "ANALYZE", "COPY", "INTO",
+              "CALL", "DO", "EXECUTE", "PREPARE", "DEALLOCATE", "DISCARD", "RESET", "LOCK", "LISTEN", "NOTIFY",
+              "UNLISTEN", "SET", "SET_CONFIG", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "SECURITY",
+              "LOAD", "LOAD_EXTENSION", "FTS3_TOKENIZER", "READFILE", "WRITEFILE", "PG_SLEEP",
+              "PG_SLEEP_FOR", "PG_SLEEP_UNTIL", "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "PG_RELOAD_CONF",
+              "PG_ROTATE_LOGFILE", "LO_IMPORT", "LO_EXPORT", "LO_CREATE", "LO_UNLINK", "LO_FROM_BYTEA", "LO_PUT",
+              "LOWRITE", "PG_READ_FILE", "PG_READ_BINARY_FILE", "PG_LS_DIR", "PG_STAT_FILE", "PG_FILE_WRITE",
+              "DBLINK", "DBLINK_EXEC", "DBLINK_CONNECT", "SETVAL", "NEXTVAL", "QUERY_TO_XML",
+              "QUERY_TO_XMLSCHEMA", "QUERY_TO_XML_AND_XMLSCHEMA", "CURSOR_TO_XML", "PG_ADVISORY_LOCK",
+              "PG_ADVISORY_LOCK_SHARED", "PG_ADVISORY_XACT_LOCK", "PG_TRY_ADVISORY_LOCK", "PG_NOTIFY",
+              "PG_LOGICAL_EMIT_MESSAGE", "PG_CREATE_RESTORE_POINT", "PG_SWITCH_WAL", "PG_PROMOTE",
+              "U&"})
+            w.insert(QString::fromLatin1(word));
+        return w;
+    }();
+    return words;
+}
+
+void requireReadOnlyWords(const StatementCode& statement)
+{
+    auto refuse = [](const QString& word) {
+        if (refusedWords().contains(word))
+            throw ServerError(
+                QStringLiteral("Sentencia rechazada: solo se admiten consultas de lectura (%1)").arg(word));
+    };
+    for (const QString& name : statement.names) {
+        refuse(name.trimmed());
+        for (const QString& part : name.split(QLatin1Char('.')))
+            refuse(part.trimmed());
+    }
     QString first;
     QString word;
     auto flush = [&]() {
@@ -138,12 +197,10 @@ void requireSingleReadOnlyStatement(const QString& statement)
             return;
         if (first.isEmpty())
             first = word;
-        if (writing.contains(word))
-            throw ServerError(QStringLiteral("Sentencia rechazada: solo se admiten consultas de lectura (%1)")
-                                  .arg(word));
+        refuse(word);
         word.clear();
     };
-    for (QChar c : code) {
+    for (QChar c : statement.code) {
         if (isIdentChar(c))
             word.append(c);
         else
@@ -152,6 +209,68 @@ void requireSingleReadOnlyStatement(const QString& statement)
     flush();
     if (first != QLatin1String("SELECT") && first != QLatin1String("WITH") && first != QLatin1String("VALUES"))
         throw ServerError(QStringLiteral("Sentencia rechazada: solo se admiten consultas de lectura"));
+}
+
+} // namespace
+
+ParsedStatement parseParameters(const QString& statement, Dialect dialect)
+{
+    ParsedStatement result;
+    if (!statement.contains(QLatin1Char(':'))) {
+        result.sql = statement;
+        result.numberedSql = statement;
+        return result;
+    }
+    result.sql.reserve(statement.size());
+    const int n = statement.size();
+    int copied = 0;
+    int skipUntil = -1;
+    scan(
+        statement, dialect,
+        [&](int i, QChar c) {
+            if (i < 0 || i < skipUntil)
+                return true;
+            if (c != QLatin1Char(':'))
+                return true;
+            const bool castBefore = i > 0 && statement.at(i - 1) == QLatin1Char(':');
+            const bool castAfter = i + 1 < n && statement.at(i + 1) == QLatin1Char(':');
+            if (castBefore || castAfter || i + 1 >= n || !isIdentStart(statement.at(i + 1)))
+                return true;
+            int j = i + 1;
+            while (j < n && isIdentChar(statement.at(j)))
+                ++j;
+            const QStringView before = QStringView(statement).mid(copied, i - copied);
+            result.sql.append(before);
+            result.sql.append(QLatin1Char('?'));
+            result.numberedSql.append(before);
+            result.numberedSql.append(QLatin1Char('$') + QString::number(result.parameters.size() + 1));
+            result.parameters.append(statement.mid(i + 1, j - i - 1));
+            result.upperParameters.append(result.parameters.last().toUpper());
+            copied = j;
+            skipUntil = j;
+            return true;
+        },
+        [](const QString&) {});
+    result.sql.append(QStringView(statement).mid(copied));
+    result.numberedSql.append(QStringView(statement).mid(copied));
+    return result;
+}
+
+void requireSingleStatement(const QString& statement)
+{
+    // Both readings must agree that there is one statement: a text that is one statement
+    // only for one database is not sent to either.
+    requireSingle(codeOf(statement, Dialect::PostgreSQL).code);
+    requireSingle(codeOf(statement, Dialect::SQLite).code);
+}
+
+void requireSingleReadOnlyStatement(const QString& statement)
+{
+    for (Dialect dialect : {Dialect::PostgreSQL, Dialect::SQLite}) {
+        const StatementCode code = codeOf(statement, dialect);
+        requireSingle(code.code);
+        requireReadOnlyWords(code);
+    }
 }
 
 } // namespace vgn::server

@@ -1,7 +1,12 @@
 // Reading statement texts the way the server needs to: named parameters (":NAME",
 // in order of appearance, outside literals and comments) become positional
 // placeholders, and a client's statement can be checked to be one read-only query.
+// The reader knows the literal forms of both databases: '' strings, E'' escape strings
+// and $tag$ quotes (PostgreSQL), "", [] and `` identifiers (SQLite), nested comments
+// (PostgreSQL) and flat ones (SQLite).
 #pragma once
+
+#include "server/ConnectionParams.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,19 +16,21 @@ namespace vgn::server {
 struct ParsedStatement
 {
     QString sql;            // the statement with every :NAME replaced by ?
+    QString numberedSql;    // the same with $1, $2, ... (PostgreSQL's own placeholders)
     QStringList parameters; // the names in order of appearance (a name may repeat)
     QStringList upperParameters; // the same names in upper case
 };
 
 // Never fails: text it cannot read as SQL passes through for the database to refuse.
-ParsedStatement parseParameters(const QString& statement);
+ParsedStatement parseParameters(const QString& statement, Dialect dialect = Dialect::PostgreSQL);
 
 // Throws ServerError unless `statement` is exactly one statement (a trailing ";" and
-// blanks or comments after it are allowed).
+// blanks or comments after it are allowed) as both databases read it.
 void requireSingleStatement(const QString& statement);
 
 // Throws ServerError unless `statement` is one statement that only reads: it starts with
-// SELECT or WITH and holds no word that writes or changes the database outside literals.
+// SELECT, WITH or VALUES and holds no word that writes, changes the session or reaches
+// outside the database, neither in its code nor as a quoted name.
 void requireSingleReadOnlyStatement(const QString& statement);
 
 } // namespace vgn::server

@@ -1,0 +1,473 @@
+// Client statements on a Database: what makes a client's text unable to do more than
+// the caller allowed, whatever it holds.
+#include "server/Database.h"
+
+#include "server/DriverHandles.h"
+#include "server/ServerError.h"
+#include "server/SqlText.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlField>
+
+#include <memory>
+
+namespace vgn::server {
+
+namespace {
+
+[[noreturn]] void timedOut(const StatementLimits& limits)
+{
+    throw ServerError(QStringLiteral("La consulta superó el tiempo máximo de %1 s y fue cancelada")
+                          .arg(limits.timeoutMs / 1000.0));
+}
+
+// Counts what a client statement returns and stops it at the limits.
+class RowBudget
+{
+public:
+    explicit RowBudget(const StatementLimits& limits) : limits_(limits) {}
+    void add(const RowValues& row)
+    {
+        if (++rows_ > limits_.maxRows)
+            throw ServerError(
+                QStringLiteral("La consulta devuelve más de %1 filas (límite VGN_MAX_ROWS)").arg(limits_.maxRows));
+        for (const QVariant& v : row) {
+            switch (v.typeId()) {
+            case QMetaType::QString: bytes_ += 2 * static_cast<const QString*>(v.constData())->size(); break;
+            case QMetaType::QByteArray: bytes_ += static_cast<const QByteArray*>(v.constData())->size(); break;
+            default: bytes_ += 16; break;
+            }
+        }
+        if (bytes_ > limits_.maxBytes)
+            throw ServerError(QStringLiteral("La consulta devuelve más de %1 bytes (límite VGN_MAX_BYTES)")
+                                  .arg(limits_.maxBytes));
+    }
+
+private:
+    const StatementLimits& limits_;
+    qint64 rows_ = 0;
+    qint64 bytes_ = 0;
+};
+
+// --- PostgreSQL ---------------------------------------------------------------------
+
+struct ResultDeleter
+{
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+QString errorText(PGconn* conn, const PGresult* result)
+{
+    const char* text = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    return QString::fromUtf8(text ? text : PQerrorMessage(conn)).trimmed();
+}
+
+bool isCancelled(const PGresult* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state && qstrcmp(state, "57014") == 0;
+}
+
+void runOwn(PGconn* conn, const char* sql)
+{
+    Result r(PQexec(conn, sql));
+    const ExecStatusType status = PQresultStatus(r.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, r.get()));
+}
+
+// Values travel as text (binary for byte arrays); the server takes each parameter's type
+// from where it stands in the statement.
+struct PgValues
+{
+    std::vector<QByteArray> texts;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+
+    explicit PgValues(const QVariantList& values)
+    {
+        texts.reserve(values.size());
+        for (const QVariant& v : values) {
+            int format = 0;
+            QByteArray text;
+            if (!v.isNull()) {
+                switch (v.typeId()) {
+                case QMetaType::Bool: text = v.toBool() ? "t" : "f"; break;
+                case QMetaType::QDateTime: text = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8(); break;
+                case QMetaType::QDate: text = v.toDate().toString(Qt::ISODate).toUtf8(); break;
+                case QMetaType::QTime: text = v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toUtf8(); break;
+                case QMetaType::QByteArray: text = v.toByteArray(); format = 1; break;
+                case QMetaType::Double: text = QByteArray::number(v.toDouble(), 'g', 17); break;
+                default: text = v.toString().toUtf8(); break;
+                }
+            }
+            texts.push_back(text);
+            formats.push_back(format);
+            lengths.push_back(static_cast<int>(text.size()));
+        }
+        for (size_t i = 0; i < texts.size(); ++i)
+            pointers.push_back(values[static_cast<int>(i)].isNull() ? nullptr : texts[i].constData());
+    }
+    int count() const { return static_cast<int>(texts.size()); }
+};
+
+QMetaType metaTypeOf(Oid type)
+{
+    switch (type) {
+    case 16: return QMetaType(QMetaType::Bool);
+    case 20: return QMetaType(QMetaType::LongLong);
+    case 21: return QMetaType(QMetaType::Short);
+    case 23: return QMetaType(QMetaType::Int);
+    case 26: return QMetaType(QMetaType::UInt);
+    case 700:
+    case 701:
+    case 1700: return QMetaType(QMetaType::Double);
+    case 17: return QMetaType(QMetaType::QByteArray);
+    case 1082: return QMetaType(QMetaType::QDate);
+    case 1083: return QMetaType(QMetaType::QTime);
+    case 1114:
+    case 1184: return QMetaType(QMetaType::QDateTime);
+    default: return QMetaType(QMetaType::QString);
+    }
+}
+
+QVariant valueOf(const PGresult* r, int row, int column, QMetaType type)
+{
+    if (PQgetisnull(r, row, column))
+        return QVariant(type);
+    const char* raw = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (type.id()) {
+    case QMetaType::Bool: return QVariant(raw[0] == 't');
+    case QMetaType::LongLong: return QVariant(QByteArray(raw, length).toLongLong());
+    case QMetaType::Short: return QVariant(static_cast<short>(QByteArray(raw, length).toShort()));
+    case QMetaType::Int: return QVariant(QByteArray(raw, length).toInt());
+    case QMetaType::UInt: return QVariant(QByteArray(raw, length).toUInt());
+    case QMetaType::Double: return QVariant(QByteArray(raw, length).toDouble());
+    case QMetaType::QByteArray: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &size);
+        QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    case QMetaType::QDate: return QVariant(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate));
+    case QMetaType::QTime: return QVariant(QTime::fromString(QString::fromLatin1(raw, length).left(12), Qt::ISODateWithMs));
+    case QMetaType::QDateTime: {
+        QString text = QString::fromLatin1(raw, length);
+        text.replace(10, 1, QLatin1Char('T'));
+        // Microseconds are cut to the milliseconds a QDateTime holds.
+        const int dot = text.indexOf(QLatin1Char('.'));
+        if (dot > 0) {
+            int end = dot + 1;
+            while (end < text.size() && text.at(end).isDigit())
+                ++end;
+            text = text.left(qMin(end, dot + 4)) + text.mid(end);
+        }
+        const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+        return QVariant(text.size() > 23 ? dt.toLocalTime() : dt);
+    }
+    default: return QVariant(QString::fromUtf8(raw, length));
+    }
+}
+
+// Sends one statement through the extended protocol (which refuses a second one) and
+// hands every row to `onRow` as it arrives, so limits stop it without holding it whole.
+template <typename RowFn>
+void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const StatementLimits& limits,
+             QSqlRecord* record, RowFn onRow)
+{
+    const QByteArray text = sql.toUtf8();
+    if (!PQsendQueryParams(conn, text.constData(), values.count(), nullptr, values.pointers.data(),
+                           values.lengths.data(), values.formats.data(), 0))
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, nullptr));
+    PQsetSingleRowMode(conn);
+    QString error;
+    bool cancelled = false;
+    bool described = false;
+    bool stopped = false;
+    std::exception_ptr failure;
+    while (PGresult* raw = PQgetResult(conn)) {
+        Result r(raw);
+        if (stopped)
+            continue; // the rest is drained after a cancel
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+            const int columns = PQnfields(raw);
+            std::vector<QMetaType> types(columns);
+            for (int c = 0; c < columns; ++c)
+                types[c] = metaTypeOf(PQftype(raw, c));
+            if (!described && record) {
+                for (int c = 0; c < columns; ++c) {
+                    QSqlField field(QString::fromUtf8(PQfname(raw, c)), types[c]);
+                    const int modifier = PQfmod(raw, c);
+                    if ((PQftype(raw, c) == 1043 || PQftype(raw, c) == 1042) && modifier > 4)
+                        field.setLength(modifier - 4);
+                    record->append(field);
+                }
+                described = true;
+            }
+            try {
+                for (int row = 0; row < PQntuples(raw); ++row) {
+                    RowValues values;
+                    values.reserve(columns);
+                    for (int c = 0; c < columns; ++c)
+                        values.append(valueOf(raw, row, c, types[c]));
+                    onRow(std::move(values));
+                }
+            } catch (...) {
+                failure = std::current_exception();
+                stopped = true;
+                if (PGcancel* cancel = PQgetCancel(conn)) {
+                    char buffer[256];
+                    PQcancel(cancel, buffer, sizeof buffer);
+                    PQfreeCancel(cancel);
+                }
+            }
+        } else if (status != PGRES_COMMAND_OK) {
+            if (error.isEmpty()) {
+                error = errorText(conn, raw);
+                cancelled = isCancelled(raw);
+            }
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (cancelled)
+        timedOut(limits);
+    if (!error.isEmpty())
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), error);
+}
+
+// --- SQLite -------------------------------------------------------------------------
+
+struct SqliteWatch
+{
+    QDeadlineTimer deadline;
+    bool expired = false;
+    bool writing = false; // EjecutarSQL: changes allowed, the rest of the guard holds
+};
+
+int stopWhenLate(void* context)
+{
+    auto* watch = static_cast<SqliteWatch*>(context);
+    if (watch->deadline.hasExpired()) {
+        watch->expired = true;
+        return 1;
+    }
+    return 0;
+}
+
+bool refusedFunction(const char* name)
+{
+    if (!name)
+        return false;
+    for (const char* refused : {"load_extension", "fts3_tokenizer", "readfile", "writefile", "edit", "fts5"})
+        if (qstricmp(name, refused) == 0)
+            return true;
+    return false;
+}
+
+// What a client's statement may do on SQLite, asked by SQLite as the statement is
+// compiled: reading (and, for EjecutarSQL, changing rows); never attaching, pragmas,
+// schema changes, transactions or the functions that reach outside the database.
+int allowClientAction(void* context, int action, const char* first, const char* second, const char*, const char*)
+{
+    const auto* watch = static_cast<const SqliteWatch*>(context);
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE: return SQLITE_OK;
+    case SQLITE_FUNCTION: return refusedFunction(second) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        return watch->writing && first && qstrnicmp(first, "sqlite_", 7) != 0 ? SQLITE_OK : SQLITE_DENY;
+    default: return SQLITE_DENY;
+    }
+}
+
+// Installs the guard on the native connection for one client statement.
+class SqliteGuard
+{
+public:
+    SqliteGuard(sqlite3* handle, const StatementLimits& limits, bool writing) : handle_(handle)
+    {
+        if (!handle_)
+            throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+        watch_.deadline = QDeadlineTimer(limits.timeoutMs);
+        watch_.writing = writing;
+        if (!writing)
+            sqlite3_exec(handle_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+        sqlite3_progress_handler(handle_, 1000, stopWhenLate, &watch_);
+        sqlite3_set_authorizer(handle_, allowClientAction, &watch_);
+    }
+    ~SqliteGuard()
+    {
+        sqlite3_set_authorizer(handle_, nullptr, nullptr);
+        sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
+        if (!watch_.writing)
+            sqlite3_exec(handle_, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    }
+    SqliteGuard(const SqliteGuard&) = delete;
+    SqliteGuard& operator=(const SqliteGuard&) = delete;
+    bool expired() const { return watch_.expired; }
+
+private:
+    sqlite3* handle_;
+    SqliteWatch watch_;
+};
+
+QVariantList valuesByName(const ParsedStatement& parsed, const QVariantMap& params)
+{
+    QVariantList values;
+    values.reserve(parsed.parameters.size());
+    for (int i = 0; i < parsed.parameters.size(); ++i) {
+        auto it = params.constFind(parsed.upperParameters[i]);
+        if (it == params.constEnd())
+            it = params.constFind(parsed.parameters[i]);
+        values.append(it == params.constEnd() ? QVariant() : *it);
+    }
+    return values;
+}
+
+} // namespace
+
+ClientRows Database::queryClient(const QString& statement, const QVariantMap& params)
+{
+    requireSingleReadOnlyStatement(statement);
+    ensureOpen();
+    const ParsedStatement parsed = parseParameters(statement, params_.dialect);
+    const QVariantList values = valuesByName(parsed, params);
+    return params_.dialect == Dialect::PostgreSQL ? queryClientPostgres(parsed, values)
+                                                  : queryClientSqlite(parsed, values);
+}
+
+void Database::executeClient(const QString& statement, const QVariantList& values)
+{
+    requireSingleStatement(statement);
+    ensureOpen();
+    const ParsedStatement parsed = parseParameters(statement, params_.dialect);
+    if (parsed.parameters.size() != values.size())
+        throw ServerError(QStringLiteral("La sentencia espera %1 valores y recibió %2")
+                              .arg(parsed.parameters.size())
+                              .arg(values.size()));
+    begin();
+    auto rollbackOnFailure = qScopeGuard([this] { rollback(); });
+    if (params_.dialect == Dialect::PostgreSQL)
+        executeClientPostgres(parsed, values);
+    else
+        executeClientSqlite(parsed, values);
+    rollbackOnFailure.dismiss();
+    commit();
+    // A setting the statement changed (set_config in an UPDATE) does not reach the
+    // requests that follow.
+    if (params_.dialect == Dialect::PostgreSQL) {
+        executePlain(QStringLiteral("RESET ALL"));
+        applySessionSettings();
+    }
+}
+
+ClientRows Database::queryClientPostgres(const ParsedStatement& parsed, const QVariantList& values)
+{
+    PGconn* conn = postgresHandle(db_);
+    if (!conn)
+        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    // Inside a user action the statement runs in a read-only savepoint; otherwise in a
+    // read-only transaction of its own. Either is rolled back afterwards, which also
+    // undoes any setting the statement changed.
+    const bool nested = depth_ > 0;
+    runOwn(conn, nested ? "SAVEPOINT vgn_client" : "BEGIN READ ONLY");
+    auto undo = qScopeGuard([&] {
+        Result r(PQexec(conn, nested ? "ROLLBACK TO SAVEPOINT vgn_client; RELEASE SAVEPOINT vgn_client" : "ROLLBACK"));
+    });
+    if (nested)
+        runOwn(conn, "SET LOCAL transaction_read_only = on");
+    runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
+    ClientRows out;
+    RowBudget budget(limits_);
+    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, &out.record, [&](RowValues&& row) {
+        budget.add(row);
+        out.rows.push_back(std::move(row));
+    });
+    return out;
+}
+
+void Database::executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values)
+{
+    PGconn* conn = postgresHandle(db_);
+    if (!conn)
+        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    auto fail = qScopeGuard([this] { doomed_ = true; });
+    runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
+    RowBudget budget(limits_);
+    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, nullptr, [&](RowValues&& row) { budget.add(row); });
+    runOwn(conn, "SET LOCAL statement_timeout TO DEFAULT");
+    fail.dismiss();
+}
+
+ClientRows Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values)
+{
+    SqliteGuard guard(sqliteHandle(db_), limits_, false);
+    // A fresh statement, compiled under the guard (cached ones were compiled without it).
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    auto failure = [&](const QSqlError& error) {
+        if (guard.expired())
+            timedOut(limits_);
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"),
+                          error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText());
+    };
+    if (!query.prepare(parsed.sql))
+        failure(query.lastError());
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!query.exec())
+        failure(query.lastError());
+    ClientRows out;
+    out.record = query.record();
+    const int columns = out.record.count();
+    RowBudget budget(limits_);
+    while (query.next()) {
+        RowValues row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            row.append(query.value(c));
+        budget.add(row);
+        out.rows.push_back(std::move(row));
+    }
+    if (query.lastError().isValid())
+        failure(query.lastError());
+    return out;
+}
+
+void Database::executeClientSqlite(const ParsedStatement& parsed, const QVariantList& values)
+{
+    SqliteGuard guard(sqliteHandle(db_), limits_, true);
+    QSqlQuery query(db_);
+    query.setForwardOnly(true);
+    auto failure = [&] {
+        doomed_ = true;
+        if (guard.expired())
+            timedOut(limits_);
+        const QSqlError error = query.lastError();
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"),
+                          error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText());
+    };
+    if (!query.prepare(parsed.sql))
+        failure();
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values[i]);
+    if (!query.exec())
+        failure();
+}
+
+} // namespace vgn::server
