@@ -50,6 +50,12 @@ PreparedReport amounts()
         page.objects.push_back(memo(QStringLiteral("Pago %1").arg(i + 1), QRectF(40, 60 + 20 * i, 150, 20)));
         PreparedObject amount = memo(values[i], QRectF(190, 60 + 20 * i, 150, 20));
         amount.hAlign = HAlign::Right;
+        // The first and last carry their value and display format, the middle one its text alone.
+        if (i != 1) {
+            amount.value = i == 0 ? 1234.5 : -3000.0;
+            amount.displayFormatKind = QStringLiteral("fkNumeric");
+            amount.displayFormat = i == 0 ? QStringLiteral("%2.2n") : QStringLiteral("#,##0.00");
+        }
         page.objects.push_back(amount);
     }
     page.objects.push_back(memo(QStringLiteral("24/12/2026"), QRectF(40, 140, 150, 20)));
@@ -139,6 +145,31 @@ private slots:
         QCOMPARE(v.numberFormat, format);
         if (v.kind == CellValue::Kind::Number)
             QCOMPARE(v.number, number);
+    }
+
+    void numberFormatsFromDisplayFormats_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("grouped") << "fkNumeric" << "%2.2n" << "1,234.50" << "#,##0.00";
+        QTest::newRow("fixed") << "fkNumeric" << "%.3f" << "1.500" << "0.000";
+        QTest::newRow("integer") << "fkNumeric" << "%d" << "12" << "0";
+        QTest::newRow("general") << "fkNumeric" << "%g" << "1.5" << "General";
+        QTest::newRow("text around") << "fkNumeric" << "Total: %2.2n" << "Total: 5.00" << "\"Total: \"#,##0.00";
+        QTest::newRow("currency sign from the text") << "fkNumeric" << "%2.2m" << "$ 1,234.50" << "\"$ \"#,##0.00";
+        QTest::newRow("pattern") << "fkNumeric" << "#,##0.00;(#,##0.00)" << "" << "#,##0.00;(#,##0.00)";
+        QTest::newRow("date") << "fkDateTime" << "dd/mm/yyyy hh:nn" << "" << "dd/mm/yyyy hh:mm";
+        QTest::newRow("text kind") << "fkText" << "" << "12" << "";
+    }
+    void numberFormatsFromDisplayFormats()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        QFETCH(QString, expected);
+        QCOMPARE(CellValue::numberFormatOf(kind, format, shown), expected);
     }
 
     void xlsxHoldsNumbersMergesAndPictures()

@@ -83,14 +83,93 @@ CellValue CellValue::of(const QString& text)
     return v;
 }
 
+QString CellValue::numberFormatOf(const QString& kind, const QString& format, const QString& shown)
+{
+    const QString f = format.trimmed();
+    if (kind == QLatin1String("fkDateTime")) {
+        if (f.isEmpty() || f == QLatin1String("ddddd") || f == QLatin1String("c"))
+            return f == QLatin1String("c") ? QStringLiteral("dd/mm/yyyy hh:mm:ss") : QStringLiteral("dd/mm/yyyy");
+        QString out = f;
+        out.replace(QLatin1String("nn"), QLatin1String("mm"), Qt::CaseInsensitive)
+            .replace(QLatin1String("ampm"), QLatin1String("AM/PM"), Qt::CaseInsensitive)
+            .replace(QLatin1String("am/pm"), QLatin1String("AM/PM"), Qt::CaseInsensitive)
+            .replace(QLatin1String("zzz"), QLatin1String("000"), Qt::CaseInsensitive);
+        return out;
+    }
+    if (kind != QLatin1String("fkNumeric") || f.isEmpty())
+        return QString();
+    static const QRegularExpression delphi(QStringLiteral("^(.*?)%-?\\d*(?:\\.(\\d+))?([dufgenm])(.*)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = delphi.match(f);
+    if (!m.hasMatch())
+        return f; // a FormatFloat pattern ("#,##0.00"), which spreadsheets read alike
+    const QChar type = m.captured(3).at(0).toLower();
+    const int precision = m.captured(2).isEmpty() ? (type == QLatin1Char('d') || type == QLatin1Char('u') ? 0 : 2)
+                                                  : m.captured(2).toInt();
+    QString prefix = m.captured(1), suffix = m.captured(4);
+    QString core;
+    switch (type.unicode()) {
+    case 'n': core = QStringLiteral("#,##0") + decimals(precision); break;
+    case 'f': core = QStringLiteral("0") + decimals(precision); break;
+    case 'e': core = QStringLiteral("0") + decimals(precision) + QStringLiteral("E+00"); break;
+    case 'g': core = QStringLiteral("General"); break;
+    case 'm': {
+        core = QStringLiteral("#,##0") + decimals(precision);
+        // The currency sign is the run's: take it from the shown text, before or after the digits.
+        static const QRegularExpression sign(QStringLiteral("^([^\\d\\-]*)[-\\d.,\\s]+([^\\d]*)$"));
+        const QRegularExpressionMatch s = sign.match(shown.trimmed());
+        if (s.hasMatch()) {
+            prefix += s.captured(1);
+            suffix = s.captured(2) + suffix;
+        }
+        break;
+    }
+    default: core = QStringLiteral("0"); break;
+    }
+    auto literal = [](const QString& t) {
+        return t.isEmpty() ? QString() : QLatin1Char('"') + QString(t).remove(QLatin1Char('"')) + QLatin1Char('"');
+    };
+    return literal(prefix) + core + literal(suffix);
+}
+
 CellValue CellValue::of(const PreparedObject& object, const QString& text)
 {
-    if (object.kind != PreparedKind::Text) {
-        CellValue v;
-        v.text = text;
+    CellValue v;
+    v.text = text;
+    if (object.kind != PreparedKind::Text || text.trimmed().isEmpty())
+        return v; // a hidden zero stays a blank cell
+    const QVariant& value = object.value;
+    switch (value.isNull() ? QMetaType::UnknownType : value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const CellValue shown = of(text);
+        v.kind = Kind::Number;
+        v.number = value.toDouble();
+        v.numberFormat = numberFormatOf(object.displayFormatKind, object.displayFormat, text);
+        if (object.displayFormatKind != QLatin1String("fkNumeric") && shown.kind == Kind::Number && shown.number == v.number)
+            v.numberFormat = shown.numberFormat;
         return v;
     }
-    return of(text);
+    case QMetaType::QDate:
+    case QMetaType::QDateTime: {
+        const CellValue shown = of(text);
+        v.kind = Kind::Date;
+        v.date = value.metaType().id() == QMetaType::QDate ? QDateTime(value.toDate(), QTime(0, 0)) : value.toDateTime();
+        v.numberFormat = object.displayFormatKind == QLatin1String("fkDateTime")
+                             ? numberFormatOf(object.displayFormatKind, object.displayFormat, text)
+                         : shown.kind == Kind::Date ? shown.numberFormat
+                                                    : QStringLiteral("dd/mm/yyyy hh:mm:ss");
+        return v;
+    }
+    default:
+        return of(text);
+    }
 }
 
 } // namespace vgn::report

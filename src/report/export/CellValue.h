@@ -23,7 +23,12 @@ struct CellValue
     // the grouping shown) and dates "dd/mm/yyyy", "yyyy-mm-dd" with an optional "hh:mm[:ss]".
     // Codes with leading zeros stay text, so "007" keeps its zeros.
     static CellValue of(const QString& text);
+    // A memo's cell: its value when the memo showed one expression alone (a number or a date),
+    // with the memo's display format as the number format; otherwise as read from the text.
     static CellValue of(const PreparedObject& object, const QString& text);
+    // The spreadsheet number format for a layout display format ("%2.2n" gives "#,##0.00",
+    // "hh:nn" gives "hh:mm"); `shown` lends a currency sign. Empty: General.
+    static QString numberFormatOf(const QString& kind, const QString& format, const QString& shown);
 };
 
 } // namespace vgn::report

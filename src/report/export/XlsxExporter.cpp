@@ -67,7 +67,7 @@ public:
 
     lxw_format* of(const PreparedObject& o, const QString& numberFormat)
     {
-        const bool wraps = o.lines.size() > 1;
+        const bool wraps = o.wordWrap && (o.lines.size() > 1 || o.text.contains(QLatin1Char('\n')));
         const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                 .arg(o.font.family).arg(o.font.pixelSize).arg(o.font.style)
                                 .arg(o.font.color.name(), o.fill.isValid() ? o.fill.name() : QString())

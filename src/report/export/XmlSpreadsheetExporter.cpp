@@ -44,7 +44,7 @@ public:
                                 .arg(background_ && o.fill.isValid() ? o.fill.name() : QString())
                                 .arg(o.frameSides * 100 + int(o.hAlign) * 10 + int(o.vAlign))
                                 .arg(o.frameColor.name() + QString::number(o.frameWidth), numberFormat)
-                                .arg(o.lines.size() > 1);
+                                .arg(o.wordWrap && (o.lines.size() > 1 || o.text.contains(QLatin1Char('\n'))));
         if (auto it = ids_.find(key); it != ids_.end())
             return *it;
         const QString id = QStringLiteral("s%1").arg(styles_.size() + 21);
@@ -75,7 +75,7 @@ public:
                              o.vAlign == VAlign::Bottom   ? QStringLiteral("Bottom")
                              : o.vAlign == VAlign::Center ? QStringLiteral("Center")
                                                           : QStringLiteral("Top"));
-            if (o.lines.size() > 1)
+            if (o.wordWrap && (o.lines.size() > 1 || o.text.contains(QLatin1Char('\n'))))
                 x.writeAttribute(ss, QStringLiteral("WrapText"), QStringLiteral("1"));
             if (o.frameSides) {
                 x.writeStartElement(ss, QStringLiteral("Borders"));
