@@ -8,14 +8,22 @@
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
 
+#include <QStringDecoder>
+
 namespace {
 
 int runLayout(vgn::tools::CommandContext& c)
 {
     QStringList args = c.args;
-    const QString legacy = vgn::tools::takeOption(args, QStringLiteral("--legacy-encoding"));
+    // The code page of a layout's bytes that are not UTF-8 (an ICU name such as windows-1251).
+    QString legacy = vgn::tools::takeOption(args, QStringLiteral("--codepage"));
+    if (legacy.isEmpty())
+        legacy = vgn::tools::takeOption(args, QStringLiteral("--legacy-encoding"));
+    if (!legacy.isEmpty() && !QStringDecoder(legacy.toLatin1().constData()).isValid())
+        throw vgn::tools::CommandError("--codepage: '" + legacy.toStdString() +
+                                       "' is not a code page this system knows (ICU names such as windows-1251)");
     if (args.size() != 3 || (args[0] != QLatin1String("resave") && args[0] != QLatin1String("builtin")))
-        throw vgn::tools::CommandError("usage: vgnpplad layout resave IN.fr3 OUT.fr3 | layout builtin NAME OUT.fr3");
+        throw vgn::tools::CommandError("usage: vgnpplad layout resave IN.fr3 OUT.fr3 [--codepage NAME] | layout builtin NAME OUT.fr3");
     vgn::report::Report report;
     if (args[0] == QLatin1String("resave")) {
         vgn::report::LayoutReader reader;

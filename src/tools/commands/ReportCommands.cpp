@@ -13,15 +13,19 @@
 #include "module/core/BuiltinLayouts.h"
 #include "report/export/Exporter.h"
 #include "report/layout/ReportPreparer.h"
+#include "report/model/CsvDataSet.h"
 #include "report/model/DataSetComponent.h"
 #include "report/model/Report.h"
 #include "report/model/ReportPage.h"
+#include "report/script/DisplayFormat.h"
 #include "report/script/Interpreter.h"
 #include "report/xml/LayoutReader.h"
 #include "server/ConnectionParams.h"
 #include "suite/core/ClientDataSetReportAdapter.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QGuiApplication>
 #include <memory>
 
@@ -67,19 +71,78 @@ data::ParamType paramType(const QString& dataType)
     return data::ParamType::String;
 }
 
-// The client datasets a run reads, and their adapters offered to the report.
+void setParameter(data::Param& param, const report::QueryParameter& p, const QVariant& v, const QString& query)
+{
+    try {
+        if (paramType(p.dataType) == data::ParamType::SmallInt && param.type() == data::ParamType::SmallInt)
+            param.setAsSmallInt(v.toInt());
+        else
+            param.setValue(v);
+    } catch (const std::exception& e) {
+        throw CommandError(
+            QStringLiteral("parameter %1 of %2: %3").arg(p.name, query, QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+// An embedded query as the report reads it: before its band prints, its parameters are
+// evaluated again (a detail's parameter is its master's field) and, when they changed, the
+// statement runs again.
+class QueryAdapter : public suite::ClientDataSetReportAdapter
+{
+public:
+    QueryAdapter(data::SClientDataSet& ds, const QString& name, const QString& userName,
+                 std::vector<report::QueryParameter> parameters)
+        : ClientDataSetReportAdapter(ds, name, userName), parameters_(std::move(parameters))
+    {
+    }
+    void refresh(const Evaluate& evaluate) override
+    {
+        QVariantList values;
+        for (const report::QueryParameter& p : parameters_)
+            values << (p.expression.trimmed().isEmpty() ? QVariant() : evaluate(p.expression));
+        if (values == last_)
+            return;
+        last_ = values;
+        for (size_t i = 0; i < parameters_.size(); ++i)
+            if (data::Param* param = dataSet().params().findParam(parameters_[i].name))
+                setParameter(*param, parameters_[i], values[qsizetype(i)], userName());
+        dataSet().close();
+        try {
+            dataSet().open();
+        } catch (const std::exception& e) {
+            throw CommandError(QStringLiteral("dataset %1: %2").arg(userName(), QString::fromUtf8(e.what())).toStdString());
+        }
+    }
+    void setLast(const QVariantList& values) { last_ = values; }
+
+private:
+    std::vector<report::QueryParameter> parameters_;
+    QVariantList last_;
+};
+
+// The client datasets a run reads, and their adapters offered to the report. Datasets bound to
+// CSV files (`bound`, user names) are neither opened nor run here.
 class DataBinding
 {
 public:
-    DataBinding(report::Report& r, const QString& database, const Login& login) : report_(r), login_(login)
+    DataBinding(report::Report& r, const QString& database, const Login& login, const QStringList& bound)
+        : report_(r), login_(login), bound_(bound)
     {
-        const bool needsDatabase = !embeddedQueries().empty() || r.dataSets().contains(QStringLiteral("frxDBDtsGnPplad")) ||
-                                   r.dataSets().contains(QStringLiteral("frxDBDtsGnEmpre"));
-        if (!needsDatabase)
+        QStringList needing;
+        for (report::DataSetComponent* q : embeddedQueries())
+            needing << q->userName();
+        for (const char* module : {"frxDBDtsGnPplad", "frxDBDtsGnEmpre"})
+            if (moduleDataSet(QString::fromLatin1(module)))
+                needing << report_.dataSets().entries()[size_t(report_.dataSets().indexOf(QString::fromLatin1(module)))].userName();
+        if (needing.isEmpty())
             return;
         const server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
         if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
-            throw CommandError("no database at " + params.database.toStdString());
+            throw CommandError(QStringLiteral("the dataset%1 %2 %3 not bound with --data NAME=FILE.csv and cannot run: "
+                                              "no database at %4")
+                                   .arg(needing.size() == 1 ? QString() : QStringLiteral("s"), needing.join(QStringLiteral(", ")),
+                                        needing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"), params.database)
+                                   .toStdString());
         connection_.open(params);
         const int company = login.company;
         connection_.currentCompany = [company] { return company; };
@@ -90,12 +153,12 @@ public:
         if (!connection_.isConnected())
             return;
         // The module's report datasets, as the template screen holds them.
-        if (report_.dataSets().contains(QStringLiteral("frxDBDtsGnPplad"))) {
+        if (moduleDataSet(QStringLiteral("frxDBDtsGnPplad"))) {
             data::SClientDataSet& ds = add(QStringLiteral("QryGnPplad"), QStringLiteral("DtsPGnPplad"));
             ds.open();
             offer(ds, QStringLiteral("frxDBDtsGnPplad"), QStringLiteral("QryGnPplad"), preparer);
         }
-        if (report_.dataSets().contains(QStringLiteral("frxDBDtsGnEmpre"))) {
+        if (moduleDataSet(QStringLiteral("frxDBDtsGnEmpre"))) {
             data::SClientDataSet& ds = add(QStringLiteral("QryGnEmpre"), QStringLiteral("DtsPGnEmpre"));
             data::Param* param = ds.params().findParam(QStringLiteral("PSM_COD_EMPR"));
             if (!param)
@@ -105,34 +168,41 @@ public:
             offer(ds, QStringLiteral("frxDBDtsGnEmpre"), QStringLiteral("QryGnEmpre"), preparer);
         }
         // The layout's embedded queries, each on the generic read-only provider.
-        report::Interpreter values(report_);
-        values.compile();
+        values_.compile();
         for (report::DataSetComponent* q : embeddedQueries()) {
             data::SClientDataSet& ds = add(q->userName(), QStringLiteral("DtsPTemporal"));
             ds.setCommandText(q->sql());
-            for (const report::QueryParameter& p : q->parameters()) {
+            const std::vector<report::QueryParameter> parameters = q->parameters();
+            QVariantList values;
+            bool deferred = false;
+            for (const report::QueryParameter& p : parameters) {
                 data::Param* param = ds.params().findParam(p.name);
                 if (!param)
                     param = &ds.params().add(p.name, paramType(p.dataType));
-                const QVariant v = p.expression.trimmed().isEmpty() ? QVariant() : values.evaluate(p.expression);
+                QVariant v;
                 try {
-                    if (paramType(p.dataType) == data::ParamType::SmallInt && param->type() == data::ParamType::SmallInt)
-                        param->setAsSmallInt(v.toInt());
-                    else
-                        param->setValue(v);
+                    v = p.expression.trimmed().isEmpty() ? QVariant() : values_.evaluate(p.expression);
+                } catch (const std::exception&) {
+                    // A master's field: known once the master band prints, when the query runs.
+                    deferred = true;
+                }
+                values << v;
+                setParameter(*param, p, v, q->userName());
+            }
+            if (!deferred) {
+                try {
+                    ds.open();
                 } catch (const std::exception& e) {
-                    throw CommandError(QStringLiteral("parameter %1 of %2: %3")
-                                           .arg(p.name, q->userName(), QString::fromUtf8(e.what()))
-                                           .toStdString());
+                    throw CommandError(
+                        QStringLiteral("dataset %1: %2").arg(q->userName(), QString::fromUtf8(e.what())).toStdString());
                 }
             }
-            try {
-                ds.open();
-            } catch (const std::exception& e) {
-                throw CommandError(
-                    QStringLiteral("dataset %1: %2").arg(q->userName(), QString::fromUtf8(e.what())).toStdString());
-            }
-            offer(ds, q->name(), q->userName(), preparer);
+            auto adapter = std::make_unique<QueryAdapter>(ds, q->name(), q->userName(), parameters);
+            if (!deferred)
+                adapter->setLast(values);
+            report_.dataSets().offer(adapter.get());
+            preparer.addDataSet(adapter.get());
+            adapters_.push_back(std::move(adapter));
         }
     }
 
@@ -147,9 +217,19 @@ private:
             roots.push_back(p);
         for (report::ReportComponent* root : roots)
             for (report::ReportComponent* c : root->allObjects())
-                if (auto* q = dynamic_cast<report::DataSetComponent*>(c); q && !q->sql().trimmed().isEmpty())
+                if (auto* q = dynamic_cast<report::DataSetComponent*>(c);
+                    q && !q->sql().trimmed().isEmpty() && !isBound(q->userName()))
                     list.push_back(q);
         return list;
+    }
+
+    bool isBound(const QString& userName) const { return bound_.contains(userName, Qt::CaseInsensitive); }
+
+    // One of the module's own report datasets that the layout lists and no CSV file replaces.
+    bool moduleDataSet(const QString& name) const
+    {
+        const int i = report_.dataSets().indexOf(name);
+        return i >= 0 && !isBound(report_.dataSets().entries()[size_t(i)].userName());
     }
 
     data::SClientDataSet& add(const QString& name, const QString& provider)
@@ -170,13 +250,112 @@ private:
 
     report::Report& report_;
     Login login_;
+    QStringList bound_;
+    report::Interpreter values_{report_};
     data::SDCOMConnection connection_;
     std::vector<std::unique_ptr<data::SClientDataSet>> dataSets_;
     std::vector<std::unique_ptr<suite::ClientDataSetReportAdapter>> adapters_;
 };
 
+// The fields the layout reads from the dataset `userName`: Name."FIELD" in any expression or
+// text, and the DataField of objects bound to it.
+QStringList fieldsUsed(const report::Report& r, const QString& userName)
+{
+    const QRegularExpression ref(QStringLiteral("(?<![\\w.])%1\\s*\\.\\s*\"([^\"]+)\"")
+                                     .arg(QRegularExpression::escape(userName)),
+                                 QRegularExpression::CaseInsensitiveOption);
+    QStringList fields;
+    const auto note = [&fields](const QString& f) {
+        if (!f.isEmpty() && !fields.contains(f, Qt::CaseInsensitive))
+            fields << f;
+    };
+    for (report::ReportPage* page : r.pages())
+        for (report::ReportComponent* c : page->allObjects()) {
+            for (const report::Property& p : c->properties().items()) {
+                if (!p.value.contains(QLatin1Char('"')))
+                    continue;
+                for (auto it = ref.globalMatch(p.value); it.hasNext();)
+                    note(it.next().captured(1));
+            }
+            if (c->property(u"DataSetName").compare(userName, Qt::CaseInsensitive) == 0)
+                note(c->property(u"DataField"));
+        }
+    return fields;
+}
+
+// --data NAME=FILE.csv: the layout's dataset of that user name (a listed one or an embedded
+// query) reads the file's rows instead.
+class CsvBinding
+{
+public:
+    CsvBinding(report::Report& r, const QStringList& specs)
+    {
+        for (const QString& spec : specs) {
+            const qsizetype eq = spec.indexOf(QLatin1Char('='));
+            if (eq <= 0 || eq + 1 >= spec.size())
+                throw CommandError("--data needs NAME=FILE.csv, not '" + spec.toStdString() + "'");
+            const QString name = spec.left(eq).trimmed();
+            const QString file = spec.mid(eq + 1);
+            const QString component = componentOf(r, name);
+            std::unique_ptr<report::CsvDataSet> ds;
+            try {
+                ds = report::CsvDataSet::fromFile(file, component, name);
+            } catch (const std::exception& e) {
+                throw CommandError(QStringLiteral("--data %1: %2").arg(name, QString::fromUtf8(e.what())).toStdString());
+            }
+            for (const QString& field : fieldsUsed(r, name))
+                if (!ds->hasField(field))
+                    throw CommandError(QStringLiteral("--data %1: %2 has no column %3, a field the layout reads from %1")
+                                           .arg(name, file, field)
+                                           .toStdString());
+            names_ << name;
+            dataSets_.push_back(std::move(ds));
+        }
+    }
+    const QStringList& names() const { return names_; }
+    void offer(report::Report& r, report::ReportPreparer& preparer)
+    {
+        for (const auto& ds : dataSets_) {
+            r.dataSets().offer(ds.get());
+            preparer.addDataSet(ds.get());
+        }
+    }
+
+private:
+    // The component name the layout's dataset of this user name has; an unknown name is an error
+    // listing the ones the layout has.
+    static QString componentOf(const report::Report& r, const QString& userName)
+    {
+        QStringList known;
+        for (const report::ReportDataSetEntry& e : r.dataSets().entries()) {
+            if (e.userName().compare(userName, Qt::CaseInsensitive) == 0)
+                return e.dataSet().isEmpty() ? userName : e.dataSet();
+            known << e.userName();
+        }
+        std::vector<report::ReportComponent*> roots;
+        if (r.dataPage())
+            roots.push_back(r.dataPage());
+        for (report::ReportPage* p : r.pages())
+            roots.push_back(p);
+        for (report::ReportComponent* root : roots)
+            for (report::ReportComponent* c : root->allObjects())
+                if (auto* q = dynamic_cast<report::DataSetComponent*>(c)) {
+                    if (q->userName().compare(userName, Qt::CaseInsensitive) == 0)
+                        return q->name();
+                    known << q->userName();
+                }
+        known.removeDuplicates();
+        throw CommandError(QStringLiteral("--data %1: the layout has no dataset of that name (it has: %2)")
+                               .arg(userName, known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", ")))
+                               .toStdString());
+    }
+
+    QStringList names_;
+    std::vector<std::unique_ptr<report::CsvDataSet>> dataSets_;
+};
+
 const char* renderUsage = "usage: vgnpplad report render LAYOUT.fr3 --out FILE [--format F] [--db DATABASE] "
-                          "[--company N] [--user CODE] (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
+                          "[--company N] [--user CODE] [--data NAME=FILE.csv]... [--codepage NAME] [--locale ll_CC] (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
                           "by default the one of FILE's extension)";
 
 int renderCommand(QStringList args, CommandContext& c)
@@ -230,6 +409,18 @@ CommandRegistration registration("report",
 
 } // namespace
 
+static void readLayoutFile(const QString& path, const QString& codePage, report::Report& r)
+{
+    report::LayoutReader reader;
+    if (!codePage.isEmpty()) {
+        if (!QStringDecoder(codePage.toLatin1().constData()).isValid())
+            throw CommandError("--codepage: '" + codePage.toStdString() + "' is not a code page this system knows "
+                               "(ICU names such as windows-1251, ISO-8859-5, cp866)");
+        reader.setLegacyEncoding(codePage.toLatin1());
+    }
+    reader.readFile(path, r);
+}
+
 report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage)
 {
     const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
@@ -240,6 +431,11 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
     if (!ok || login.company < 0 || login.company > 32767)
         throw CommandError("--company needs a company code from 0 to 32767, not '" + company.toStdString() + "'");
     login.user = takeOption(args, QStringLiteral("--user"), login.user);
+    QStringList csvFiles;
+    for (QString spec; !(spec = takeOption(args, QStringLiteral("--data"))).isEmpty();)
+        csvFiles << spec;
+    const QString codePage = takeOption(args, QStringLiteral("--codepage"));
+    const QString locale = takeOption(args, QStringLiteral("--locale"));
     if (args.size() != 1)
         throw CommandError(usage);
     // Text is measured and drawn through Qt's font database, which only a GUI application
@@ -253,11 +449,19 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
     if (module::BuiltinLayouts::names().contains(layout))
         module::BuiltinLayouts::build(layout, r);
     else
-        report::LayoutReader().readFile(layout, r);
+        readLayoutFile(layout, codePage, r);
     answerVariables(r, login);
 
     report::ReportPreparer preparer(r);
-    DataBinding binding(r, database, login);
+    if (!locale.isEmpty()) {
+        const QLocale l(locale);
+        if (l.language() == QLocale::C && locale != QLatin1String("C"))
+            throw CommandError("--locale needs a language and country such as es_CO, not '" + locale.toStdString() + "'");
+        preparer.formatSettings() = report::formatSettingsFor(l);
+    }
+    CsvBinding csv(r, csvFiles);
+    csv.offer(r, preparer);
+    DataBinding binding(r, database, login, csv.names());
     binding.bind(preparer);
     return preparer.prepare();
 }

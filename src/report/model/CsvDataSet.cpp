@@ -1,0 +1,186 @@
+#include "report/model/CsvDataSet.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace vgn::report {
+
+namespace {
+
+constexpr qint64 maxCsvBytes = 512LL * 1024 * 1024;
+
+enum class ColumnKind { Unknown, Integer, Float, Date, Text };
+
+ColumnKind kindOfValue(const QString& v)
+{
+    static const QRegularExpression integer(QStringLiteral("^[+-]?\\d{1,18}$"));
+    static const QRegularExpression real(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression date(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,3})?)?)?$"));
+    if (integer.match(v).hasMatch())
+        return ColumnKind::Integer;
+    if (real.match(v).hasMatch())
+        return ColumnKind::Float;
+    if (date.match(v).hasMatch() && QDateTime::fromString(QString(v).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs).isValid())
+        return ColumnKind::Date;
+    if (date.match(v).hasMatch() && v.size() == 10 && QDate::fromString(v, Qt::ISODate).isValid())
+        return ColumnKind::Date;
+    return ColumnKind::Text;
+}
+
+ColumnKind merge(ColumnKind a, ColumnKind b)
+{
+    if (a == ColumnKind::Unknown)
+        return b;
+    if (a == b)
+        return a;
+    if ((a == ColumnKind::Integer && b == ColumnKind::Float) || (a == ColumnKind::Float && b == ColumnKind::Integer))
+        return ColumnKind::Float;
+    return ColumnKind::Text;
+}
+
+QVariant typed(const QString& v, ColumnKind kind)
+{
+    if (v.isEmpty())
+        return QVariant();
+    switch (kind) {
+    case ColumnKind::Integer: return v.toLongLong();
+    case ColumnKind::Float: return v.toDouble();
+    case ColumnKind::Date: {
+        if (v.size() == 10)
+            return QDateTime(QDate::fromString(v, Qt::ISODate), QTime(0, 0));
+        return QDateTime::fromString(QString(v).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
+    }
+    default: return v;
+    }
+}
+
+// Splits the text into records of fields (RFC 4180: quotes double inside quoted fields, which
+// may hold separators and line breaks). `lines` receives each record's first line number.
+QList<QStringList> parse(const QString& text, QChar separator, const QString& origin, QList<int>* lines)
+{
+    QList<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false, fieldStarted = false;
+    int line = 1, recordLine = 1;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                    field += ch;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (ch == QLatin1Char('\n'))
+                    ++line;
+                field += ch;
+            }
+            continue;
+        }
+        if (ch == QLatin1Char('"') && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (ch == separator) {
+            record << field;
+            field.clear();
+            fieldStarted = false;
+        } else if (ch == QLatin1Char('\r')) {
+            continue;
+        } else if (ch == QLatin1Char('\n')) {
+            record << field;
+            if (!(record.size() == 1 && record[0].isEmpty())) {
+                records << record;
+                lines->append(recordLine);
+            }
+            record.clear();
+            field.clear();
+            fieldStarted = false;
+            recordLine = ++line;
+        } else {
+            field += ch;
+            fieldStarted = true;
+        }
+    }
+    if (quoted)
+        throw CsvError(QStringLiteral("%1, line %2: a quoted field is not closed").arg(origin).arg(recordLine));
+    if (fieldStarted || !record.isEmpty()) {
+        record << field;
+        records << record;
+        lines->append(recordLine);
+    }
+    return records;
+}
+
+} // namespace
+
+std::unique_ptr<CsvDataSet> CsvDataSet::fromFile(const QString& path, const QString& name, const QString& userName)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw CsvError(QStringLiteral("no CSV file at %1").arg(path));
+    if (!info.isFile())
+        throw CsvError(QStringLiteral("%1 is not a regular file").arg(path));
+    if (info.size() > maxCsvBytes)
+        throw CsvError(QStringLiteral("%1 is larger than the %2 MB a CSV file may have").arg(path).arg(maxCsvBytes >> 20));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw CsvError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        throw CsvError(QStringLiteral("%1 is not UTF-8 text").arg(path));
+    return fromText(text, name, userName, path);
+}
+
+std::unique_ptr<CsvDataSet> CsvDataSet::fromText(const QString& source, const QString& name, const QString& userName,
+                                                 const QString& origin)
+{
+    QString text = source;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
+    const QChar separator = !firstLine.contains(QLatin1Char(',')) && firstLine.contains(QLatin1Char(';'))
+                                ? QLatin1Char(';')
+                                : QLatin1Char(',');
+    QList<int> lines;
+    const QList<QStringList> records = parse(text, separator, origin, &lines);
+    if (records.isEmpty())
+        throw CsvError(QStringLiteral("%1 has no header row of field names").arg(origin));
+    QStringList fields;
+    for (const QString& f : records[0])
+        fields << f.trimmed();
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].isEmpty())
+            throw CsvError(QStringLiteral("%1: column %2 of the header has no field name").arg(origin).arg(i + 1));
+        for (int j = 0; j < i; ++j)
+            if (fields[j].compare(fields[i], Qt::CaseInsensitive) == 0)
+                throw CsvError(QStringLiteral("%1: the header names the field %2 twice").arg(origin, fields[i]));
+    }
+    std::vector<ColumnKind> kinds(size_t(fields.size()), ColumnKind::Unknown);
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        if (records[r].size() > fields.size())
+            throw CsvError(QStringLiteral("%1, line %2: %3 fields where the header has %4")
+                               .arg(origin).arg(lines[r]).arg(records[r].size()).arg(fields.size()));
+        for (qsizetype c = 0; c < records[r].size(); ++c)
+            if (!records[r][c].isEmpty())
+                kinds[size_t(c)] = merge(kinds[size_t(c)], kindOfValue(records[r][c]));
+    }
+    std::unique_ptr<CsvDataSet> ds(new CsvDataSet(name, userName, fields));
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        QVariantList row;
+        for (qsizetype c = 0; c < fields.size(); ++c)
+            row << typed(records[r].value(c), kinds[size_t(c)]);
+        ds->addRow(row);
+    }
+    return ds;
+}
+
+} // namespace vgn::report
