@@ -162,6 +162,7 @@ bool TCaptura::AbrirCapturaCampo(suite::TVPField& field)
 {
     FBoAbrir = field.Tag == 0;
     lookupButton_ = &field;
+    const QScopedValueRollback viaButton(viaButton_, true);
     return AbrirCaptura(field.Servidor, field.DataSet, field.SentenciaSQL, field.Variables, field.Destino,
                         field.Valores, field.Titulos, field.Titulo);
 }
@@ -170,6 +171,9 @@ bool TCaptura::AbrirCaptura(data::SDCOMConnection* Servidor, SClientDataSet* Dat
                             const QStringList& Variables, const QStringList& Destino, QStringList& Valores,
                             const QStringList& Titulos, const QString& Titulo)
 {
+    // A direct call has no lookup button: the last call's button is never written.
+    if (!viaButton_)
+        lookupButton_ = nullptr;
     bool result = false;
     AceptadoConDobleClic = false;
     FVariables = Variables;

@@ -47,7 +47,9 @@ public:
     bool AbrirCaptura(data::SDCOMConnection* Servidor, data::SClientDataSet* DataSet, const QStringList& SentenciaSQL,
                       const QStringList& Variables, const QStringList& Destino, QStringList& Valores,
                       const QStringList& Titulos, const QString& Titulo);
-    // The same with a lookup button's properties; the button's Tag 0 runs the query at once.
+    // The same with a lookup button's properties; the button's Tag 0 runs the query at once,
+    // any other lets the person give criteria first. A direct AbrirCaptura keeps the last
+    // call's Tag choice and has no button to write the lookup text into.
     bool AbrirCapturaCampo(suite::TVPField& field);
 
     // The short date format in force for the process (Qt pattern), set to "dd/MM/yyyy" by
@@ -109,6 +111,7 @@ private:
 
     QStringList titulos_; // the call's column titles, while the dialog is open
     bool searching_ = false;
+    bool viaButton_ = false; // AbrirCaptura runs for AbrirCapturaCampo
     QPointer<suite::TVPField> lookupButton_;
 };
 

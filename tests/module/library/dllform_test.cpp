@@ -75,6 +75,7 @@ private slots:
     void doubleClickAccepts();
     void incrementalSearch();
     void versionAndDateFormat();
+    void buttonTagAsksForCriteriaFirst();
 };
 
 void DllUFormTest::emptyOpenFollowsTheWherePart_data()
@@ -349,6 +350,34 @@ void DllUFormTest::versionAndDateFormat()
     QCOMPARE(TCaptura::shortDateFormat(), QStringLiteral("dd/MM/yyyy"));
     QCOMPARE(f.picker().VMDBQbe1->core().formatoFecha(), QStringLiteral("dd/MM/yyyy"));
     QCOMPARE(f.picker().windowTitle(), QStringLiteral(" Lista de Valores "));
+}
+
+void DllUFormTest::buttonTagAsksForCriteriaFirst()
+{
+    ScreenFixture f(backend());
+    f.show(3);
+    f.plantillas().edit();
+    suite::TVPField& button = *f.screen().VPFieldCOD_DOCU;
+    button.Tag = 1;
+    int criteriaAsked = 0;
+    f.picker().VMDBQbe1->execDialog = [&](suite::TVMDBQbeDialog&) {
+        ++criteriaAsked;
+        return int(QDialog::Rejected);
+    };
+    int rows = -1;
+    f.picker().execDialog = [&](TCaptura& d) {
+        rows = d.CdsTmp->recordCount();
+        return int(QDialog::Rejected);
+    };
+    button.click();
+    QCOMPARE(criteriaAsked, 1);
+    QCOMPARE(rows, 0); // nothing run until criteria are given
+    button.Tag = 0;
+    button.click();
+    QCOMPARE(criteriaAsked, 1);
+    QCOMPARE(rows, 5);
+    f.picker().VMDBQbe1->execDialog = nullptr;
+    f.plantillas().cancel();
 }
 
 QTEST_MAIN(DllUFormTest)
