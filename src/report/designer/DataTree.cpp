@@ -1,0 +1,129 @@
+#include "report/designer/DataTree.h"
+
+#include "report/designer/PageCanvas.h"
+#include "report/model/DataSetComponent.h"
+#include "report/model/Report.h"
+#include "report/model/ReportDataSet.h"
+
+#include <QMimeData>
+
+namespace vgn::report {
+
+DataTree::DataTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setObjectName(QStringLiteral("DataTree"));
+    setHeaderHidden(true);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        const QString text = item->data(0, insertTextRole).toString();
+        if (!text.isEmpty())
+            emit insertRequested(text);
+    });
+}
+
+void DataTree::rebuild(const Report& report)
+{
+    clear();
+    auto* dataSets = new QTreeWidgetItem(this, {tr("Datasets")});
+    dataSets->setData(0, Qt::UserRole, QStringLiteral("Datasets"));
+    QStringList names;
+    for (const ReportDataSetEntry& e : report.dataSets().entries())
+        if (!names.contains(e.userName(), Qt::CaseInsensitive))
+            names << e.userName();
+    for (const ReportComponent* c : report.allObjects())
+        if (auto* q = dynamic_cast<const DataSetComponent*>(c); q && !names.contains(q->userName(), Qt::CaseInsensitive))
+            names << q->userName();
+    for (const QString& name : names) {
+        auto* ds = new QTreeWidgetItem(dataSets, {name});
+        ds->setData(0, Qt::UserRole, name);
+        std::optional<QStringList> fields;
+        if (const ReportDataSet* bound = report.dataSets().find(name))
+            fields = bound->fieldNames();
+        else if (fieldSource_)
+            fields = fieldSource_(name);
+        if (!fields) {
+            auto* none = new QTreeWidgetItem(ds, {tr("(fields known when the data is connected)")});
+            none->setForeground(0, Qt::gray);
+            continue;
+        }
+        for (const QString& f : *fields) {
+            auto* field = new QTreeWidgetItem(ds, {f});
+            field->setData(0, Qt::UserRole, f);
+            field->setData(0, insertTextRole, QStringLiteral("[%1.\"%2\"]").arg(name, f));
+            field->setFlags(field->flags() | Qt::ItemIsDragEnabled);
+        }
+    }
+    auto* variables = new QTreeWidgetItem(this, {tr("Variables")});
+    variables->setData(0, Qt::UserRole, QStringLiteral("Variables"));
+    QTreeWidgetItem* category = variables;
+    for (const ReportVariable& v : report.variables().items()) {
+        if (v.isCategory()) {
+            category = new QTreeWidgetItem(variables, {v.name().trimmed()});
+            category->setData(0, Qt::UserRole, v.name().trimmed());
+            continue;
+        }
+        auto* item = new QTreeWidgetItem(category, {v.name()});
+        item->setData(0, Qt::UserRole, v.name());
+        item->setData(0, insertTextRole, QStringLiteral("[%1]").arg(v.name()));
+        item->setToolTip(0, v.value());
+        item->setFlags(item->flags() | Qt::ItemIsDragEnabled);
+    }
+    auto* functions = new QTreeWidgetItem(this, {tr("Functions")});
+    functions->setData(0, Qt::UserRole, QStringLiteral("Functions"));
+    QHash<QString, QTreeWidgetItem*> categories;
+    for (const ReportFunction& f : report.functions()) {
+        const QString cat = f.category.isEmpty() ? tr("Other") : f.category;
+        QTreeWidgetItem*& parent = categories[cat];
+        if (!parent) {
+            parent = new QTreeWidgetItem(functions, {cat});
+            parent->setData(0, Qt::UserRole, cat);
+        }
+        auto* item = new QTreeWidgetItem(parent, {f.name()});
+        item->setData(0, Qt::UserRole, f.name());
+        item->setData(0, insertTextRole, QStringLiteral("[%1()]").arg(f.name()));
+        item->setToolTip(0, f.declaration + QStringLiteral("\n") + f.description);
+        item->setStatusTip(0, f.declaration);
+    }
+    expandToDepth(1);
+}
+
+QTreeWidgetItem* DataTree::find(const QString& section, const QString& parent, const QString& name) const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = topLevelItem(i);
+        if (top->data(0, Qt::UserRole).toString() != section)
+            continue;
+        for (int j = 0; j < top->childCount(); ++j) {
+            QTreeWidgetItem* mid = top->child(j);
+            if (parent.isEmpty() && mid->data(0, Qt::UserRole).toString() == name)
+                return mid;
+            if (mid->data(0, Qt::UserRole).toString() != parent)
+                continue;
+            for (int k = 0; k < mid->childCount(); ++k)
+                if (mid->child(k)->data(0, Qt::UserRole).toString() == name)
+                    return mid->child(k);
+        }
+    }
+    return nullptr;
+}
+
+QStringList DataTree::mimeTypes() const
+{
+    return {QString::fromLatin1(PageCanvas::expressionMime)};
+}
+
+QMimeData* DataTree::mimeData(const QList<QTreeWidgetItem*>& items) const
+{
+    if (items.isEmpty())
+        return nullptr;
+    const QString text = items.front()->data(0, insertTextRole).toString();
+    if (text.isEmpty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(PageCanvas::expressionMime), text.toUtf8());
+    mime->setText(text);
+    return mime;
+}
+
+} // namespace vgn::report

@@ -1,0 +1,112 @@
+// The designer window: menus and tool bar, the data tree, the page canvas with rulers and page
+// tabs, the object inspector and the check panel. It is a dialog of its own, so the caller can
+// run it modally; closing it runs the design-time check and reports what it finds, but never
+// refuses to close.
+#pragma once
+
+#include "report/check/DesignCheck.h"
+#include "report/designer/DesignDocument.h"
+#include "report/designer/DesignerDialogs.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QScrollArea;
+class QTabBar;
+
+namespace vgn::report {
+
+class DataTree;
+class ObjectInspector;
+class PageCanvas;
+class Report;
+class Ruler;
+
+class DesignerWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    DesignerWindow(Report& report, const DesignerSettings& settings, const DesignerDialogs& dialogs,
+                   QWidget* parent = nullptr);
+    ~DesignerWindow() override;
+
+    DesignDocument& document() { return doc_; }
+    PageCanvas* canvas() const { return canvas_; }
+    ObjectInspector* inspector() const { return inspector_; }
+    DataTree* dataTree() const { return tree_; }
+    QListWidget* checkPanel() const { return checkList_; }
+    QTabBar* pageTabs() const { return pageTabs_; }
+    // Actions by object name ("actUndo", "actBand_TfrxMasterData", "actInsertMemo" ...).
+    QAction* action(const QString& name) const;
+    const std::vector<DesignProblem>& problems() const { return problems_; }
+    QString filePath() const { return filePath_; }
+    void setFilePath(const QString& path) { filePath_ = path; }
+    bool isModified() const { return modified_; }
+
+    // The user's commands, also reachable through the actions.
+    void runCheck();
+    bool save();
+    bool saveAs();
+    void open();
+    void newReport();
+    void preview();
+    void editScript();
+    void editMemo(ReportComponent* memo);
+    void copy();
+    void cut();
+    void paste();
+    void insertObject(const QString& className);
+    void insertPicture();
+    void showPage(int index);
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent*) override;
+
+private:
+    void buildActions();
+    void buildLayout();
+    QAction* addAction(QMenu* menu, const QString& name, const QString& text, const QKeySequence& key,
+                       const std::function<void()>& run);
+    void guarded(const std::function<void()>& action);
+    void error(const QString& text);
+    void layoutReplaced();
+    void refreshAll();
+    void updateStatus();
+    Band* targetBand() const;
+    void selectProblem(int index);
+
+    Report& report_;
+    DesignerDialogs dialogs_;
+    DesignDocument doc_;
+    DesignCheck check_;
+    PageCanvas* canvas_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    Ruler* hRuler_ = nullptr;
+    Ruler* vRuler_ = nullptr;
+    ObjectInspector* inspector_ = nullptr;
+    DataTree* tree_ = nullptr;
+    QListWidget* checkList_ = nullptr;
+    QTabBar* pageTabs_ = nullptr;
+    QComboBox* zoomBox_ = nullptr;
+    QLabel* status_ = nullptr;
+    QHash<QString, QAction*> actions_;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QMenu* insertMenu_ = nullptr;
+    QMenu* arrangeMenu_ = nullptr;
+    QMenu* reportMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    std::vector<DesignProblem> problems_;
+    QString filePath_;
+    bool modified_ = false;
+    bool shownOnce_ = false;
+};
+
+} // namespace vgn::report

@@ -1,0 +1,674 @@
+// Painting works in layout pixels under a zoom transform, so what is drawn and what is hit-tested
+// use the same rectangles. A drag edits the objects live and becomes one undo step on release.
+#include "report/designer/PageCanvas.h"
+
+#include "report/designer/DesignDocument.h"
+#include "report/layout/ColorMap.h"
+#include "report/model/Band.h"
+#include "report/model/MemoView.h"
+#include "report/model/PictureView.h"
+#include "report/model/Report.h"
+#include "report/model/ReportPage.h"
+#include "report/model/Units.h"
+#include "report/model/View.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <cmath>
+
+namespace vgn::report {
+namespace {
+
+constexpr double handleSize = 6; // screen pixels
+constexpr double guideReach = 4; // screen pixels within which an edge snaps to a neighbour's
+
+double num(const ReportComponent& c, QStringView name) { return c.properties().number(name); }
+
+QColor bandColor(BandKind k)
+{
+    switch (k) {
+    case BandKind::PageHeader: case BandKind::PageFooter: return QColor(235, 242, 250);
+    case BandKind::ReportTitle: case BandKind::ReportSummary: return QColor(245, 238, 250);
+    case BandKind::MasterData: case BandKind::DetailData: case BandKind::SubdetailData: return QColor(240, 250, 238);
+    case BandKind::GroupHeader: case BandKind::GroupFooter: return QColor(252, 246, 232);
+    default: return QColor(246, 246, 246);
+    }
+}
+
+QColor colorOf(qint64 delphi, const QColor& fallback)
+{
+    const QColor c = ColorMap::toQColor(delphi);
+    return c.isValid() ? c : fallback;
+}
+
+} // namespace
+
+PageCanvas::PageCanvas(DesignDocument& document, QWidget* parent) : QWidget(parent), doc_(document)
+{
+    setObjectName(QStringLiteral("PageCanvas"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setMouseTracking(true);
+}
+
+void PageCanvas::setPage(ReportPage* page)
+{
+    page_ = page;
+    pictures_.clear();
+    updateGeometry();
+    resize(sizeHint());
+    update();
+}
+
+void PageCanvas::setZoom(double zoom)
+{
+    zoom = std::clamp(zoom, 0.25, 8.0);
+    if (qFuzzyCompare(zoom, zoom_))
+        return;
+    zoom_ = zoom;
+    updateGeometry();
+    resize(sizeHint());
+    update();
+    emit zoomChanged(zoom_);
+}
+
+QSize PageCanvas::sizeHint() const
+{
+    if (!page_)
+        return QSize(400, 400);
+    return QSize(int(units::mmToPx(page_->paperWidth()) * zoom_) + 2 * pageMargin,
+                 int(units::mmToPx(page_->paperHeight()) * zoom_) + 2 * pageMargin);
+}
+
+QPointF PageCanvas::toLayout(const QPointF& w) const
+{
+    return QPointF((w.x() - pageMargin) / zoom_, (w.y() - pageMargin) / zoom_);
+}
+
+QPointF PageCanvas::toWidget(const QPointF& l) const
+{
+    return QPointF(pageMargin + l.x() * zoom_, pageMargin + l.y() * zoom_);
+}
+
+QRectF PageCanvas::bandRect(const Band& band) const
+{
+    const double left = page_ ? units::mmToPx(page_->leftMargin()) : 0;
+    const double top = page_ ? units::mmToPx(page_->topMargin()) : 0;
+    const double width = band.width() > 0 ? band.width() : (page_ ? page_->printableWidthPx() : 0);
+    return QRectF(left + band.left(), top + band.top(), width, band.height());
+}
+
+QRectF PageCanvas::objectRect(const ReportComponent& c) const
+{
+    if (auto* band = dynamic_cast<const Band*>(&c))
+        return bandRect(*band);
+    QPointF origin;
+    if (auto* band = dynamic_cast<const Band*>(c.parent()))
+        origin = bandRect(*band).topLeft();
+    else if (page_)
+        origin = QPointF(units::mmToPx(page_->leftMargin()), units::mmToPx(page_->topMargin()));
+    return QRectF(origin.x() + num(c, u"Left"), origin.y() + num(c, u"Top"), num(c, u"Width"), num(c, u"Height"));
+}
+
+ReportComponent* PageCanvas::objectAt(const QPointF& widgetPos) const
+{
+    if (!page_)
+        return nullptr;
+    const QPointF at = toLayout(widgetPos);
+    const double slack = 2 / zoom_;
+    // Objects above bands, the last drawn first.
+    for (auto band = page_->children().rbegin(); band != page_->children().rend(); ++band)
+        for (auto it = (*band)->children().rbegin(); it != (*band)->children().rend(); ++it)
+            if (dynamic_cast<View*>(it->get()) && objectRect(**it).adjusted(-slack, -slack, slack, slack).contains(at))
+                return it->get();
+    return bandAt(widgetPos);
+}
+
+Band* PageCanvas::bandAt(const QPointF& widgetPos) const
+{
+    if (!page_)
+        return nullptr;
+    const QPointF at = toLayout(widgetPos);
+    for (auto it = page_->children().rbegin(); it != page_->children().rend(); ++it)
+        if (auto* b = dynamic_cast<Band*>(it->get()); b && bandRect(*b).contains(at))
+            return b;
+    return nullptr;
+}
+
+QRectF PageCanvas::handleRect(const QRectF& r, int handle) const
+{
+    const QPointF points[8] = {r.topLeft(), {r.center().x(), r.top()}, r.topRight(), {r.right(), r.center().y()},
+                               r.bottomRight(), {r.center().x(), r.bottom()}, r.bottomLeft(), {r.left(), r.center().y()}};
+    const QPointF c = points[handle];
+    return QRectF(c.x() - handleSize / 2, c.y() - handleSize / 2, handleSize, handleSize);
+}
+
+int PageCanvas::handleAt(const QPointF& widgetPos, ReportComponent** owner) const
+{
+    for (ReportComponent* c : doc_.selection()) {
+        if (doc_.pageOf(c) != page_)
+            continue;
+        const QRectF lr = objectRect(*c);
+        const QRectF wr(toWidget(lr.topLeft()), toWidget(lr.bottomRight()));
+        const bool isBand = dynamic_cast<Band*>(c) != nullptr;
+        for (int h = 0; h < 8; ++h) {
+            if (isBand && h != 5)
+                continue; // a band changes its height only
+            if (handleRect(wr, h).adjusted(-1, -1, 1, 1).contains(widgetPos)) {
+                *owner = c;
+                return h;
+            }
+        }
+    }
+    return -1;
+}
+
+double PageCanvas::snap(double px) const
+{
+    if (!doc_.settings().snapToGrid || doc_.settings().gridMm <= 0)
+        return px;
+    const double step = units::mmToPx(doc_.settings().gridMm);
+    return std::round(px / step) * step;
+}
+
+void PageCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const DesignerSettings& s = doc_.settings();
+    QLinearGradient workspace(0, 0, 0, height());
+    workspace.setColorAt(0, s.gradientStart.isValid() ? s.gradientStart : palette().color(QPalette::Window));
+    workspace.setColorAt(1, s.gradientEnd);
+    p.fillRect(rect(), workspace);
+    if (!page_)
+        return;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(pageMargin, pageMargin);
+    p.scale(zoom_, zoom_);
+    const QRectF paper(0, 0, units::mmToPx(page_->paperWidth()), units::mmToPx(page_->paperHeight()));
+    p.fillRect(paper.translated(3 / zoom_, 3 / zoom_), QColor(0, 0, 0, 60));
+    p.fillRect(paper, Qt::white);
+    const QRectF printable = paper.adjusted(units::mmToPx(page_->leftMargin()), units::mmToPx(page_->topMargin()),
+                                            -units::mmToPx(page_->rightMargin()), -units::mmToPx(page_->bottomMargin()));
+    if (s.showGrid && s.gridMm > 0) {
+        double step = units::mmToPx(s.gridMm);
+        while (step * zoom_ < 8)
+            step *= 5;
+        p.setPen(QPen(QColor(200, 200, 200), 0));
+        for (double x = printable.left(); x <= printable.right(); x += step)
+            for (double y = printable.top(); y <= printable.bottom(); y += step)
+                p.drawPoint(QPointF(x, y));
+    }
+    p.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
+    p.drawRect(printable);
+
+    for (const auto& child : page_->children())
+        if (auto* band = dynamic_cast<const Band*>(child.get()))
+            paintBand(p, *band);
+    for (const auto& child : page_->children())
+        if (dynamic_cast<const View*>(child.get()))
+            paintObject(p, *child, objectRect(*child));
+
+    // Selection and handles in screen pixels.
+    p.resetTransform();
+    for (ReportComponent* c : doc_.selection()) {
+        if (doc_.pageOf(c) != page_)
+            continue;
+        const QRectF lr = objectRect(*c);
+        const QRectF wr(toWidget(lr.topLeft()), toWidget(lr.bottomRight()));
+        p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(wr);
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(0, 90, 200));
+        const bool isBand = dynamic_cast<Band*>(c) != nullptr;
+        for (int h = 0; h < 8; ++h)
+            if (!isBand || h == 5)
+                p.drawRect(handleRect(wr, h));
+    }
+    p.setPen(QPen(QColor(220, 0, 160), 1));
+    for (double x : vGuides_)
+        p.drawLine(QPointF(toWidget({x, 0}).x(), 0), QPointF(toWidget({x, 0}).x(), height()));
+    for (double y : hGuides_)
+        p.drawLine(QPointF(0, toWidget({0, y}).y()), QPointF(width(), toWidget({0, y}).y()));
+    if (drag_ == Drag::Rubber) {
+        p.setPen(QPen(QColor(0, 90, 200), 1, Qt::DotLine));
+        p.setBrush(QColor(0, 90, 200, 30));
+        p.drawRect(QRectF(pressPos_, currentPos_).normalized());
+    }
+}
+
+void PageCanvas::paintBand(QPainter& p, const Band& band)
+{
+    const QRectF r = bandRect(band);
+    p.fillRect(r, bandColor(band.kind()));
+    p.setPen(QPen(QColor(150, 150, 170), 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    // The caption sits in the gap above the band, as bands stand apart in design view.
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(9);
+    p.setFont(f);
+    QString caption = band.name() + QStringLiteral(": ") + band.className().mid(4);
+    if (!band.dataSetName().isEmpty())
+        caption += QStringLiteral(" (") + band.dataSetName() + QLatin1Char(')');
+    p.setPen(QColor(70, 70, 110));
+    p.drawText(QRectF(r.left(), r.top() - 12, r.width(), 12), Qt::AlignLeft | Qt::AlignBottom, caption);
+    for (const auto& child : band.children())
+        if (dynamic_cast<const View*>(child.get()))
+            paintObject(p, *child, objectRect(*child));
+}
+
+QImage PageCanvas::pictureOf(const View& view)
+{
+    auto* picture = dynamic_cast<const PictureView*>(&view);
+    if (!picture)
+        return QImage();
+    const QString* data = picture->properties().find(u"Picture.PropData");
+    if (!data)
+        return QImage();
+    const size_t key = qHash(*data);
+    auto it = pictures_.find(&view);
+    if (it != pictures_.end() && it->first == key)
+        return it->second;
+    QImage image;
+    try {
+        image = QImage::fromData(picture->pictureBytes());
+    } catch (const std::exception&) {
+    }
+    pictures_.insert(&view, {key, image});
+    return image;
+}
+
+void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF& r)
+{
+    auto* view = dynamic_cast<const View*>(&c);
+    if (!view)
+        return;
+    const QColor fill = ColorMap::toQColor(view->fillColor());
+    if (fill.isValid())
+        p.fillRect(r, fill);
+    const FontSpec fs = view->font();
+    if (auto* memo = dynamic_cast<const MemoView*>(view)) {
+        QFont font(fs.name);
+        font.setPixelSize(std::max(1, std::abs(fs.height)));
+        font.setBold(fs.style & FontBold);
+        font.setItalic(fs.style & FontItalic);
+        font.setUnderline(fs.style & FontUnderline);
+        p.setFont(font);
+        p.setPen(colorOf(fs.color, Qt::black));
+        int flags = memo->wordWrap() ? Qt::TextWordWrap : 0;
+        switch (memo->hAlign()) {
+        case HAlign::Right: flags |= Qt::AlignRight; break;
+        case HAlign::Center: flags |= Qt::AlignHCenter; break;
+        case HAlign::Block: flags |= Qt::AlignJustify; break;
+        default: flags |= Qt::AlignLeft; break;
+        }
+        switch (memo->vAlign()) {
+        case VAlign::Bottom: flags |= Qt::AlignBottom; break;
+        case VAlign::Center: flags |= Qt::AlignVCenter; break;
+        default: flags |= Qt::AlignTop; break;
+        }
+        p.save();
+        p.setClipRect(r);
+        p.drawText(r.adjusted(2, 1, -2, -1), flags, QString(memo->text()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        p.restore();
+    } else if (dynamic_cast<const PictureView*>(view)) {
+        const QImage image = pictureOf(*view);
+        if (!image.isNull()) {
+            QRectF target = r;
+            if (static_cast<const PictureView*>(view)->keepAspectRatio()) {
+                QSizeF s = image.size();
+                s.scale(r.size(), Qt::KeepAspectRatio);
+                target = QRectF(r.topLeft(), s);
+                if (static_cast<const PictureView*>(view)->isCentered())
+                    target.moveCenter(r.center());
+            }
+            p.drawImage(target, image);
+        } else {
+            p.setPen(QPen(QColor(160, 160, 160), 0));
+            p.drawLine(r.topLeft(), r.bottomRight());
+            p.drawLine(r.topRight(), r.bottomLeft());
+            QFont font(QStringLiteral("Arial"));
+            font.setPixelSize(9);
+            p.setFont(font);
+            p.setPen(QColor(90, 90, 90));
+            p.drawText(r, Qt::AlignCenter, view->dataField().isEmpty() ? QStringLiteral("picture") : view->dataField());
+        }
+    } else if (auto* line = dynamic_cast<const LineView*>(view)) {
+        p.setPen(QPen(colorOf(view->frameColor(), Qt::black), std::max(0.5, view->frameWidth())));
+        if (line->isDiagonal())
+            p.drawLine(r.topLeft(), r.bottomRight());
+        else if (r.width() < r.height())
+            p.drawLine(r.topLeft(), r.bottomLeft());
+        else
+            p.drawLine(r.topLeft(), r.topRight());
+        return;
+    } else if (auto* shape = dynamic_cast<const ShapeView*>(view)) {
+        p.setPen(QPen(colorOf(view->frameColor(), Qt::black), std::max(0.5, view->frameWidth())));
+        p.setBrush(Qt::NoBrush);
+        const QString k = shape->shape();
+        if (k == QLatin1String("skEllipse"))
+            p.drawEllipse(r);
+        else if (k == QLatin1String("skRoundRectangle"))
+            p.drawRoundedRect(r, 6, 6);
+        else
+            p.drawRect(r);
+        return;
+    } else if (auto* box = dynamic_cast<const CheckBoxView*>(view)) {
+        const double side = std::min(r.width(), r.height());
+        const QRectF b(r.topLeft(), QSizeF(side, side));
+        p.setPen(QPen(colorOf(box->checkColor(), Qt::black), 1));
+        p.drawRect(b);
+        if (box->isChecked()) {
+            p.drawLine(b.topLeft() + QPointF(2, 2), b.bottomRight() - QPointF(2, 2));
+            p.drawLine(b.topRight() + QPointF(-2, 2), b.bottomLeft() + QPointF(2, -2));
+        }
+    } else {
+        // A kind of object the designer does not draw: its box and class name.
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(9);
+        p.setFont(font);
+        p.setPen(QColor(90, 90, 90));
+        p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, c.className().mid(c.className().startsWith(QLatin1String("Tfrx")) ? 4 : 0));
+    }
+    const int sides = view->frameSides();
+    p.setBrush(Qt::NoBrush);
+    if (sides == 0) {
+        p.setPen(QPen(QColor(190, 190, 190), 0, Qt::DotLine));
+        p.drawRect(r);
+        return;
+    }
+    p.setPen(QPen(colorOf(view->frameColor(), Qt::black), std::max(0.5, view->frameWidth())));
+    if (sides & FrameLeft) p.drawLine(r.topLeft(), r.bottomLeft());
+    if (sides & FrameRight) p.drawLine(r.topRight(), r.bottomRight());
+    if (sides & FrameTop) p.drawLine(r.topLeft(), r.topRight());
+    if (sides & FrameBottom) p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void PageCanvas::guarded(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        if (onError)
+            onError(QString::fromUtf8(e.what()));
+    }
+}
+
+void PageCanvas::mousePressEvent(QMouseEvent* e)
+{
+    setFocus();
+    if (e->button() != Qt::LeftButton || !page_)
+        return;
+    pressPos_ = currentPos_ = e->position();
+    vGuides_.clear();
+    hGuides_.clear();
+    ReportComponent* owner = nullptr;
+    const int h = handleAt(e->position(), &owner);
+    if (h >= 0) {
+        drag_ = Drag::Resize;
+        handle_ = h;
+        dragObjects_ = {owner};
+    } else if (ReportComponent* hit = objectAt(e->position())) {
+        if (e->modifiers() & Qt::ShiftModifier) {
+            doc_.toggleSelected(hit);
+            drag_ = Drag::None;
+            return;
+        }
+        if (!doc_.isSelected(hit))
+            doc_.select({hit});
+        drag_ = Drag::Move;
+        dragObjects_.clear();
+        for (ReportComponent* c : doc_.selection())
+            if (doc_.pageOf(c) == page_)
+                dragObjects_.push_back(c);
+        // A band dragged with objects of its own: the objects travel with it.
+        std::vector<ReportComponent*> top;
+        for (ReportComponent* c : dragObjects_)
+            if (std::find(dragObjects_.begin(), dragObjects_.end(), c->parent()) == dragObjects_.end())
+                top.push_back(c);
+        dragObjects_ = top;
+        if (std::find(dragObjects_.begin(), dragObjects_.end(), hit) != dragObjects_.end()) {
+            std::erase(dragObjects_, hit);
+            dragObjects_.insert(dragObjects_.begin(), hit); // the one under the mouse leads the snapping
+        }
+    } else {
+        if (!(e->modifiers() & Qt::ShiftModifier))
+            doc_.clearSelection();
+        drag_ = Drag::Rubber;
+        dragObjects_.clear();
+    }
+    dragBefore_.clear();
+    for (ReportComponent* c : dragObjects_)
+        dragBefore_.push_back(c->properties());
+    update();
+}
+
+void PageCanvas::dragTo(const QPointF& widgetPos, Qt::KeyboardModifiers mods)
+{
+    const QPointF delta = (widgetPos - pressPos_) / zoom_;
+    const bool free = mods & Qt::AltModifier; // Alt drags off the grid
+    vGuides_.clear();
+    hGuides_.clear();
+    if (drag_ == Drag::Move && !dragObjects_.empty()) {
+        ReportComponent* lead = dragObjects_.front();
+        const double l0 = dragBefore_[0].number(u"Left"), t0 = dragBefore_[0].number(u"Top");
+        double left = l0 + delta.x(), top = t0 + delta.y();
+        if (!free) {
+            left = snap(left);
+            top = snap(top);
+        }
+        // Guides: the lead's edges against the edges of the other objects of its band.
+        if (!dynamic_cast<Band*>(lead) && lead->parent()) {
+            const double w = dragBefore_[0].number(u"Width"), h = dragBefore_[0].number(u"Height");
+            const double reach = guideReach / zoom_;
+            const QRectF bandR = objectRect(*lead->parent());
+            double bestX = reach + 1, bestY = reach + 1, snapX = left, snapY = top;
+            for (const auto& other : lead->parent()->children()) {
+                if (std::find(dragObjects_.begin(), dragObjects_.end(), other.get()) != dragObjects_.end() ||
+                    !dynamic_cast<View*>(other.get()))
+                    continue;
+                const double ol = num(*other, u"Left"), ot = num(*other, u"Top");
+                const double ow = num(*other, u"Width"), oh = num(*other, u"Height");
+                for (double edge : {ol, ol + ow})
+                    for (double mine : {0.0, w})
+                        if (std::abs(left + mine - edge) < bestX) {
+                            bestX = std::abs(left + mine - edge);
+                            snapX = edge - mine;
+                        }
+                for (double edge : {ot, ot + oh})
+                    for (double mine : {0.0, h})
+                        if (std::abs(top + mine - edge) < bestY) {
+                            bestY = std::abs(top + mine - edge);
+                            snapY = edge - mine;
+                        }
+            }
+            if (bestX <= reach) {
+                left = snapX;
+                for (double x : {left, left + w})
+                    for (const auto& other : lead->parent()->children())
+                        if (other.get() != lead && dynamic_cast<View*>(other.get()) &&
+                            (std::abs(num(*other, u"Left") - x) < 0.01 ||
+                             std::abs(num(*other, u"Left") + num(*other, u"Width") - x) < 0.01))
+                            vGuides_ << bandR.left() + x;
+            }
+            if (bestY <= reach) {
+                top = snapY;
+                for (double y : {top, top + h})
+                    for (const auto& other : lead->parent()->children())
+                        if (other.get() != lead && dynamic_cast<View*>(other.get()) &&
+                            (std::abs(num(*other, u"Top") - y) < 0.01 ||
+                             std::abs(num(*other, u"Top") + num(*other, u"Height") - y) < 0.01))
+                            hGuides_ << bandR.top() + y;
+            }
+        }
+        const double dx = left - l0, dy = top - t0;
+        for (size_t i = 0; i < dragObjects_.size(); ++i) {
+            ReportComponent* c = dragObjects_[i];
+            c->properties() = dragBefore_[i];
+            if (!dynamic_cast<Band*>(c))
+                c->properties().setNumber(QStringLiteral("Left"), dragBefore_[i].number(u"Left") + dx);
+            c->properties().setNumber(QStringLiteral("Top"), dragBefore_[i].number(u"Top") + dy);
+        }
+    } else if (drag_ == Drag::Resize && !dragObjects_.empty()) {
+        ReportComponent* c = dragObjects_.front();
+        const PropertyList& b = dragBefore_[0];
+        double l = b.number(u"Left"), t = b.number(u"Top"), r = l + b.number(u"Width"), btm = t + b.number(u"Height");
+        auto snapped = [&](double v) { return free ? v : snap(v); };
+        if (handle_ == 0 || handle_ == 6 || handle_ == 7)
+            l = std::min(snapped(l + delta.x()), r);
+        if (handle_ == 2 || handle_ == 3 || handle_ == 4)
+            r = std::max(snapped(r + delta.x()), l);
+        if (handle_ == 0 || handle_ == 1 || handle_ == 2)
+            t = std::min(snapped(t + delta.y()), btm);
+        if (handle_ == 4 || handle_ == 5 || handle_ == 6)
+            btm = std::max(snapped(btm + delta.y()), t);
+        c->properties() = b;
+        if (dynamic_cast<Band*>(c)) {
+            c->properties().setNumber(QStringLiteral("Height"), btm - t);
+        } else {
+            c->properties().setNumber(QStringLiteral("Left"), l);
+            c->properties().setNumber(QStringLiteral("Top"), t);
+            c->properties().setNumber(QStringLiteral("Width"), r - l);
+            c->properties().setNumber(QStringLiteral("Height"), btm - t);
+        }
+    }
+}
+
+void PageCanvas::mouseMoveEvent(QMouseEvent* e)
+{
+    if (drag_ == Drag::None) {
+        ReportComponent* owner = nullptr;
+        const int h = handleAt(e->position(), &owner);
+        static const Qt::CursorShape shapes[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
+                                                  Qt::SizeHorCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor,
+                                                  Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+        setCursor(h >= 0 ? shapes[h] : Qt::ArrowCursor);
+        return;
+    }
+    currentPos_ = e->position();
+    if (drag_ == Drag::Move || drag_ == Drag::Resize) {
+        if ((currentPos_ - pressPos_).manhattanLength() < 2)
+            return;
+        dragTo(currentPos_, e->modifiers());
+        if (doc_.onChanged)
+            doc_.onChanged();
+    }
+    update();
+}
+
+void PageCanvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const Drag was = drag_;
+    drag_ = Drag::None;
+    vGuides_.clear();
+    hGuides_.clear();
+    if (was == Drag::Move || was == Drag::Resize) {
+        guarded([&] { doc_.commitLiveEdit(was == Drag::Move ? QStringLiteral("move") : QStringLiteral("resize"),
+                                          dragObjects_, dragBefore_); });
+    } else if (was == Drag::Rubber && page_) {
+        const QRectF area(toLayout(pressPos_), toLayout(e->position()));
+        std::vector<ReportComponent*> hits = (e->modifiers() & Qt::ShiftModifier) ? doc_.selection()
+                                                                                 : std::vector<ReportComponent*>{};
+        for (const auto& band : page_->children())
+            for (const auto& c : band->children())
+                if (dynamic_cast<View*>(c.get()) && area.normalized().intersects(objectRect(*c)))
+                    hits.push_back(c.get());
+        doc_.select(hits);
+    }
+    dragObjects_.clear();
+    dragBefore_.clear();
+    update();
+}
+
+void PageCanvas::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (ReportComponent* hit = objectAt(e->position()); hit && onObjectDoubleClicked)
+        onObjectDoubleClicked(hit);
+}
+
+void PageCanvas::keyPressEvent(QKeyEvent* e)
+{
+    std::vector<ReportComponent*> sel;
+    for (ReportComponent* c : doc_.selection())
+        if (doc_.pageOf(c) == page_)
+            sel.push_back(c);
+    if (sel.empty()) {
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    const double step = (e->modifiers() & Qt::ControlModifier) || doc_.settings().gridMm <= 0
+                            ? 1.0
+                            : units::mmToPx(doc_.settings().gridMm);
+    double dx = 0, dy = 0;
+    switch (e->key()) {
+    case Qt::Key_Left: dx = -step; break;
+    case Qt::Key_Right: dx = step; break;
+    case Qt::Key_Up: dy = -step; break;
+    case Qt::Key_Down: dy = step; break;
+    case Qt::Key_Delete:
+        guarded([&] { doc_.deleteObjects(sel); });
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+        return;
+    }
+    guarded([&] {
+        if (e->modifiers() & Qt::ShiftModifier)
+            doc_.resizeBy(sel, dx, dy);
+        else
+            doc_.moveBy(sel, dx, dy);
+    });
+}
+
+void PageCanvas::wheelEvent(QWheelEvent* e)
+{
+    if (e->modifiers() & Qt::ControlModifier) {
+        setZoom(zoom_ * (e->angleDelta().y() > 0 ? 1.25 : 0.8));
+        e->accept();
+        return;
+    }
+    QWidget::wheelEvent(e);
+}
+
+void PageCanvas::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasFormat(QLatin1String(expressionMime)))
+        e->acceptProposedAction();
+}
+
+void PageCanvas::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (e->mimeData()->hasFormat(QLatin1String(expressionMime)) && bandAt(e->position()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void PageCanvas::dropEvent(QDropEvent* e)
+{
+    const QString text = QString::fromUtf8(e->mimeData()->data(QLatin1String(expressionMime)));
+    Band* band = bandAt(e->position());
+    if (!band) {
+        if (onError)
+            onError(QStringLiteral("drop the field onto a band"));
+        return;
+    }
+    const QRectF br = bandRect(*band);
+    const QPointF at = toLayout(e->position()) - br.topLeft();
+    const double w = std::min(units::mmToPx(30), br.width());
+    const double h = std::min(units::mmToPx(5), br.height());
+    const double left = std::clamp(snap(at.x()), 0.0, std::max(0.0, br.width() - w));
+    const double top = std::clamp(snap(at.y()), 0.0, std::max(0.0, br.height() - h));
+    guarded([&] { doc_.addMemo(band, QRectF(left, top, w, h), text); });
+    e->acceptProposedAction();
+    setFocus();
+}
+
+} // namespace vgn::report

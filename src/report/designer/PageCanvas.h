@@ -1,0 +1,97 @@
+// The page being designed, drawn at its paper size and margins with its bands and objects at
+// their places, at a zoom. It selects (click, shift-click, rubber band), moves and resizes with
+// the mouse (snapping to the grid and to the edges of neighbouring objects, which it marks with
+// guide lines) and with the arrow keys, and takes fields dropped from the data tree.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "report/model/PropertyList.h"
+
+namespace vgn::report {
+
+class Band;
+class DesignDocument;
+class ReportComponent;
+class ReportPage;
+class View;
+
+class PageCanvas : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int pageMargin = 24; // screen pixels around the paper
+    static constexpr const char* expressionMime = "application/x-vgn-report-expression";
+
+    PageCanvas(DesignDocument& document, QWidget* parent = nullptr);
+
+    void setPage(ReportPage* page);
+    ReportPage* page() const { return page_; }
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
+
+    // Layout pixels of the page (0,0 at the paper's corner) and widget pixels.
+    QPointF toLayout(const QPointF& widgetPos) const;
+    QPointF toWidget(const QPointF& layoutPos) const;
+    // Rectangles on the paper, in layout pixels.
+    QRectF bandRect(const Band& band) const;
+    QRectF objectRect(const ReportComponent& c) const;
+    // The band or object under a widget position; nullptr over empty paper.
+    ReportComponent* objectAt(const QPointF& widgetPos) const;
+    Band* bandAt(const QPointF& widgetPos) const;
+
+    // Guide lines shown during the last drag, in layout pixels (x for vertical, y for horizontal).
+    const QList<double>& verticalGuides() const { return vGuides_; }
+    const QList<double>& horizontalGuides() const { return hGuides_; }
+
+    QSize sizeHint() const override;
+
+    std::function<void(ReportComponent*)> onObjectDoubleClicked;
+    std::function<void(const QString&)> onError;
+
+signals:
+    void zoomChanged(double zoom);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+    void wheelEvent(QWheelEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
+    void dragMoveEvent(QDragMoveEvent*) override;
+    void dropEvent(QDropEvent*) override;
+
+private:
+    enum class Drag { None, Move, Resize, Rubber };
+    // Resize handles: 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7 left.
+    int handleAt(const QPointF& widgetPos, ReportComponent** owner) const;
+    QRectF handleRect(const QRectF& objectWidgetRect, int handle) const;
+    void paintBand(QPainter& p, const Band& band);
+    void paintObject(QPainter& p, const ReportComponent& c, const QRectF& r);
+    QImage pictureOf(const View& picture);
+    double snap(double layoutPx) const;
+    void dragTo(const QPointF& widgetPos, Qt::KeyboardModifiers mods);
+    void guarded(const std::function<void()>& action);
+
+    DesignDocument& doc_;
+    ReportPage* page_ = nullptr;
+    double zoom_ = 1.0;
+
+    Drag drag_ = Drag::None;
+    int handle_ = -1;
+    QPointF pressPos_;  // widget
+    QPointF currentPos_;
+    std::vector<ReportComponent*> dragObjects_;
+    std::vector<PropertyList> dragBefore_;
+    QList<double> vGuides_, hGuides_;
+    QHash<const ReportComponent*, QPair<size_t, QImage>> pictures_;
+};
+
+} // namespace vgn::report

@@ -1,0 +1,481 @@
+// The designer driven through its widgets on the offscreen platform: the modal entry, bands and
+// memos added from the menus, a field dragged from the data tree, the inspector, the keyboard,
+// undo and redo, the clipboard within and between reports, the memo and script editors, the
+// check panel, and saving through the scripted file chooser.
+#include "designer_fixtures.h"
+
+#include "report/designer/DataTree.h"
+#include "report/designer/Designer.h"
+#include "report/designer/DesignerWindow.h"
+#include "report/designer/MemoEditor.h"
+#include "report/designer/ObjectInspector.h"
+#include "report/designer/PageCanvas.h"
+#include "report/designer/ScriptEditor.h"
+#include "report/model/PictureView.h"
+#include "report/xml/LayoutReader.h"
+#include "report/xml/LayoutWriter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace vgn::report;
+using vgn::testing::LetterLayout;
+using vgn::testing::mmToPx;
+
+namespace {
+
+// The dialog door of a test: files chosen from a queue, messages collected.
+struct ScriptedDialogs
+{
+    QStringList files;
+    QStringList errors;
+    QStringList messages;
+    DesignerDialogs dialogs()
+    {
+        DesignerDialogs d;
+        d.chooseFile = [this](const QString&, const QString&, bool) { return files.isEmpty() ? QString() : files.takeFirst(); };
+        d.showError = [this](const QString& t) { errors << t; };
+        d.showMessage = [this](const QString& t) { messages << t; };
+        return d;
+    }
+};
+
+Band* band(Report& r, const char* name) { return dynamic_cast<Band*>(r.findObject(QString::fromLatin1(name))); }
+
+// The widget position of a point given in millimetres inside a band.
+QPoint inBand(const PageCanvas& canvas, const Band& b, double xMm, double yMm)
+{
+    const QRectF r = canvas.bandRect(b);
+    return canvas.toWidget(r.topLeft() + QPointF(mmToPx(xMm), mmToPx(yMm))).toPoint();
+}
+
+void setInspectorValue(ObjectInspector* inspector, const QString& id, const QString& value)
+{
+    QApplication::processEvents(); // the inspector refreshes once events run
+    const int row = inspector->rowOf(id);
+    QVERIFY2(row >= 0, qPrintable(id));
+    if (auto* combo = qobject_cast<QComboBox*>(inspector->cellWidget(row, 1)))
+        combo->setCurrentText(value);
+    else
+        inspector->item(row, 1)->setText(value);
+    QApplication::processEvents();
+}
+
+QByteArray saved(const Report& r) { return LayoutWriter().write(r); }
+
+} // namespace
+
+class DesignerTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QApplication::clipboard()->clear(); }
+
+    // The modal entry returns when the window closes; what was done inside stays in the report.
+    void execEditsTheReportInPlaceAndReturnsOnClose()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        DesignerDialogs d = door.dialogs();
+        bool shown = false;
+        d.onShown = [&](DesignerWindow& w) {
+            shown = true;
+            QVERIFY(w.isModal() || w.windowModality() == Qt::ApplicationModal);
+            QVERIFY(w.isWindow());
+            w.action(QStringLiteral("actBand_TfrxReportSummary"))->trigger();
+            w.close();
+        };
+        const bool changed = Designer::exec(l.report, DesignerSettings(), nullptr, d);
+        QVERIFY(shown);
+        QVERIFY(changed);
+        QVERIFY(l.report.findObject(u"ReportSummary1"));
+    }
+
+    void bandsMemosDragInspectorKeysUndoRedoAndSave()
+    {
+        LetterLayout l;
+        const QByteArray original = saved(l.report);
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PageCanvas* canvas = w.canvas();
+
+        // Every band kind the engine prepares can be added.
+        for (const char* cls : {"TfrxReportTitle", "TfrxHeader", "TfrxDetailData", "TfrxGroupHeader", "TfrxGroupFooter",
+                                "TfrxFooter", "TfrxChild", "TfrxColumnHeader", "TfrxColumnFooter", "TfrxOverlay",
+                                "TfrxSubdetailData"}) {
+            QAction* a = w.action(QStringLiteral("actBand_") + QLatin1String(cls));
+            QVERIFY2(a, cls);
+            a->trigger();
+            QCOMPARE(w.document().selection().front()->className(), QString::fromLatin1(cls));
+        }
+        w.action(QStringLiteral("actBand_TfrxReportSummary"))->trigger();
+        Band* summary = band(l.report, "ReportSummary1");
+        QVERIFY(summary);
+        QCOMPARE(summary->width(), l.report.pages().front()->printableWidthPx());
+        w.action(QStringLiteral("actInsertMemo"))->trigger();
+        QCOMPARE(w.document().selection().front()->parent(), summary);
+
+        // A field dragged from the data tree becomes a memo where it is dropped.
+        Band* master = band(l.report, "MasterData1");
+        QTreeWidgetItem* field = w.dataTree()->find(QStringLiteral("Datasets"), QStringLiteral("Empleados"), QStringLiteral("SAL_EMPL"));
+        QVERIFY(field);
+        w.dataTree()->setCurrentItem(field);
+        std::unique_ptr<QMimeData> mime(w.dataTree()->model()->mimeData(w.dataTree()->selectionModel()->selectedIndexes()));
+        QVERIFY(mime);
+        const QPoint dropAt = inBand(*canvas, *master, 140.2, 0.4);
+        QDragEnterEvent enter(dropAt, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(dropAt, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &drop);
+        QVERIFY2(door.errors.isEmpty(), qPrintable(door.errors.join(QLatin1Char('\n'))));
+        auto* dropped = dynamic_cast<MemoView*>(w.document().selection().front());
+        QVERIFY(dropped);
+        QCOMPARE(dropped->parent(), master);
+        QCOMPARE(dropped->text(), QStringLiteral("[Empleados.\"SAL_EMPL\"]"));
+        QCOMPARE(dropped->left(), mmToPx(140)); // snapped to the 1 mm grid
+        QCOMPARE(dropped->top(), 0.0);
+        // A variable too.
+        QTreeWidgetItem* variable = w.dataTree()->find(QStringLiteral("Variables"), QStringLiteral("Globales"), QStringLiteral("gStCodUsua"));
+        QVERIFY(variable);
+        QCOMPARE(variable->data(0, DataTree::insertTextRole).toString(), QStringLiteral("[gStCodUsua]"));
+
+        // Font and position through the inspector, in points and millimetres.
+        setInspectorValue(w.inspector(), QStringLiteral("Font.Size"), QStringLiteral("14"));
+        setInspectorValue(w.inspector(), QStringLiteral("Font.Bold"), QStringLiteral("True"));
+        setInspectorValue(w.inspector(), QStringLiteral("Left"), QStringLiteral("150"));
+        QCOMPARE(dropped->font().height, -19);
+        QVERIFY(dropped->font().style & FontBold);
+        QCOMPARE(dropped->left(), mmToPx(150));
+        // A value that is not a number is refused, with nothing changed.
+        setInspectorValue(w.inspector(), QStringLiteral("Top"), QStringLiteral("abc"));
+        QCOMPARE(door.errors.size(), 1);
+        QCOMPARE(dropped->top(), 0.0);
+
+        // The keyboard: arrows move by the grid, shift-arrows resize, control-arrows move a pixel.
+        canvas->setFocus();
+        QTest::keyClick(canvas, Qt::Key_Right);
+        QCOMPARE(dropped->left(), mmToPx(151));
+        QTest::keyClick(canvas, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(dropped->height(), mmToPx(6));
+        QTest::keyClick(canvas, Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(dropped->left(), mmToPx(151) - 1);
+
+        // The mouse: drag by 10 mm, held by the grid.
+        const QPoint from = canvas->toWidget(canvas->objectRect(*dropped).center()).toPoint();
+        const QPoint to = from + QPoint(qRound(mmToPx(-10) * canvas->zoom()), 0);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        QCOMPARE(dropped->left(), mmToPx(141));
+
+        // Undo walks back every step, redo forward again.
+        const QByteArray edited = saved(l.report);
+        QAction* undo = w.action(QStringLiteral("actUndo"));
+        QAction* redo = w.action(QStringLiteral("actRedo"));
+        int steps = 0;
+        while (undo->isEnabled()) {
+            undo->trigger();
+            ++steps;
+        }
+        QCOMPARE(saved(l.report), original);
+        for (int i = 0; i < steps; ++i)
+            redo->trigger();
+        QCOMPARE(saved(l.report), edited);
+
+        // Saved through the chooser, the file reads back as the layout on screen.
+        QTemporaryDir dir;
+        door.files << dir.filePath(QStringLiteral("certificado"));
+        w.action(QStringLiteral("actSaveAs"))->trigger();
+        QCOMPARE(w.filePath(), dir.filePath(QStringLiteral("certificado.fr3")));
+        Report reloaded;
+        LayoutReader().readFile(w.filePath(), reloaded);
+        QVERIFY(reloaded.sameAs(l.report));
+        // A save that cannot be written says so.
+        w.setFilePath(dir.filePath(QStringLiteral("missing/folder/x.fr3")));
+        door.errors.clear();
+        QVERIFY(!w.save());
+        QCOMPARE(door.errors.size(), 1);
+        QVERIFY(door.errors.front().contains(QLatin1String("was not saved")));
+        w.close();
+    }
+
+    void checkPanelListsPlantedMistakesAndSelectsTheirObjects()
+    {
+        LetterLayout l;
+        static_cast<MemoView*>(l.report.findObject(u"Memo3"))->setText(QStringLiteral("[Empleados.\"NO_ESTA\"]"));
+        static_cast<MemoView*>(l.report.findObject(u"Memo5"))->setText(QStringLiteral("[Deletrear(5)]"));
+        l.report.setScriptText(QStringLiteral("procedure Memo1OnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n  if then;\r\nend;\r\nbegin\r\nend."));
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.action(QStringLiteral("actCheck"))->trigger();
+        QListWidget* panel = w.checkPanel();
+        QStringList lines;
+        for (int i = 0; i < panel->count(); ++i)
+            lines << panel->item(i)->text();
+        QVERIFY2(lines.size() == 3, qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(lines[0].startsWith(QLatin1String("Report TfrxReport: script error")) && lines[0].contains(QLatin1String("at 3:")),
+                 qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("Memo3 TfrxMemoView: unknown field \"NO_ESTA\" of dataset \"Empleados\" in [Empleados.\"NO_ESTA\"] at 1:2"));
+        QCOMPARE(lines[2], QStringLiteral("Memo5 TfrxMemoView: unknown function 'Deletrear' in [Deletrear(5)] at 1:2"));
+
+        // A click on an entry selects its object.
+        const QRect r = panel->visualItemRect(panel->item(2));
+        QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(w.document().selection().size(), size_t(1));
+        QCOMPARE(w.document().selection().front(), l.report.findObject(u"Memo5"));
+
+        // Closing reports the problems and closes all the same.
+        w.close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(door.messages.size(), 1);
+        QVERIFY(door.messages.front().contains(QLatin1String("Deletrear")));
+    }
+
+    void clipboardWithinAndBetweenReports()
+    {
+        LetterLayout a;
+        LetterLayout b;
+        ScriptedDialogs door;
+        DesignerWindow wa(a.report, DesignerSettings(), door.dialogs());
+        DesignerWindow wb(b.report, DesignerSettings(), door.dialogs());
+        MemoView* memo3 = static_cast<MemoView*>(a.report.findObject(u"Memo3"));
+        wa.document().select({memo3, a.report.findObject(u"Memo4")});
+        wa.action(QStringLiteral("actCopy"))->trigger();
+        wa.document().select({band(a.report, "PageFooter1")});
+        wa.action(QStringLiteral("actPaste"))->trigger();
+        // Pasted into the selected band with fresh names, the originals untouched.
+        QCOMPARE(wa.document().selection().size(), size_t(2));
+        QCOMPARE(wa.document().selection()[0]->name(), QStringLiteral("Memo6"));
+        QCOMPARE(wa.document().selection()[0]->parent(), band(a.report, "PageFooter1"));
+        QCOMPARE(static_cast<MemoView*>(wa.document().selection()[0])->text(), memo3->text());
+        QCOMPARE(memo3->parent(), band(a.report, "MasterData1"));
+
+        // Into the other report's designer.
+        wb.document().select({band(b.report, "PageHeader1")});
+        wb.action(QStringLiteral("actPaste"))->trigger();
+        QCOMPARE(wb.document().selection().size(), size_t(2));
+        QCOMPARE(wb.document().selection()[1]->name(), QStringLiteral("Memo7"));
+        QCOMPARE(wb.document().selection()[1]->parent(), band(b.report, "PageHeader1"));
+
+        // Cut takes the objects out; undo brings them back.
+        wa.document().select({memo3});
+        wa.action(QStringLiteral("actCut"))->trigger();
+        QVERIFY(!a.report.findObject(u"Memo3"));
+        wa.action(QStringLiteral("actUndo"))->trigger();
+        QCOMPARE(a.report.findObject(u"Memo3"), memo3);
+    }
+
+    void memoEditorInsertsFromItsTreeAndChecksExpressions()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* memo = static_cast<MemoView*>(l.report.findObject(u"Memo2"));
+        QStringList problemsSeen;
+        QTimer::singleShot(0, [&] {
+            auto* editor = qobject_cast<MemoEditor*>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            auto guard = qScopeGuard([&] { editor->accept(); });
+            QVERIFY(QTest::qWaitForWindowExposed(editor));
+            QPlainTextEdit* text = editor->editor();
+            text->moveCursor(QTextCursor::End);
+            text->insertPlainText(QStringLiteral(" [Nada(1)] "));
+            DataTree* tree = editor->dataTree();
+            QTreeWidgetItem* fn = tree->find(QStringLiteral("Functions"), QStringLiteral("Velmor"), QStringLiteral("ValorEscrito"));
+            QVERIFY(fn);
+            QVERIFY(fn->toolTip(0).contains(QLatin1String("function ValorEscrito(pExValor: Extended): string;")));
+            QVERIFY(fn->toolTip(0).contains(QLatin1String("The amount in words")));
+            tree->scrollToItem(fn);
+            QVERIFY2(tree->visualItemRect(fn).isValid() && tree->isVisible(), "function item not shown");
+            const QPoint at = tree->visualItemRect(fn).center();
+            QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+            for (int i = 0; i < editor->problems()->count(); ++i)
+                problemsSeen << editor->problems()->item(i)->text();
+        });
+        w.editMemo(memo);
+        QCOMPARE(memo->text(), QStringLiteral("Usuario: [gStCodUsua] [Nada(1)] [ValorEscrito()]"));
+        QCOMPARE(problemsSeen, QStringList{QStringLiteral("1:24  unknown function 'Nada' in [Nada(1)]")});
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QCOMPARE(memo->text(), QStringLiteral("Usuario: [gStCodUsua]"));
+    }
+
+    void scriptEditorShowsParserErrorsWithTheirPlace()
+    {
+        ScriptEditor editor(QStringLiteral("begin\r\nend."));
+        QCOMPARE(editor.status(), QStringLiteral("no errors"));
+        editor.editor()->setPlainText(QStringLiteral("var i: Integer;\nbegin\n  i := (1 + ;\nend."));
+        QCOMPARE(editor.errorLine(), 3);
+        QVERIFY(editor.errorColumn() > 0);
+        QVERIFY2(editor.status().startsWith(QLatin1String("line 3, column")), qPrintable(editor.status()));
+        QCOMPARE(editor.script(), QStringLiteral("var i: Integer;\r\nbegin\r\n  i := (1 + ;\r\nend."));
+    }
+
+    void unknownAttributesAreShownReadOnlyAndKept()
+    {
+        LetterLayout l;
+        auto* memo = static_cast<MemoView*>(l.report.findObject(u"Memo3"));
+        memo->setProperty(QStringLiteral("TagStr"), QStringLiteral("kept"));
+        memo->setProperty(QStringLiteral("Highlight.Font.Color"), QStringLiteral("255"));
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.document().select({memo});
+        QApplication::processEvents();
+        ObjectInspector* inspector = w.inspector();
+        const int row = inspector->rowOf(QStringLiteral("TagStr"));
+        QVERIFY(row >= 0);
+        QVERIFY(inspector->isReadOnlyRow(row));
+        QVERIFY(!(inspector->item(row, 1)->flags() & Qt::ItemIsEditable));
+        QCOMPARE(inspector->item(row, 1)->text(), QStringLiteral("kept"));
+        setInspectorValue(inspector, QStringLiteral("HAlign"), QStringLiteral("haCenter"));
+        QCOMPARE(memo->hAlign(), HAlign::Center);
+        QCOMPARE(memo->property(u"TagStr"), QStringLiteral("kept"));
+        QCOMPARE(memo->property(u"Highlight.Font.Color"), QStringLiteral("255"));
+    }
+
+    void settingsApplyToNewReportsAndObjects()
+    {
+        Report r;
+        ScriptedDialogs door;
+        DesignerSettings settings;
+        DesignerWindow w(r, settings, door.dialogs());
+        // An empty report starts as a new one: A4 portrait, 10 mm margins, PascalScript.
+        QCOMPARE(r.pages().size(), size_t(1));
+        ReportPage* page = r.pages().front();
+        QCOMPARE(page->paperWidth(), 210.0);
+        QCOMPARE(page->paperHeight(), 297.0);
+        QCOMPARE(page->paperSize(), 9);
+        QCOMPARE(page->orientation(), Orientation::Portrait);
+        QCOMPARE(page->leftMargin(), 10.0);
+        QCOMPARE(page->bottomMargin(), 10.0);
+        QCOMPARE(r.scriptLanguage(), QStringLiteral("PascalScript"));
+        QCOMPARE(w.document().settings().gradientEnd, QColor(218, 214, 182));
+        QCOMPARE(w.document().settings().fileExtension, QStringLiteral("fr3"));
+        QCOMPARE(w.layoutDirection(), Qt::LeftToRight);
+        w.action(QStringLiteral("actBand_TfrxMasterData"))->trigger();
+        w.action(QStringLiteral("actInsertMemo"))->trigger();
+        auto* memo = dynamic_cast<MemoView*>(w.document().selection().front());
+        QVERIFY(memo);
+        QVERIFY(!memo->parentFont());
+        QCOMPARE(memo->font(), FontSpec::fromPoints(QStringLiteral("Arial"), 10, 0, colors::windowText));
+
+        Report r2;
+        settings.memoParentFont = true;
+        settings.orientation = Orientation::Landscape;
+        DesignerWindow w2(r2, settings, door.dialogs());
+        QCOMPARE(r2.pages().front()->paperWidth(), 297.0);
+        w2.action(QStringLiteral("actBand_TfrxMasterData"))->trigger();
+        w2.action(QStringLiteral("actInsertMemo"))->trigger();
+        QVERIFY(static_cast<MemoView*>(w2.document().selection().front())->parentFont());
+    }
+
+    void picturesFromAFileAreStoredInTheLayout()
+    {
+        LetterLayout l;
+        QTemporaryDir dir;
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString png = dir.filePath(QStringLiteral("logo.png"));
+        QVERIFY(image.save(png));
+        ScriptedDialogs door;
+        door.files << png << dir.filePath(QStringLiteral("missing.png"));
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.document().select({band(l.report, "PageHeader1")});
+        w.action(QStringLiteral("actInsertPicture"))->trigger();
+        auto* picture = dynamic_cast<PictureView*>(w.document().selection().front());
+        QVERIFY(picture);
+        QCOMPARE(picture->pictureClass(), QStringLiteral("TPNGObject"));
+        QCOMPARE(QImage::fromData(picture->pictureBytes()).pixelColor(0, 0), QColor(Qt::red));
+        w.action(QStringLiteral("actInsertPicture"))->trigger();
+        QCOMPARE(door.errors.size(), 1);
+    }
+
+    void alignSizeAndOrder()
+    {
+        LetterLayout l;
+        DesignDocument doc(l.report, DesignerSettings());
+        auto* m1 = static_cast<View*>(l.report.findObject(u"Memo1"));
+        auto* m2 = static_cast<View*>(l.report.findObject(u"Memo2"));
+        auto* m3 = static_cast<View*>(l.report.findObject(u"Memo3")); // another band
+        doc.align({m1, m2, m3}, AlignMode::Right);
+        QCOMPARE(m2->left() + m2->width(), m1->left() + m1->width());
+        QCOMPARE(m3->left() + m3->width(), m1->left() + m1->width());
+        doc.align({m1, m3}, AlignMode::Top);
+        QCOMPARE(band(l.report, "MasterData1")->top() + m3->top(), band(l.report, "PageHeader1")->top() + m1->top());
+        doc.sameSize({m1, m2}, SizeMode::Both);
+        QCOMPARE(m2->width(), m1->width());
+        QCOMPARE(m2->height(), m1->height());
+        Band* header = band(l.report, "PageHeader1");
+        doc.bringToFront({m1});
+        QCOMPARE(header->children().back().get(), m1);
+        doc.sendToBack({m1});
+        QCOMPARE(header->children().front().get(), m1);
+        for (int i = 0; i < 5; ++i)
+            doc.undo();
+        QCOMPARE(header->children().front().get(), m1); // the original order: Memo1 first
+        QCOMPARE(m2->width(), mmToPx(70));
+        QCOMPARE(m3->left(), 0.0);
+    }
+
+    void renameIsCheckedAndOpenKeepsTheLayoutOnAFailedRead()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        QTemporaryDir dir;
+        const QString broken = dir.filePath(QStringLiteral("broken.fr3"));
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage");
+        f.close();
+        door.files << broken;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        auto* memo = l.report.findObject(u"Memo3");
+        QVERIFY_THROWS_EXCEPTION(std::exception, w.document().rename(memo, QStringLiteral("Memo1")));
+        QVERIFY_THROWS_EXCEPTION(std::exception, w.document().rename(memo, QStringLiteral("1abc")));
+        QCOMPARE(memo->name(), QStringLiteral("Memo3"));
+        w.action(QStringLiteral("actOpen"))->trigger();
+        QCOMPARE(door.errors.size(), 1);
+        QCOMPARE(l.report.findObject(u"Memo3"), memo);
+    }
+
+    void opensSampleLayouts()
+    {
+        const QDir dir(QStringLiteral(VGN_FR3_SAMPLES));
+        const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files);
+        if (files.isEmpty())
+            QSKIP("no public samples beside the project");
+        for (const QString& name : files) {
+            Report r;
+            LayoutReader().readFile(dir.filePath(name), r);
+            const QByteArray before = saved(r);
+            ScriptedDialogs door;
+            DesignerWindow w(r, DesignerSettings(), door.dialogs());
+            w.show();
+            QVERIFY(!w.grab().isNull());
+            w.runCheck();
+            QCOMPARE(saved(r), before); // opening and checking change nothing
+        }
+    }
+};
+
+QTEST_MAIN(DesignerTest)
+#include "designer_test.moc"
