@@ -564,6 +564,12 @@ void UGnPpladTest::generationFromTheTabFillsMemoAndGrid()
     };
     QVERIFY(s.VmDBQbeSQLButton->core().click());
     QVERIFY(result->rowCount() > 0);
+
+    // A double click on the field grid removes its current field and disarms the query.
+    emit s.DBGGnDplad->doubleClicked(s.DBGGnDplad->currentIndex());
+    QCOMPARE(f.pplad().QryGnDplad->recordCount(), 3);
+    QCOMPARE(f.db().count(QStringLiteral("GN_DPLAD"), QStringLiteral("COD_EMPR = 1 AND COD_PPLA = 2")), 3);
+    QVERIFY(!s.VmDBQbeSQLButton->isEnabled());
 }
 
 void UGnPpladTest::aTemplateThroughTheNavigatorAndItsRefusals()
