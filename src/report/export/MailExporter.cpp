@@ -157,6 +157,8 @@ std::vector<MailExporter::Attachment> MailExporter::attachments(const PreparedRe
         throw ExportError(QStringLiteral("Unknown export format \"%1\" (one of %2)")
                               .arg(format_, Exporter::formats().join(QStringLiteral(", "))));
     exporter->onProgress = onProgress;
+    if (configure)
+        configure(*exporter);
     QTemporaryDir dir;
     if (!dir.isValid())
         throw ExportError(QStringLiteral("No temporary folder for the e-mail's attachment"), dir.errorString());

@@ -48,6 +48,8 @@ public:
     void setFormat(const QString& format) { format_ = format; }
     QString format() const { return format_; }
     std::function<void(int done, int total)> onProgress;
+    // Called with the attachment's exporter before it runs (PDF document information, say).
+    std::function<void(Exporter&)> configure;
 
     // Exports the report, composes the message and sends it. Throws ExportError with the reason
     // (bad address, export failure, server unreachable, login refused, message refused); on any

@@ -6,6 +6,7 @@
 #include "tools/commands/ReportRun.h"
 
 #include "report/export/MailExporter.h"
+#include "report/export/PdfExporter.h"
 
 #include <QProcessEnvironment>
 #include <unistd.h>
@@ -55,10 +56,19 @@ int reportMailCommand(QStringList args, CommandContext& c)
     // Validate the addresses before the (possibly long) preparation.
     report::MailExporter::recipients(message.to);
 
-    const report::PreparedReport prepared = prepareReportFromArgs(args, usage);
+    LayoutInfo info;
+    report::PreparedReport prepared = prepareReportFromArgs(args, usage, &info);
+    if (prepared.title.isEmpty())
+        prepared.title = info.name; // names the attachment
     report::MailExporter mail(settings);
     mail.setFormat(format);
     mail.onProgress = terminalProgress(c.err);
+    mail.configure = [&info](report::Exporter& exporter) {
+        if (auto* pdf = dynamic_cast<report::PdfExporter*>(&exporter)) {
+            pdf->settings() = info.pdf;
+            pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+        }
+    };
     mail.send(prepared, message);
     c.out << "report sent to " << report::MailExporter::recipients(message.to).join(QStringLiteral(", ")) << " ("
           << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages") << ", " << mail.format()

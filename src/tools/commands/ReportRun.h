@@ -3,6 +3,7 @@
 // argument); and a progress bar for long exports, drawn only when the output is a terminal.
 #pragma once
 
+#include "report/export/PdfExporter.h"
 #include "report/layout/PreparedReport.h"
 #include "tools/commands/CommandLine.h"
 
@@ -11,9 +12,16 @@
 
 namespace vgn::tools {
 
+// What an export takes from the layout besides its pages.
+struct LayoutInfo
+{
+    QString name;             // the layout's ReportOptions name, else the built-in name or file's base name
+    report::PdfSettings pdf;  // document information: the module's for its own layouts, the layout's own otherwise
+};
+
 // Takes the common options out of `args`, which must then hold the layout alone. Throws
 // CommandError for a bad option, PreparationError and the layout reader's errors as they come.
-report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage);
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info = nullptr);
 
 // A callback that redraws "[#####     ] 3/10" on the error stream when it is a terminal, and
 // does nothing otherwise (logs and pipes stay clean).
