@@ -36,7 +36,9 @@ void TDBEdit::refresh()
     refreshing_ = true;
     const data::Field* f = link_.field();
     setText(f ? f->asString() : QString());
-    if (f && f->size() > 0)
+    // Only text has a length to stop at: a number's size is its storage, not its digits.
+    const bool text = f && (f->dataType() == data::ColumnType::String || f->dataType() == data::ColumnType::FixedChar);
+    if (text && f->size() > 0)
         setMaxLength(f->size());
     else
         setMaxLength(32767);

@@ -27,6 +27,8 @@ private slots:
     void initTestCase_data() { testing::addBackendRows(); }
     void init();
     void editShowsTheFieldOfTheCurrentRecord();
+    void editStopsTypingAtAStringFieldsSize_data();
+    void editStopsTypingAtAStringFieldsSize();
     void typedTextReachesTheFieldOnlyWhenEditing_data();
     void typedTextReachesTheFieldOnlyWhenEditing();
     void checkBoxShowsCheckedAndUncheckedValues_data();
@@ -114,6 +116,35 @@ void DbControlsTest::editShowsTheFieldOfTheCurrentRecord()
     f.ds.close();
     QVERIFY(f.edit.text().isEmpty());
     QVERIFY(f.memo.toPlainText().isEmpty());
+}
+
+void DbControlsTest::editStopsTypingAtAStringFieldsSize_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("one-character flag") << "MAN_FLWT" << "SI" << "S";
+    QTest::newRow("number: not limited") << "COD_GENE" << "10001000.5" << "10001000.5";
+}
+
+void DbControlsTest::editStopsTypingAtAStringFieldsSize()
+{
+    QFETCH_GLOBAL(QString, backend);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    Fixture f(backend);
+    f.edit.setDataField(field);
+    f.ds.edit();
+    f.edit.clear();
+    QTest::keyClicks(&f.edit, typed);
+    f.edit.updateRecord();
+    QCOMPARE(f.edit.text(), stored);
+    QCOMPARE(QString::number(f.ds.fieldByName(field).value().toDouble(), 'g', 15) == stored ||
+                 f.ds.fieldByName(field).asString() == stored,
+             true);
+    QVERIFY(scripted().texts().isEmpty());
+    f.ds.cancel();
 }
 
 void DbControlsTest::typedTextReachesTheFieldOnlyWhenEditing_data()
