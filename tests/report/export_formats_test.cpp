@@ -171,6 +171,42 @@ private slots:
         QVERIFY(QFile::exists(names.last()));
     }
 
+    // Every export tells its progress, and its last report is the whole.
+    void progressIsReported_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const QString& f : Exporter::formats())
+            QTest::newRow(qPrintable(f)) << f;
+    }
+    void progressIsReported()
+    {
+        QFETCH(QString, format);
+        QTemporaryDir dir;
+        const PreparedReport prepared = listReport(100);
+        std::unique_ptr<Exporter> exporter = Exporter::create(format);
+        QList<QPair<int, int>> calls;
+        exporter->onProgress = [&](int done, int total) { calls << qMakePair(done, total); };
+        exporter->exportToFile(prepared, dir.filePath(QStringLiteral("list.") + format));
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(calls.last(), qMakePair(prepared.pageCount(), prepared.pageCount()));
+        for (int i = 1; i < calls.size(); ++i)
+            QVERIFY(calls[i].first >= calls[i - 1].first);
+    }
+
+    // CSV takes a memo's own text, so a word the memo broke to fit its width stays whole.
+    void csvKeepsBrokenWordsWhole()
+    {
+        PreparedReport r;
+        PreparedPage page;
+        PreparedObject o;
+        o.text = QStringLiteral("Supercalifragilístico expialidoso");
+        o.lines = {QStringLiteral("Supercali"), QStringLiteral("fragilístico"), QStringLiteral("expialidoso")};
+        o.rect = QRectF(10, 10, 40, 45);
+        page.objects.push_back(o);
+        r.pages.push_back(page);
+        QCOMPARE(CsvExporter().exportToBytes(r), QByteArray("Supercalifragil\xEDstico expialidoso\r\n"));
+    }
+
     void failedExportLeavesNoFile_data()
     {
         QTest::addColumn<QString>("format");

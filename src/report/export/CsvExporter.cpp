@@ -31,6 +31,7 @@ QByteArray CsvExporter::exportToBytes(const PreparedReport& report) const
                 cells << field(c.text);
             out += cells.join(separator_) + QLatin1String("\r\n");
         }
+    reportProgress(report.pageCount(), report.pageCount());
     return CodePage::encode(out, codePage_);
 }
 

@@ -52,6 +52,7 @@ void ImageExporter::exportToFile(const PreparedReport& report, const QString& pa
         if (!writer.write(renderPage(report.pages[size_t(i)])))
             throw ExportError(QStringLiteral("Cannot write %1: %2").arg(names[i], writer.errorString()));
         files.push_back(std::move(file));
+        reportProgress(i + 1, report.pageCount());
     }
     for (auto& f : files)
         f->commit();
