@@ -2,7 +2,12 @@
 // real decoder (zbarimg): what it reads must be the value of the object's expression.
 #include "drawing_fixtures.h"
 
+#include "report/export/Exporter.h"
 #include "report/layout/PreparationError.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -64,6 +69,63 @@ private slots:
             args.prepend(QStringLiteral("-Si25.enable"));
         const QString out = runTool(QStringLiteral("zbarimg"), args).trimmed();
         QCOMPARE(out, expected);
+    }
+
+    // Every export that carries pictures carries the bar code: each file's picture, taken out
+    // the way a reader would, decodes to the value.
+    void everyExportCarriesTheCode_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char* f : {"pdf", "png", "html", "docx", "xlsx"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void everyExportCarriesTheCode()
+    {
+        QFETCH(QString, format);
+        for (const char* tool : {"zbarimg", "pdftoppm", "unzip"})
+            if (!haveTool(QString::fromLatin1(tool)))
+                QSKIP("zbar-tools, poppler-utils or unzip not installed");
+        const PreparedReport prepared = prepareLayout(titleLayout(QStringLiteral(
+            "<TfrxBarCodeView Name=\"BarCode1\" Left=\"40\" Top=\"10\" Width=\"300\" Height=\"70\""
+            " BarType=\"bcCode128\" Expression=\"'EXP-' + IntToStr(2026)\" ShowText=\"False\"/>")));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("out.") + format);
+        Exporter::create(format)->exportToFile(prepared, file);
+        QStringList pictures;
+        if (format == QLatin1String("pdf")) {
+            runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-png"), file,
+                                                 dir.filePath(QStringLiteral("page"))});
+        } else if (format == QLatin1String("html")) {
+            QFile html(file);
+            QVERIFY(html.open(QIODevice::ReadOnly));
+            static const QRegularExpression dataUrl(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"));
+            int n = 0;
+            for (const QRegularExpressionMatch& m : dataUrl.globalMatch(QString::fromUtf8(html.readAll()))) {
+                QFile png(dir.filePath(QStringLiteral("img%1.png").arg(n++)));
+                QVERIFY(png.open(QIODevice::WriteOnly));
+                png.write(QByteArray::fromBase64(m.captured(1).toLatin1()));
+            }
+        } else if (format != QLatin1String("png")) {
+            runTool(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), file, QStringLiteral("-d"),
+                                              dir.filePath(QStringLiteral("zip"))});
+        }
+        for (QDirIterator it(dir.path(), {QStringLiteral("*.png"), QStringLiteral("*.jpeg"), QStringLiteral("*.jpg")},
+                             QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();)
+            pictures << it.next();
+        QVERIFY2(!pictures.isEmpty(), "no picture in the export");
+        // The picture shown on white paper with white around it, as a viewer or printer shows it.
+        QStringList onPaper;
+        for (const QString& picture : pictures) {
+            QImage image(picture);
+            QImage paper(image.size() + QSize(80, 80), QImage::Format_RGB32);
+            paper.fill(Qt::white);
+            QPainter(&paper).drawImage(40, 40, image);
+            onPaper << picture + QStringLiteral(".paper.png");
+            QVERIFY(paper.save(onPaper.back()));
+        }
+        const QString read = runTool(QStringLiteral("zbarimg"), QStringList{QStringLiteral("-q")} + onPaper);
+        QVERIFY2(read.contains(QLatin1String("CODE-128:EXP-2026")), qPrintable(read));
     }
 
     void storedTextIsUsedWithoutExpression()
