@@ -6,6 +6,7 @@
 #include "tools/commands/CommandLine.h"
 #include "tools/commands/ReportRun.h"
 
+#include "report/export/ImageExporter.h"
 #include "report/export/PdfExporter.h"
 
 #include "data/SClientDataSet.h"
@@ -374,14 +375,21 @@ int renderCommand(QStringList args, CommandContext& c)
     if (!exporter)
         throw CommandError("unknown format '" + format.toStdString() + "' (known: " +
                            report::Exporter::formats().join(QStringLiteral(", ")).toStdString() + ")");
-    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage);
+    LayoutInfo info;
+    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage, &info);
     // The PDF owner password is a setting of the person running the tool; without it every
     // file gets a random one that nobody keeps.
-    if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
+    if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get())) {
+        pdf->settings() = info.pdf;
         pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+    }
     exporter->onProgress = terminalProgress(c.err);
     exporter->exportToFile(prepared, out);
-    c.out << "report written: " << out << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
+    // A picture export of several pages writes one file per page: name them all.
+    QString written = out;
+    if (dynamic_cast<report::ImageExporter*>(exporter.get()) && prepared.pageCount() > 1)
+        written = report::ImageExporter::fileNames(out, prepared.pageCount()).join(QStringLiteral(", "));
+    c.out << "report written: " << written << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
           << ", " << exporter->format() << ")\n";
     return 0;
 }
@@ -421,7 +429,7 @@ static void readLayoutFile(const QString& path, const QString& codePage, report:
     reader.readFile(path, r);
 }
 
-report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage)
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info)
 {
     const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
     Login login;
@@ -450,6 +458,15 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         module::BuiltinLayouts::build(layout, r);
     else
         readLayoutFile(layout, codePage, r);
+    if (info) {
+        const bool builtin = module::BuiltinLayouts::names().contains(layout);
+        info->pdf = builtin ? report::PdfSettings() : report::PdfSettings::forLayout(r);
+        info->name = r.properties().value(u"ReportOptions.Name").trimmed();
+        if (info->name.isEmpty())
+            info->name = builtin ? layout : QFileInfo(layout).completeBaseName();
+        if (info->pdf.title.isEmpty())
+            info->pdf.title = info->name;
+    }
     answerVariables(r, login);
 
     report::ReportPreparer preparer(r);
