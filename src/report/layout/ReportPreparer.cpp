@@ -887,6 +887,12 @@ bool ReportPreparer::needsTwoPasses() const
 
 PreparedReport ReportPreparer::prepare()
 {
+    if (report_.className() == QLatin1String("inherited"))
+        throw PreparationError(QStringLiteral("the layout holds only its changes to the layout \"%1\" it inherits; "
+                                              "it prints once read together with that parent")
+                                   .arg(report_.properties().value(u"ParentReport")));
+    if (report_.pages().empty())
+        throw PreparationError(QStringLiteral("the layout has no report page to print"));
     Interpreter in(report_);
     in.setHost(this);
     in.formatSettings() = format_;

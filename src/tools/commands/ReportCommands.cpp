@@ -6,7 +6,6 @@
 #include "tools/commands/CommandLine.h"
 #include "tools/commands/ReportRun.h"
 
-#include "report/export/ImageExporter.h"
 #include "report/export/PdfExporter.h"
 
 #include "data/SClientDataSet.h"
@@ -20,6 +19,7 @@
 #include "report/model/ReportPage.h"
 #include "report/script/DisplayFormat.h"
 #include "report/script/Interpreter.h"
+#include "report/xml/InheritedLayout.h"
 #include "report/xml/LayoutReader.h"
 #include "server/ConnectionParams.h"
 #include "suite/core/ClientDataSetReportAdapter.h"
@@ -375,21 +375,14 @@ int renderCommand(QStringList args, CommandContext& c)
     if (!exporter)
         throw CommandError("unknown format '" + format.toStdString() + "' (known: " +
                            report::Exporter::formats().join(QStringLiteral(", ")).toStdString() + ")");
-    LayoutInfo info;
-    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage, &info);
+    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage);
     // The PDF owner password is a setting of the person running the tool; without it every
     // file gets a random one that nobody keeps.
-    if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get())) {
-        pdf->settings() = info.pdf;
+    if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
         pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
-    }
     exporter->onProgress = terminalProgress(c.err);
     exporter->exportToFile(prepared, out);
-    // A picture export of several pages writes one file per page: name them all.
-    QString written = out;
-    if (dynamic_cast<report::ImageExporter*>(exporter.get()) && prepared.pageCount() > 1)
-        written = report::ImageExporter::fileNames(out, prepared.pageCount()).join(QStringLiteral(", "));
-    c.out << "report written: " << written << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
+    c.out << "report written: " << out << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
           << ", " << exporter->format() << ")\n";
     return 0;
 }
@@ -426,10 +419,14 @@ static void readLayoutFile(const QString& path, const QString& codePage, report:
                                "(ICU names such as windows-1251, ISO-8859-5, cp866)");
         reader.setLegacyEncoding(codePage.toLatin1());
     }
-    reader.readFile(path, r);
+    // A layout that inherits another is read with its parent: from its own folder, or from
+    // the folders of VGN_LAYOUT_PATH.
+    report::InheritedLayout layouts(reader);
+    layouts.setSearchPaths(qEnvironmentVariable("VGN_LAYOUT_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts));
+    layouts.readFile(path, r);
 }
 
-report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info)
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage)
 {
     const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
     Login login;
@@ -458,15 +455,6 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         module::BuiltinLayouts::build(layout, r);
     else
         readLayoutFile(layout, codePage, r);
-    if (info) {
-        const bool builtin = module::BuiltinLayouts::names().contains(layout);
-        info->pdf = builtin ? report::PdfSettings() : report::PdfSettings::forLayout(r);
-        info->name = r.properties().value(u"ReportOptions.Name").trimmed();
-        if (info->name.isEmpty())
-            info->name = builtin ? layout : QFileInfo(layout).completeBaseName();
-        if (info->pdf.title.isEmpty())
-            info->pdf.title = info->name;
-    }
     answerVariables(r, login);
 
     report::ReportPreparer preparer(r);
