@@ -113,7 +113,8 @@ void TFrmGnPplad::dtsFrmStateChange(data::SDataSource& sender)
         DBEdtCodPpla->setReadOnly(!inserting);
         DBEdtCodPpla->setColor(inserting ? windowColor() : readOnlyColor());
     }
-    followTemplateKey(inserting);
+    // Runs inside the dataset's change of state: a failure is shown, never thrown into it.
+    suite::runUserAction([&] { followTemplateKey(inserting); });
     const int column = suite::TDtmGnLibre::NumeroColumna(DBGFrm, QStringLiteral("COD_PPLA"));
     if (column >= 0) {
         suite::TColumn& c = DBGFrm->column(column);
