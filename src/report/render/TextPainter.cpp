@@ -145,7 +145,11 @@ void TextPainter::draw(QPainter& p, const PreparedObject& o)
     }
     if (o.underlines)
         drawUnderlines(p, o, box);
-    p.setFont(TextMetrics::font(o.font));
+    QFont font = TextMetrics::font(o.font);
+    // Right-to-left scripts such as Arabic need their letters joined, which unshaped text loses.
+    if (o.rightToLeft)
+        font.setStyleStrategy(QFont::PreferDefault);
+    p.setFont(font);
     p.setPen(o.font.color);
     if (!o.html.isEmpty())
         drawFormatted(p, o, box);
