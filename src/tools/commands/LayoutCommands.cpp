@@ -10,11 +10,18 @@
 
 #include <QStringDecoder>
 
+namespace vgn::tools {
+// LayoutCheckCommand.cpp
+int layoutCheckCommand(const QStringList& args, CommandContext& c);
+} // namespace vgn::tools
+
 namespace {
 
 int runLayout(vgn::tools::CommandContext& c)
 {
     QStringList args = c.args;
+    if (!args.isEmpty() && args[0] == QLatin1String("check"))
+        return vgn::tools::layoutCheckCommand(args.mid(1), c);
     // The code page of a layout's bytes that are not UTF-8 (an ICU name such as windows-1251).
     QString legacy = vgn::tools::takeOption(args, QStringLiteral("--codepage"));
     if (legacy.isEmpty())
