@@ -1,6 +1,8 @@
 // The script's view of the engine and of objects: every Engine call and value reaching the
 // preparation through EngineControl, property paths of pictures, memos and fonts, and the
 // errors of what the engine does not have, with their script line and the property named.
+#include "drawing_fixtures.h"
+
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
@@ -149,6 +151,49 @@ private slots:
         QFETCH(QString, value);
         Fixture f;
         QCOMPARE(f.run(script, probe), value);
+    }
+
+    // The same calls in a real preparation: a child band shown on demand, a page broken by the
+    // script, and the engine's numbers written into memos.
+    void engineDrivesARealPreparation()
+    {
+        const QString script = QStringLiteral(
+            "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\n"
+            "begin\n"
+            "  if <Line#> = 2 then Engine.ShowBand(Child1);\n"
+            "  if <Line#> = 3 then Engine.NewPage;\n"
+            "  Row.Text := IntToStr(<Line#>) + ' on ' + IntToStr(Engine.PageNo) + ' free ' +\n"
+            "              IntToStr(Round(Engine.FreeSpace));\n"
+            "end;\n"
+            "begin\nend.");
+        const QByteArray xml = QStringLiteral(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+            "<TfrxReport Version=\"6.9.14\" ScriptLanguage=\"PascalScript\" ScriptText.Text=\"%1\">"
+            "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\" LeftMargin=\"10\""
+            " RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
+            "<TfrxMasterData Name=\"MasterData1\" Left=\"0\" Top=\"0\" Width=\"700\" Height=\"30\" RowCount=\"4\""
+            " OnBeforePrint=\"MasterData1OnBeforePrint\">"
+            "<TfrxMemoView Name=\"Row\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"30\" Text=\"\"/></TfrxMasterData>"
+            "<TfrxChild Name=\"Child1\" Left=\"0\" Top=\"100\" Width=\"700\" Height=\"25\">"
+            "<TfrxMemoView Name=\"Extra\" Left=\"0\" Top=\"0\" Width=\"600\" Height=\"25\" Text=\"shown by script\"/>"
+            "</TfrxChild></TfrxReportPage></TfrxReport>")
+                                 .arg(script.toHtmlEscaped().replace(QLatin1String("\n"), QLatin1String("&#13;&#10;")))
+                                 .toUtf8();
+        const PreparedReport prepared = vgn::testing::prepareLayout(xml);
+        QCOMPARE(prepared.pageCount(), 2);
+        QStringList texts[2];
+        for (int p = 0; p < 2; ++p)
+            for (const PreparedObject& o : prepared.pages[size_t(p)].objects)
+                texts[p] << o.text;
+        QCOMPARE(texts[0].count(QStringLiteral("shown by script")), 1);
+        QVERIFY2(texts[0].filter(QRegularExpression(QStringLiteral("^2 on 1 free \\d+$"))).size() == 1,
+                 qPrintable(texts[0].join(QLatin1Char('|'))));
+        QVERIFY2(texts[1].filter(QRegularExpression(QStringLiteral("^3 on 2 free \\d+$"))).size() == 1,
+                 qPrintable(texts[1].join(QLatin1Char('|'))));
+        // Free space shrinks down the page.
+        const int free1 = texts[0].filter(QStringLiteral("1 on 1")).value(0).section(QLatin1Char(' '), 4).toInt();
+        const int free2 = texts[0].filter(QStringLiteral("2 on 1")).value(0).section(QLatin1Char(' '), 4).toInt();
+        QVERIFY2(free1 > free2 && free2 > 900, qPrintable(QStringLiteral("%1 %2").arg(free1).arg(free2)));
     }
 
     void unsupportedOnesNameTheLineAndTheProperty_data()
