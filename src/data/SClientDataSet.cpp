@@ -639,9 +639,12 @@ RowChange SClientDataSet::changeFor(const Record& record, RowChange::Kind kind, 
         if (f->kind() != FieldKind::Data || f->slot_ < 0)
             continue;
         const QVariant v = f->slot_ < record.values.size() ? record.values[f->slot_] : QVariant();
-        if (kind != RowChange::Kind::Insert && f->isKey()) {
+        if (kind != RowChange::Kind::Insert) {
             const QVariant old = original && f->slot_ < original->values.size() ? original->values[f->slot_] : v;
-            change.keyValues.insert(f->fieldName().toUpper(), old);
+            if (f->isKey())
+                change.keyValues.insert(f->fieldName().toUpper(), old);
+            else if (f->dataType() != ColumnType::Blob)
+                change.originalValues.insert(f->fieldName().toUpper(), old);
         }
         if (!f->inUpdate() || kind == RowChange::Kind::Delete)
             continue;

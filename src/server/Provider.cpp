@@ -5,6 +5,7 @@
 #include "server/SqlText.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QVarLengthArray>
@@ -77,6 +78,51 @@ QString stripTrailingSemicolon(QString s)
     while (s.endsWith(QLatin1Char(';')))
         s = s.left(s.size() - 1).trimmed();
     return s;
+}
+
+// The row is found only as it was read: by its audit time where the table keeps one,
+// and by the values it was read with of the columns a change writes (a delete: of all
+// its columns but blobs). A row another user changed or
+// deleted in between is then not found, and the change is refused instead of lost.
+void addUnchangedConditions(Dialect dialect, const TableDef& table, const QStringList& keys, const RowChange& change,
+                            QStringList& where, QVariantList& values)
+{
+    static const QString audit = QStringLiteral("ACT_HORA");
+    const bool hasAudit = table.column(audit) != nullptr && change.originalValues.contains(audit);
+    QStringList columns;
+    if (hasAudit)
+        columns << audit;
+    if (change.kind == RowChange::Kind::Modify) {
+        for (auto it = change.newValues.constBegin(); it != change.newValues.constEnd(); ++it)
+            columns << it.key();
+    } else {
+        for (auto it = change.originalValues.constBegin(); it != change.originalValues.constEnd(); ++it)
+            columns << it.key();
+    }
+    QSet<QString> seen;
+    for (const QString& name : columns) {
+        const ColumnDef* column = table.column(name);
+        if (!column || column->type == ColumnType::Blob || keys.contains(column->name, Qt::CaseInsensitive)
+            || seen.contains(column->name))
+            continue;
+        auto original = change.originalValues.constFind(column->name);
+        if (original == change.originalValues.constEnd())
+            continue;
+        seen.insert(column->name);
+        // Date-times are compared as instants to the millisecond a client holds (SQLite
+        // keeps them as text, which may be spelled either way).
+        const bool dateTime = column->type == ColumnType::DateTime;
+        if (dialect == Dialect::PostgreSQL)
+            where << QStringLiteral("%1 IS NOT DISTINCT FROM :O_%2")
+                         .arg(dateTime ? QStringLiteral("date_trunc('milliseconds', %1)").arg(column->name)
+                                       : column->name,
+                              column->name);
+        else if (dateTime)
+            where << QStringLiteral("julianday(%1) IS julianday(:O_%1)").arg(column->name);
+        else
+            where << QStringLiteral("%1 IS :O_%1").arg(column->name);
+        values << *original;
+    }
 }
 
 } // namespace
@@ -241,6 +287,7 @@ void Provider::apply(Database& db, const QList<RowChange>& changes) const
                 where << QStringLiteral("%1 = :K_%1").arg(k);
                 whereValues << *it;
             }
+            addUnchangedConditions(db.dialect(), *table, keys, change, where, whereValues);
         }
         QString sql;
         QVariantList bound;
