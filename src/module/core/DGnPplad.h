@@ -134,6 +134,9 @@ public:
     void frxRptDesignUserFunction(const QString& MethodName, const QVariantList& Params, QVariant& Result);
     // Attaches the handlers of the starting/working reports (or of the list) to another report.
     void attachReportHandlers(report::Report& report, bool listReport);
+    // Registers the four functions on another report as on the working report (those it has
+    // already are left alone).
+    void registerReportFunctions(report::Report& report);
 
     // Prepares a report with the module's data: its TBwFrxDataSet queries over the connection,
     // the module's report datasets it lists, and the run's date format. Datasets of the module

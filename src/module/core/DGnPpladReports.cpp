@@ -152,6 +152,16 @@ void TDtmGnPplad::DataModuleCreate()
     }
 }
 
+void TDtmGnPplad::registerReportFunctions(report::Report& report)
+{
+    for (const FunctionSpec& f : kFunctions) {
+        const QString declaration = QString::fromUtf8(f.declaration);
+        const report::ReportFunction probe{declaration, kCategory, QString()};
+        if (!report.findFunction(probe.name()))
+            report.addFunction(declaration, kCategory, QString::fromUtf8(f.designDescription));
+    }
+}
+
 void TDtmGnPplad::attachReportHandlers(report::Report& report, bool listReport)
 {
     if (listReport)

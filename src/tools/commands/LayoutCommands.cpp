@@ -7,12 +7,13 @@
 #include "report/model/Report.h"
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
+#include "suite/core/TBwFrxDBComponents.h"
 
 #include <QStringDecoder>
 
 namespace vgn::tools {
-// LayoutCheckCommand.cpp
-int layoutCheckCommand(const QStringList& args, CommandContext& c);
+// LayoutMigrateCommand.cpp
+int layoutMigrateCommand(const QStringList& args, CommandContext& c);
 } // namespace vgn::tools
 
 namespace {
@@ -20,8 +21,10 @@ namespace {
 int runLayout(vgn::tools::CommandContext& c)
 {
     QStringList args = c.args;
-    if (!args.isEmpty() && args[0] == QLatin1String("check"))
-        return vgn::tools::layoutCheckCommand(args.mid(1), c);
+    if (!args.isEmpty() && args[0] == QLatin1String("migrate"))
+        return vgn::tools::layoutMigrateCommand(args.mid(1), c);
+    // Layouts holding the suite's report query keep it as one.
+    vgn::suite::TBwFrxDBComponents::registerClasses();
     // The code page of a layout's bytes that are not UTF-8 (an ICU name such as windows-1251).
     QString legacy = vgn::tools::takeOption(args, QStringLiteral("--codepage"));
     if (legacy.isEmpty())
@@ -30,7 +33,9 @@ int runLayout(vgn::tools::CommandContext& c)
         throw vgn::tools::CommandError("--codepage: '" + legacy.toStdString() +
                                        "' is not a code page this system knows (ICU names such as windows-1251)");
     if (args.size() != 3 || (args[0] != QLatin1String("resave") && args[0] != QLatin1String("builtin")))
-        throw vgn::tools::CommandError("usage: vgnpplad layout resave IN.fr3 OUT.fr3 [--codepage NAME] | layout builtin NAME OUT.fr3");
+        throw vgn::tools::CommandError(
+            "usage: vgnpplad layout resave IN.fr3 OUT.fr3 [--codepage NAME] | layout builtin NAME OUT.fr3 | "
+            "layout migrate IN.fr3 OUT.fr3");
     vgn::report::Report report;
     if (args[0] == QLatin1String("resave")) {
         vgn::report::LayoutReader reader;
@@ -47,5 +52,7 @@ int runLayout(vgn::tools::CommandContext& c)
 
 } // namespace
 
-static vgn::tools::CommandRegistration reg("layout", "layout resave IN.fr3 OUT.fr3 | layout builtin NAME OUT.fr3",
+static vgn::tools::CommandRegistration reg("layout",
+                                           "layout resave IN.fr3 OUT.fr3 | layout builtin NAME OUT.fr3 | "
+                                           "layout migrate IN.fr3 OUT.fr3",
                                            [](vgn::tools::CommandContext& c) { return runLayout(c); });
