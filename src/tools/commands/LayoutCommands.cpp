@@ -12,6 +12,8 @@
 #include <QStringDecoder>
 
 namespace vgn::tools {
+// LayoutCheckCommand.cpp
+int layoutCheckCommand(const QStringList& args, CommandContext& c);
 // LayoutMigrateCommand.cpp
 int layoutMigrateCommand(const QStringList& args, CommandContext& c);
 } // namespace vgn::tools
@@ -21,6 +23,8 @@ namespace {
 int runLayout(vgn::tools::CommandContext& c)
 {
     QStringList args = c.args;
+    if (!args.isEmpty() && args[0] == QLatin1String("check"))
+        return vgn::tools::layoutCheckCommand(args.mid(1), c);
     if (!args.isEmpty() && args[0] == QLatin1String("migrate"))
         return vgn::tools::layoutMigrateCommand(args.mid(1), c);
     // Layouts holding the suite's report query keep it as one.
