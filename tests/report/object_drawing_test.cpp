@@ -393,6 +393,28 @@ private slots:
                  d.object(1).image.convertToFormat(QImage::Format_ARGB32));
     }
 
+    // Prepared files written before the looks above were kept still open, with plain looks.
+    void preparedFileOfTheFirstVersionStillLoads()
+    {
+        QByteArray bytes;
+        {
+            QDataStream s(&bytes, QIODevice::WriteOnly);
+            s.setVersion(QDataStream::Qt_6_4);
+            s << quint32(0x56475052) << quint32(1) << QStringLiteral("old") << quint32(1) << QSizeF(210, 297)
+              << quint32(1);
+            s << qint32(PreparedKind::Text) << QStringLiteral("Memo1") << qint32(BandKind::Other) << QRectF(1, 2, 3, 4)
+              << QColor() << qint32(15) << QColor(Qt::black) << 1.0 << QStringLiteral("kept") << QStringList{"kept"}
+              << QStringLiteral("Arial") << 13.0 << qint32(0) << QColor(Qt::black) << qint32(0) << qint32(0) << 2.0
+              << 1.0 << 15.0 << QImage() << false << true << true << false << QStringLiteral("csCross")
+              << QColor(Qt::black) << false << QStringLiteral("skRectangle");
+        }
+        QBuffer file(&bytes);
+        file.open(QIODevice::ReadOnly);
+        const PreparedReport r = PreparedReport::load(file);
+        QCOMPARE(r.pages.at(0).objects.at(0).text, QStringLiteral("kept"));
+        QVERIFY(r.pages.at(0).objects.at(0).sideLines.isEmpty());
+    }
+
     void highlightConditionsChangeTheLook_data()
     {
         QTest::addColumn<QString>("highlight");

@@ -14,7 +14,7 @@ namespace vgn::report {
 namespace {
 
 constexpr quint32 magic = 0x56475052; // "VGPR"
-constexpr quint32 version = 2;
+constexpr quint32 version = 2; // 1: files written before frame lines, shadows, gradients and formatted text
 
 void write(QDataStream& s, const PreparedObject& o)
 {
@@ -39,7 +39,7 @@ template <class E> E readEnum(QDataStream& s, int count)
     return E(v);
 }
 
-void read(QDataStream& s, PreparedObject& o)
+void read(QDataStream& s, PreparedObject& o, quint32 fileVersion)
 {
     o.kind = readEnum<PreparedKind>(s, 5);
     s >> o.name;
@@ -53,6 +53,8 @@ void read(QDataStream& s, PreparedObject& o)
     o.vAlign = readEnum<VAlign>(s, 3);
     s >> o.gapX >> o.gapY >> o.lineHeight >> o.image >> o.center >> o.keepAspectRatio >> o.stretch >> o.checked
         >> o.checkStyle >> o.checkColor >> o.diagonal >> o.shape;
+    if (fileVersion < 2)
+        return;
     quint32 sideCount = 0;
     s >> sideCount;
     if (sideCount > 4)
@@ -109,7 +111,7 @@ PreparedReport PreparedReport::load(QIODevice& device)
     s >> m >> v;
     if (m != magic)
         throw std::runtime_error("not a prepared report file");
-    if (v != version)
+    if (v < 1 || v > version)
         throw std::runtime_error("prepared report file of an unknown version " + std::to_string(v));
     PreparedReport r;
     s >> r.title >> pageCount;
@@ -120,7 +122,7 @@ PreparedReport PreparedReport::load(QIODevice& device)
         s >> page.paperMm >> n;
         for (quint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
             PreparedObject o;
-            read(s, o);
+            read(s, o, v);
             page.objects.push_back(std::move(o));
         }
         r.pages.push_back(std::move(page));
