@@ -39,7 +39,7 @@ const QMap<QString, QStringList>& allowedIncludes()
         {"tools/main", {"tools/commands"}},
         {"tools/design", {"server", "data", "report/model", "report/xml", "report/script", "report/layout",
                           "report/render", "report/export", "report/preview", "report/check", "report/designer",
-                          "suite/core", "module/core"}},
+                          "suite/core", "module/core", "tools/commands"}},
         {"host", {}},
     };
     return table;

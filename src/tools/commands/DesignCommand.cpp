@@ -1,0 +1,46 @@
+// "vgnpplad design LAYOUT.fr3 [--db DATABASE --company N]": the tool links no widgets, so the
+// designer is the program vgnpplad-design installed beside it (or, in a build tree, in the
+// design folder next to this program's); this command runs it with the same arguments.
+#include "tools/commands/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace vgn::tools {
+namespace {
+
+QString designProgram()
+{
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {here.filePath(QStringLiteral("vgnpplad-design")),
+                                     here.filePath(QStringLiteral("../design/vgnpplad-design"))})
+        if (QFileInfo(candidate).isExecutable())
+            return QDir::cleanPath(candidate);
+    return QString();
+}
+
+int runDesign(CommandContext& c)
+{
+    if (c.args.isEmpty() || c.args.first().startsWith(QLatin1String("--")))
+        throw CommandError("usage: vgnpplad design LAYOUT.fr3 [--db DATABASE --company N]");
+    const QString program = designProgram();
+    if (program.isEmpty())
+        throw CommandError("the designer program vgnpplad-design is not installed beside vgnpplad (built without widgets?)");
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program, c.args);
+    if (!p.waitForStarted())
+        throw CommandError(QStringLiteral("cannot start %1: %2").arg(program, p.errorString()).toStdString());
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit)
+        throw CommandError("the designer stopped abnormally");
+    return p.exitCode();
+}
+
+} // namespace
+} // namespace vgn::tools
+
+static vgn::tools::CommandRegistration reg("design", "design LAYOUT.fr3 [--db DATABASE --company N]",
+                                           [](vgn::tools::CommandContext& c) { return vgn::tools::runDesign(c); });
