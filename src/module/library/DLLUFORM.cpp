@@ -153,6 +153,17 @@ TCaptura::TCaptura(QWidget* AOwner) : QDialog(AOwner)
         suite::runUserAction([this] { BitBtnAceptarClick(); });
     });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    // The help button says how the dialog is used rather than doing nothing.
+    connect(BitBtn3, &QPushButton::clicked, this, [] {
+        suite::ShownMessage m;
+        m.caption = suite::ApplicationObject::instance().title();
+        m.text = QStringLiteral("Elija el campo y escriba en \"Busqueda Incremental\" para ir a la primera fila que "
+                                "empieza con ese texto, o escriba un valor completo en \"Busqueda por Valor\" y "
+                                "pulse Buscar. \"Query\" consulta por criterios. \"Aceptar\" o un doble clic "
+                                "toma la fila elegida.");
+        m.icon = suite::MessageIcon::Information;
+        suite::ApplicationObject::instance().dialogs().message(m);
+    });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { DBGrid1DblClick(); });
 }
 

@@ -350,6 +350,10 @@ void DllUFormTest::versionAndDateFormat()
     QCOMPARE(TCaptura::shortDateFormat(), QStringLiteral("dd/MM/yyyy"));
     QCOMPARE(f.picker().VMDBQbe1->core().formatoFecha(), QStringLiteral("dd/MM/yyyy"));
     QCOMPARE(f.picker().windowTitle(), QStringLiteral(" Lista de Valores "));
+    // "Ayuda" explains the dialog.
+    f.picker().BitBtn3->click();
+    QCOMPARE(f.dialogs().shown().size(), 1);
+    QVERIFY(f.dialogs().texts().first().contains(QStringLiteral("Busqueda Incremental")));
 }
 
 void DllUFormTest::buttonTagAsksForCriteriaFirst()
