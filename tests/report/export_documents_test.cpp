@@ -105,7 +105,9 @@ table = d.getElementsByTagName('w:tbl')[0]
 text = ''.join(t.firstChild.data for t in table.getElementsByTagName('w:t') if t.firstChild)
 assert 'Compañía Andina de Servicios S.A.' in text, text[:200]
 rows = table.getElementsByTagName('w:tr')
-y = 20 * 635  # the page's opening paragraph, 1 pt in EMU
+margin = d.getElementsByTagName('w:pgMar')[0]
+y = int(margin.getAttribute('w:top')) * 635 + 20 * 635  # the top margin and the page's opening paragraph (1 pt)
+assert 500 < int(margin.getAttribute('w:top')) < 600, 'not the layout margin of 10 mm'  # 567 twips
 for row in rows:
     cells = ''.join(t.firstChild.data for t in row.getElementsByTagName('w:t') if t.firstChild)
     if 'Compañía' in cells:

@@ -1,6 +1,8 @@
 // Lengths: twips (1/1440 inch) are 15 per 96-dpi pixel, font sizes half-points, drawings EMU.
-// The page has no margins of its own: every position is the prepared page's, the table indented
-// to its first column and started by a spacer row, the drawings placed relative to the page.
+// Prepared pages carry no margins, so the document's are those the objects leave free on every
+// side (the layout's margins, as objects stand inside them); the table is indented to its first
+// column and started by a spacer row, the drawings are placed relative to the page, so every
+// position is the prepared page's.
 #include "report/export/DocxExporter.h"
 
 #include "report/export/OfficeXml.h"
@@ -257,6 +259,16 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
     const TextGrid grid = TextGrid::build(report, false);
     const int columns = std::max(1, int(grid.columnLefts.size()));
     const double tableLeft = grid.columnLefts.empty() ? 0 : grid.columnLefts.front();
+    const QSizeF paper = report.pages.empty() ? QSizeF(210, 297) : report.pages.front().paperMm;
+    const QSizeF paperPx = report.pages.empty() ? QSizeF(794, 1123) : report.pages.front().sizePx();
+    QRectF used;
+    for (const PreparedPage& page : report.pages)
+        for (const PreparedObject& o : page.objects)
+            used = used.isNull() ? o.rect : used.united(o.rect);
+    const double marginLeft = std::clamp(used.left(), 0.0, std::min(tableLeft, paperPx.width() / 3));
+    const double marginTop = std::clamp(used.top(), 0.0, paperPx.height() / 3);
+    const double marginRight = std::clamp(paperPx.width() - used.right(), 0.0, paperPx.width() / 3);
+    const double marginBottom = std::clamp(paperPx.height() - used.bottom(), 0.0, paperPx.height() / 3);
     std::vector<QByteArray> images;
 
     QByteArray documentXml;
@@ -305,7 +317,7 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
         if (!rows.rows.empty()) {
             d.start(nsW, "tbl");
             d.start(nsW, "tblPr");
-            d.w("tblInd", {{"w", n(twips(tableLeft))}, {"type", QStringLiteral("dxa")}});
+            d.w("tblInd", {{"w", n(twips(tableLeft - marginLeft))}, {"type", QStringLiteral("dxa")}});
             d.w("tblLayout", {{"type", QStringLiteral("fixed")}});
             d.start(nsW, "tblCellMar");
             for (const char* side : {"top", "left", "bottom", "right"})
@@ -337,7 +349,7 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
                 d.end();
             };
             // The opening paragraph stands 1 pt (20 twips) high.
-            const double firstTop = rows.rows.front().top - 20.0 / 15;
+            const double firstTop = rows.rows.front().top - marginTop - 20.0 / 15;
             if (firstTop >= 1)
                 spacerRow(firstTop);
             for (size_t r = 0; r < rows.rows.size(); ++r) {
@@ -407,11 +419,10 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
                     {"lineRule", QStringLiteral("exact")}});
     d.end();
     d.end();
-    const QSizeF paper = report.pages.empty() ? QSizeF(210, 297) : report.pages.front().paperMm;
     d.start(nsW, "sectPr");
     d.w("pgSz", {{"w", n(std::lround(paper.width() * 1440 / 25.4))}, {"h", n(std::lround(paper.height() * 1440 / 25.4))}});
-    d.w("pgMar", {{"top", QStringLiteral("0")}, {"right", QStringLiteral("0")}, {"bottom", QStringLiteral("0")},
-                  {"left", QStringLiteral("0")}, {"header", QStringLiteral("0")}, {"footer", QStringLiteral("0")},
+    d.w("pgMar", {{"top", n(twips(marginTop))}, {"right", n(twips(marginRight))}, {"bottom", n(twips(marginBottom))},
+                  {"left", n(twips(marginLeft))}, {"header", QStringLiteral("0")}, {"footer", QStringLiteral("0")},
                   {"gutter", QStringLiteral("0")}});
     d.end();
     d.end(); // body

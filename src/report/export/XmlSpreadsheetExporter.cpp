@@ -39,7 +39,7 @@ public:
     explicit Styles(bool background) : background_(background) {}
     QString of(const PreparedObject& o, const QString& numberFormat)
     {
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                 .arg(o.font.family).arg(o.font.pixelSize).arg(o.font.style).arg(o.font.color.name())
                                 .arg(background_ && o.fill.isValid() ? o.fill.name() : QString())
                                 .arg(o.frameSides * 100 + int(o.hAlign) * 10 + int(o.vAlign))
