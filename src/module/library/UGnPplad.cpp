@@ -50,6 +50,8 @@ TFrmGnPplad::TFrmGnPplad(QWidget* parent) : suite::TfrmFormaMaestro(parent)
     setObjectName(QStringLiteral("FrmGnPplad"));
     setWindowTitle(QStringLiteral("GESTIÓN GENERAL - Parametrización Plantillas Dinámicas"));
     resize(966, 758);
+    suite::TfrmFormaMaestro::DCOMCnction->setServerGUID(QStringLiteral("{5FCB67EE-73DB-46F1-B5BA-C31A4C025840}"));
+    suite::TfrmFormaMaestro::DCOMCnction->setServerName(QStringLiteral("VGnPplad.VGnPpladDmr"));
     buildControls();
     connectHandlers();
 }

@@ -5,6 +5,7 @@
 #include "screen_fixture.h"
 
 #include "data/Field.h"
+#include "data/SDCOMConnection.h"
 #include "module/core/DGnRelac.h"
 #include "suite/core/TVMDBQbe.h"
 #include "suite/core/Ugnnorma.h"
@@ -112,6 +113,8 @@ void UGnPpladTest::createsTheScreenAsDesigned()
     QCOMPARE(s.size(), QSize(966, 758));
     QCOMPARE(suite::gStNombProg, QStringLiteral("VGnPplad"));
     QCOMPARE(s.NomProg(), QStringLiteral("VGnPplad"));
+    QCOMPARE(s.DCOMCnction()->serverGUID(), QStringLiteral("{5FCB67EE-73DB-46F1-B5BA-C31A4C025840}"));
+    QCOMPARE(s.DCOMCnction()->serverName(), QStringLiteral("VGnPplad.VGnPpladDmr"));
     QCOMPARE(f.find<TDBCheckBox>("DBChckBxMAN_FLWT")->text(), QStringLiteral("Maneja Flujo de Tareas"));
     QCOMPARE(f.find<TDBCheckBox>("DBChckBxMAN_PAKC")->text(), QStringLiteral("Aplica Parametros Orlanne"));
     QCOMPARE(f.find<TDBEdit>("DBEKEY_FLDS")->dataField(), QStringLiteral("KEY_FLDS"));
