@@ -68,7 +68,8 @@ void checkEanLength(const QString& barType, const QString& data)
 {
     const QString digits = data.trimmed();
     auto refuse = [&](const char* lengths) {
-        throw Error(QStringLiteral("%1 needs %2 digits, not \"%3\"").arg(barType, QLatin1String(lengths), data));
+        throw Error(
+            QStringLiteral("%1 needs %2 digits, not \"%3\"").arg(barType, QLatin1String(lengths), data));
     };
     if (barType.compare(QLatin1String("bcCodeEAN13"), Qt::CaseInsensitive) == 0 && digits.size() != 12 &&
         digits.size() != 13)
@@ -106,8 +107,9 @@ QImage BarcodeImage::render(const BarcodeRequest& r, QSizeF sizePx, double pixel
     const QByteArray data = r.data.toUtf8();
     int angle = ((r.rotation % 360) + 360) % 360;
     angle = angle == 90 ? 270 : angle == 270 ? 90 : angle; // zint turns clockwise, layouts counter-clockwise
-    const int rc = ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()),
-                                                     int(data.size()), angle == 90 || angle == 180 || angle == 270 ? angle : 0);
+    const int rc = ZBarcode_Encode_and_Buffer_Vector(
+        symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()),
+        angle == 90 || angle == 180 || angle == 270 ? angle : 0);
     if (rc >= ZINT_ERROR)
         throw Error(QStringLiteral("%1 cannot encode \"%2\": %3")
                         .arg(r.barType, r.data, QString::fromLatin1(symbol->errtxt)));

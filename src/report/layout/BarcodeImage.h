@@ -12,11 +12,11 @@ namespace vgn::report {
 
 struct BarcodeRequest
 {
-    QString barType;          // the layout's BarType name
-    QString data;             // what the code carries
-    int rotation = 0;         // 0, 90, 180 or 270 degrees
-    bool showText = true;     // human-readable text under linear codes
-    bool checkSum = false;    // optional check digit of Code 39 and Interleaved 2 of 5
+    QString barType;       // the layout's BarType name
+    QString data;          // what the code carries
+    int rotation = 0;      // 0, 90, 180 or 270 degrees
+    bool showText = true;  // human-readable text under linear codes
+    bool checkSum = false; // optional check digit of Code 39 and Interleaved 2 of 5
     QColor color = Qt::black;
 };
 

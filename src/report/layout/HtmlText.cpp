@@ -30,7 +30,8 @@ struct Entity
     const char* name;
     char16_t ch;
 };
-const Entity entities[] = {{"&lt;", u'<'}, {"&gt;", u'>'}, {"&amp;", u'&'}, {"&quot;", u'"'}, {"&nbsp;", u'\u00A0'}};
+const Entity entities[] = {
+    {"&lt;", u'<'}, {"&gt;", u'>'}, {"&amp;", u'&'}, {"&quot;", u'"'}, {"&nbsp;", u'\u00A0'}};
 
 } // namespace
 
@@ -57,8 +58,8 @@ HtmlText HtmlText::fromTagged(const QString& text)
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
         if (c == QLatin1Char('<')) {
-            const QRegularExpressionMatch m = 
-                tag.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            const QRegularExpressionMatch m = tag.match(text, i, QRegularExpression::NormalMatch,
+                                                        QRegularExpression::AnchorAtOffsetMatchOption);
             if (m.hasMatch()) {
                 flush();
                 const bool closing = !m.captured(1).isEmpty();

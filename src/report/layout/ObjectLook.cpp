@@ -24,11 +24,14 @@ namespace {
 
 FrameStyle frameStyleOf(const QString& name, FrameStyle fallback)
 {
-    static const std::pair<const char*, FrameStyle> names[] = {
-        {"fsSolid", FrameStyle::Solid},     {"fsDash", FrameStyle::Dash},
-        {"fsDot", FrameStyle::Dot},         {"fsDashDot", FrameStyle::DashDot},
-        {"fsDashDotDot", FrameStyle::DashDotDot}, {"fsDouble", FrameStyle::Double},
-        {"fsAltDot", FrameStyle::Dot},      {"fsSquare", FrameStyle::Dot}};
+    static const std::pair<const char*, FrameStyle> names[] = {{"fsSolid", FrameStyle::Solid},
+                                                               {"fsDash", FrameStyle::Dash},
+                                                               {"fsDot", FrameStyle::Dot},
+                                                               {"fsDashDot", FrameStyle::DashDot},
+                                                               {"fsDashDotDot", FrameStyle::DashDotDot},
+                                                               {"fsDouble", FrameStyle::Double},
+                                                               {"fsAltDot", FrameStyle::Dot},
+                                                               {"fsSquare", FrameStyle::Dot}};
     for (const auto& [n, s] : names)
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return s;
@@ -160,7 +163,8 @@ void ObjectLook::applyFrameAndFill(const View& v, PreparedObject& o)
 {
     const PropertyList& p = v.properties();
     const FrameStyle style = frameStyleOf(p.value(u"Frame.Style"), FrameStyle::Solid);
-    static const char* const sides[] = {"Frame.LeftLine.", "Frame.RightLine.", "Frame.TopLine.", "Frame.BottomLine."};
+    static const char* const sides[] = {"Frame.LeftLine.", "Frame.RightLine.", "Frame.TopLine.",
+                                        "Frame.BottomLine."};
     bool uniform = style == FrameStyle::Solid;
     QList<PreparedFrameLine> lines;
     for (const char* side : sides) {
@@ -169,7 +173,8 @@ void ObjectLook::applyFrameAndFill(const View& v, PreparedObject& o)
         l.color = colorOr(p, prefix + QLatin1String("Color"), o.frameColor);
         l.width = p.number(prefix + QLatin1String("Width"), o.frameWidth);
         l.style = frameStyleOf(p.value(prefix + QLatin1String("Style")), style);
-        uniform = uniform && l.color == o.frameColor && l.width == o.frameWidth && l.style == FrameStyle::Solid;
+        uniform =
+            uniform && l.color == o.frameColor && l.width == o.frameWidth && l.style == FrameStyle::Solid;
         lines << l;
     }
     if (!uniform)
@@ -204,14 +209,15 @@ void ObjectLook::applyText(const MemoView& memo, Interpreter& in, PreparedObject
     o.paragraphGap = p.number(u"ParagraphGap", 0);
     const bool autoWidth = p.boolean(u"AutoWidth", false);
     const bool breakWords = p.boolean(u"WordBreak", false);
-    rebreak = rebreak || quarterTurned(o.rotation) || o.paragraphGap != 0 || o.hAlign == HAlign::Block || autoWidth ||
-              breakWords;
+    rebreak = rebreak || quarterTurned(o.rotation) || o.paragraphGap != 0 || o.hAlign == HAlign::Block ||
+              autoWidth || breakWords;
     if (!rebreak || o.text.isEmpty())
         return;
     const double boxWidth = quarterTurned(o.rotation) ? o.rect.height() : o.rect.width();
     o.paragraphStarts.clear();
-    o.lines = TextMetrics::breakParagraphs(o.text, o.font, boxWidth - 2 * o.gapX, memo.wordWrap() && !autoWidth,
-                                           o.paragraphGap, &o.paragraphStarts, breakWords);
+    o.lines =
+        TextMetrics::breakParagraphs(o.text, o.font, boxWidth - 2 * o.gapX, memo.wordWrap() && !autoWidth,
+                                     o.paragraphGap, &o.paragraphStarts, breakWords);
     if (autoWidth) {
         // The object takes its widest line; right-aligned text keeps its right edge, centred
         // text its centre.
@@ -258,7 +264,8 @@ bool ObjectLook::prepareOther(const View& view, Interpreter& in, PreparedObject&
         if (!barcode->expression().trimmed().isEmpty())
             r.data = value::toString(in.evaluate(barcode->expression()), fs);
         else
-            r.data = barcode->text().contains(QLatin1Char('[')) ? in.expandText(barcode->text()) : barcode->text();
+            r.data =
+                barcode->text().contains(QLatin1Char('[')) ? in.expandText(barcode->text()) : barcode->text();
         r.rotation = barcode->rotation();
         r.showText = barcode->showText();
         r.checkSum = barcode->calcCheckSum();
@@ -273,7 +280,8 @@ bool ObjectLook::prepareOther(const View& view, Interpreter& in, PreparedObject&
         try {
             o.image = BarcodeImage::render(r, o.rect.size());
         } catch (const Error& e) {
-            throw PreparationError(QStringLiteral("The bar code %1 cannot be printed: %2").arg(view.name(), e.text()));
+            throw PreparationError(
+                QStringLiteral("The bar code %1 cannot be printed: %2").arg(view.name(), e.text()));
         }
         return true;
     }

@@ -20,9 +20,9 @@ struct CharState
     bool bold = false, italic = false, underline = false, strike = false;
     int font = -1;
     double points = 12;
-    int color = 0;        // index into the colour table; 0 is the default (auto)
-    int skipAfterU = 1;   // \ucN: fallback characters after a \uN
-    bool hidden = false;  // inside a destination whose text is not document text
+    int color = 0;       // index into the colour table; 0 is the default (auto)
+    int skipAfterU = 1;  // \ucN: fallback characters after a \uN
+    bool hidden = false; // inside a destination whose text is not document text
 };
 
 struct Run
@@ -40,7 +40,10 @@ struct Paragraph
 class Reader
 {
 public:
-    Reader(const QByteArray& rtf, const std::function<QString(const QString&)>& expand) : in_(rtf), expand_(expand) {}
+    Reader(const QByteArray& rtf, const std::function<QString(const QString&)>& expand)
+        : in_(rtf), expand_(expand)
+    {
+    }
 
     RtfDocument read()
     {
@@ -126,8 +129,8 @@ private:
 
     static bool sameState(const CharState& a, const CharState& b)
     {
-        return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline && a.strike == b.strike &&
-               a.font == b.font && a.points == b.points && a.color == b.color;
+        return a.bold == b.bold && a.italic == b.italic && a.underline == b.underline &&
+               a.strike == b.strike && a.font == b.font && a.points == b.points && a.color == b.color;
     }
 
     void endParagraph(bool last)
@@ -157,12 +160,24 @@ private:
                     addChar(decodeByte(char(v)));
                 return;
             }
-            case '~': addChar(QChar(0x00A0)); return;
-            case '_': addChar(QChar(0x2011)); return;
-            case '-': return; // optional hyphen
-            case '*': destination_.back() = QStringLiteral("*"); return;
-            case '\r': case '\n': endParagraph(false); return;
-            default: addChar(QLatin1Char(c)); return; // \\ \{ \}
+            case '~':
+                addChar(QChar(0x00A0));
+                return;
+            case '_':
+                addChar(QChar(0x2011));
+                return;
+            case '-':
+                return; // optional hyphen
+            case '*':
+                destination_.back() = QStringLiteral("*");
+                return;
+            case '\r':
+            case '\n':
+                endParagraph(false);
+                return;
+            default:
+                addChar(QLatin1Char(c));
+                return; // \\ \{ \}
             }
         }
         const qsizetype start = pos_;
@@ -187,19 +202,27 @@ private:
     {
         CharState& s = state();
         const bool on = !hasParam || n != 0;
-        if (w == "b") s.bold = on;
-        else if (w == "i") s.italic = on;
-        else if (w == "ul") s.underline = on;
-        else if (w == "ulnone") s.underline = false;
-        else if (w == "strike") s.strike = on;
-        else if (w == "fs" && hasParam) s.points = n / 2.0;
+        if (w == "b")
+            s.bold = on;
+        else if (w == "i")
+            s.italic = on;
+        else if (w == "ul")
+            s.underline = on;
+        else if (w == "ulnone")
+            s.underline = false;
+        else if (w == "strike")
+            s.strike = on;
+        else if (w == "fs" && hasParam)
+            s.points = n / 2.0;
         else if (w == "f" && hasParam) {
             if (destination() == QLatin1String("fonttbl"))
                 fontIndex_ = n;
             else
                 s.font = n;
-        } else if (w == "cf" && hasParam) s.color = n;
-        else if (w == "uc" && hasParam) s.skipAfterU = n;
+        } else if (w == "cf" && hasParam)
+            s.color = n;
+        else if (w == "uc" && hasParam)
+            s.skipAfterU = n;
         else if (w == "u" && hasParam) {
             addChar(QChar(char16_t(n < 0 ? n + 65536 : n)));
             skip_ = s.skipAfterU;
@@ -208,23 +231,35 @@ private:
             s = CharState();
             s.skipAfterU = keep.skipAfterU;
             s.hidden = keep.hidden;
-        } else if (w == "par") endParagraph(false);
-        else if (w == "line") addChar(QChar(QChar::LineSeparator));
-        else if (w == "tab") addChar(QLatin1Char('\t'));
-        else if (w == "pard") align_ = QStringLiteral("left"), current_.align = align_;
-        else if (w == "ql") align_ = QStringLiteral("left"), current_.align = align_;
-        else if (w == "qr") align_ = QStringLiteral("right"), current_.align = align_;
-        else if (w == "qc") align_ = QStringLiteral("center"), current_.align = align_;
-        else if (w == "qj") align_ = QStringLiteral("justify"), current_.align = align_;
-        else if (w == "v") s.hidden = on;
+        } else if (w == "par")
+            endParagraph(false);
+        else if (w == "line")
+            addChar(QChar(QChar::LineSeparator));
+        else if (w == "tab")
+            addChar(QLatin1Char('\t'));
+        else if (w == "pard")
+            align_ = QStringLiteral("left"), current_.align = align_;
+        else if (w == "ql")
+            align_ = QStringLiteral("left"), current_.align = align_;
+        else if (w == "qr")
+            align_ = QStringLiteral("right"), current_.align = align_;
+        else if (w == "qc")
+            align_ = QStringLiteral("center"), current_.align = align_;
+        else if (w == "qj")
+            align_ = QStringLiteral("justify"), current_.align = align_;
+        else if (w == "v")
+            s.hidden = on;
         else if (w == "ansicpg" && hasParam) {
             if (n == 1251)
                 decoder_ = QStringDecoder("windows-1251");
             else if (n == 1252)
                 decoder_ = QStringDecoder("windows-1252");
-        } else if (w == "red" && hasParam) channel(0, n);
-        else if (w == "green" && hasParam) channel(1, n);
-        else if (w == "blue" && hasParam) channel(2, n);
+        } else if (w == "red" && hasParam)
+            channel(0, n);
+        else if (w == "green" && hasParam)
+            channel(1, n);
+        else if (w == "blue" && hasParam)
+            channel(2, n);
         else if (w == "fonttbl" || w == "colortbl")
             destination_.back() = QString::fromLatin1(w);
         else if (w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" ||
@@ -242,9 +277,12 @@ private:
     {
         if (!pendingColor_.isValid())
             pendingColor_ = QColor(0, 0, 0);
-        if (which == 0) pendingColor_.setRed(qBound(0, v, 255));
-        else if (which == 1) pendingColor_.setGreen(qBound(0, v, 255));
-        else pendingColor_.setBlue(qBound(0, v, 255));
+        if (which == 0)
+            pendingColor_.setRed(qBound(0, v, 255));
+        else if (which == 1)
+            pendingColor_.setGreen(qBound(0, v, 255));
+        else
+            pendingColor_.setBlue(qBound(0, v, 255));
     }
 
     RtfDocument finish()
@@ -252,14 +290,17 @@ private:
         RtfDocument doc;
         QStringList plainParagraphs;
         for (const Paragraph& p : paragraphs_) {
-            QString html = QStringLiteral("<p align=\"%1\" style=\"margin:0; white-space:pre-wrap\">").arg(p.align);
+            QString html =
+                QStringLiteral("<p align=\"%1\" style=\"margin:0; white-space:pre-wrap\">").arg(p.align);
             QString plain;
             for (const Run& r : p.runs) {
                 const QString text = expand_ ? expand_(r.text) : r.text;
                 plain += text;
                 QString style;
-                if (r.state.bold) style += QLatin1String("font-weight:bold;");
-                if (r.state.italic) style += QLatin1String("font-style:italic;");
+                if (r.state.bold)
+                    style += QLatin1String("font-weight:bold;");
+                if (r.state.italic)
+                    style += QLatin1String("font-style:italic;");
                 if (r.state.underline || r.state.strike)
                     style += QStringLiteral("text-decoration:%1%2;")
                                  .arg(r.state.underline ? QLatin1String(" underline") : QLatin1String(""),
@@ -267,7 +308,8 @@ private:
                 if (fonts_.contains(r.state.font))
                     style += QStringLiteral("font-family:'%1';").arg(fonts_.value(r.state.font));
                 style += QStringLiteral("font-size:%1px;").arg(r.state.points * 96.0 / 72.0, 0, 'f', 2);
-                if (r.state.color > 0 && r.state.color < int(colors_.size()) && colors_[size_t(r.state.color)].isValid())
+                if (r.state.color > 0 && r.state.color < int(colors_.size()) &&
+                    colors_[size_t(r.state.color)].isValid())
                     style += QStringLiteral("color:%1;").arg(colors_[size_t(r.state.color)].name());
                 QString escaped = text.toHtmlEscaped();
                 escaped.replace(QChar(QChar::LineSeparator), QLatin1String("<br/>"));

@@ -7,7 +7,8 @@ BarcodeView::BarcodeView(const QString& className) : View(className) {}
 
 QString BarcodeView::barType() const
 {
-    return properties_.value(u"BarType", isTwoDimensional() ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39"));
+    return properties_.value(u"BarType",
+                             isTwoDimensional() ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39"));
 }
 
 } // namespace vgn::report

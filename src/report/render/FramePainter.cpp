@@ -15,12 +15,25 @@ QPen FramePainter::pen(const QColor& color, double width, FrameStyle style)
     pen.setWidthF(qMax(0.1, width));
     pen.setCapStyle(Qt::SquareCap);
     switch (style) {
-    case FrameStyle::Dash: pen.setStyle(Qt::DashLine); pen.setCapStyle(Qt::FlatCap); break;
-    case FrameStyle::Dot: pen.setDashPattern({1, 2}); pen.setCapStyle(Qt::FlatCap); break;
-    case FrameStyle::DashDot: pen.setStyle(Qt::DashDotLine); pen.setCapStyle(Qt::FlatCap); break;
-    case FrameStyle::DashDotDot: pen.setStyle(Qt::DashDotDotLine); pen.setCapStyle(Qt::FlatCap); break;
+    case FrameStyle::Dash:
+        pen.setStyle(Qt::DashLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case FrameStyle::Dot:
+        pen.setDashPattern({1, 2});
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case FrameStyle::DashDot:
+        pen.setStyle(Qt::DashDotLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
+    case FrameStyle::DashDotDot:
+        pen.setStyle(Qt::DashDotDotLine);
+        pen.setCapStyle(Qt::FlatCap);
+        break;
     case FrameStyle::Solid:
-    case FrameStyle::Double: break;
+    case FrameStyle::Double:
+        break;
     }
     return pen;
 }
@@ -28,17 +41,20 @@ QPen FramePainter::pen(const QColor& color, double width, FrameStyle style)
 QBrush FramePainter::fillBrush(const PreparedObject& o, const QRectF& r)
 {
     switch (o.gradient) {
-    case GradientStyle::None: break;
+    case GradientStyle::None:
+        break;
     case GradientStyle::Horizontal:
     case GradientStyle::Vertical: {
-        QLinearGradient g(r.topLeft(), o.gradient == GradientStyle::Horizontal ? r.topRight() : r.bottomLeft());
+        QLinearGradient g(r.topLeft(),
+                          o.gradient == GradientStyle::Horizontal ? r.topRight() : r.bottomLeft());
         g.setColorAt(0, o.gradientStart);
         g.setColorAt(1, o.gradientEnd);
         return g;
     }
     case GradientStyle::HorizCenter:
     case GradientStyle::VertCenter: {
-        QLinearGradient g(r.topLeft(), o.gradient == GradientStyle::HorizCenter ? r.topRight() : r.bottomLeft());
+        QLinearGradient g(r.topLeft(),
+                          o.gradient == GradientStyle::HorizCenter ? r.topRight() : r.bottomLeft());
         g.setColorAt(0, o.gradientStart);
         g.setColorAt(0.5, o.gradientEnd);
         g.setColorAt(1, o.gradientStart);

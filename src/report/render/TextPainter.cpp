@@ -23,10 +23,14 @@ bool quarterTurned(double degrees)
 Qt::Alignment horizontal(HAlign a)
 {
     switch (a) {
-    case HAlign::Right: return Qt::AlignRight;
-    case HAlign::Center: return Qt::AlignHCenter;
-    case HAlign::Block: return Qt::AlignJustify;
-    case HAlign::Left: break;
+    case HAlign::Right:
+        return Qt::AlignRight;
+    case HAlign::Center:
+        return Qt::AlignHCenter;
+    case HAlign::Block:
+        return Qt::AlignJustify;
+    case HAlign::Left:
+        break;
     }
     return Qt::AlignLeft;
 }
@@ -45,7 +49,8 @@ void drawJustified(QPainter& p, const QRectF& line, const QString& text, const P
 {
     const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() < 2) {
-        p.drawText(line, Qt::AlignVCenter | Qt::TextSingleLine | (rtl ? Qt::AlignRight : Qt::AlignLeft), text);
+        p.drawText(line, Qt::AlignVCenter | Qt::TextSingleLine | (rtl ? Qt::AlignRight : Qt::AlignLeft),
+                   text);
         return;
     }
     double used = 0;
@@ -91,8 +96,8 @@ void drawLines(QPainter& p, const PreparedObject& o, const QRectF& box)
     Qt::Alignment align = horizontal(o.hAlign);
     if (align == Qt::AlignJustify)
         align = o.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    const int flags = int(Qt::AlignVCenter | Qt::TextSingleLine | align) |
-                      (o.rightToLeft ? Qt::TextForceRightToLeft : 0);
+    const int flags =
+        int(Qt::AlignVCenter | Qt::TextSingleLine | align) | (o.rightToLeft ? Qt::TextForceRightToLeft : 0);
     for (int i = 0; i < o.lines.size(); ++i) {
         const QString& line = o.lines[i];
         // Lines wholly outside an object that did not stretch are not drawn (nor extractable).
@@ -101,8 +106,9 @@ void drawLines(QPainter& p, const PreparedObject& o, const QRectF& box)
             continue;
         }
         const bool starts = o.paragraphStarts.contains(i);
-        const bool lastOfParagraph = i + 1 == o.lines.size() ||
-                                     (o.paragraphStarts.isEmpty() ? false : o.paragraphStarts.contains(i + 1));
+        const bool lastOfParagraph =
+            i + 1 == o.lines.size() ||
+            (o.paragraphStarts.isEmpty() ? false : o.paragraphStarts.contains(i + 1));
         const double indent = starts ? o.paragraphGap : 0;
         QRectF r(box.left() + o.gapX, y, box.width() - 2 * o.gapX, o.lineHeight);
         if (o.rightToLeft)
