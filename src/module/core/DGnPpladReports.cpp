@@ -141,6 +141,19 @@ void TDtmGnPplad::createReportObjects()
     frxRptGnPplad->dataSets().offer(frxDBDtsGnEmpre);
 
     BwFrxDBComponents1 = new suite::TBwFrxDBComponents(this);
+
+    // The designer's preview runs the working report's queries as a print would; the last
+    // preview's queries stay open until the next one (the preview window reads them no more,
+    // but its preparation may outlive this call).
+    frxDesigner.applicationVariables = {QStringLiteral("gSmCodEmpr"), QStringLiteral("gStCodUsua"),
+                                        QStringLiteral("gStDateFormat"), QStringLiteral("gStNomProg")};
+    auto previewQueries = std::make_shared<std::unique_ptr<suite::TBwFrxDBComponents::Run>>();
+    frxDesigner.bindPreview = [this, previewQueries](report::ReportPreparer& preparer) {
+        preparer.formatSettings().shortDateFormat = shortDateFormat();
+        *previewQueries = BwFrxDBComponents1->open(*frxRptDesign);
+        for (report::ReportDataSet* ds : (*previewQueries)->dataSets())
+            preparer.addDataSet(ds);
+    };
 }
 
 void TDtmGnPplad::DataModuleCreate()

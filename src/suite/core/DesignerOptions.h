@@ -3,8 +3,16 @@
 // door's widget side hands it on to the designer.
 #pragma once
 
+#include "report/model/View.h"
+
 #include <QColor>
 #include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vgn::report {
+class ReportPreparer;
+}
 
 namespace vgn::suite {
 
@@ -13,7 +21,7 @@ struct DesignerOptions
     QString scriptLanguage = QStringLiteral("PascalScript");
     QString fontName = QStringLiteral("Arial");
     int fontSize = 10;                    // points
-    QColor fontColor = QColor(0, 0, 0);   // the window-text colour
+    qint64 fontColor = report::colors::windowText; // a layout colour (system colours allowed)
     double leftMargin = 10, topMargin = 10, rightMargin = 10, bottomMargin = 10; // millimetres
     int paperSize = 9;                    // DMPAPER code, 9 = A4
     double paperWidth = 210, paperHeight = 297; // millimetres
@@ -24,6 +32,11 @@ struct DesignerOptions
     int restrictions = 0;                 // none
     bool rightToLeft = false;
     bool memoParentFont = false;          // new memos keep their own font
+
+    // The variables the application answers while a report runs, offered in the data tree.
+    QStringList applicationVariables;
+    // Binds the application's data to the designer's preview run of the report being designed.
+    std::function<void(report::ReportPreparer&)> bindPreview;
 };
 
 } // namespace vgn::suite

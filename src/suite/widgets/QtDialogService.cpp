@@ -1,6 +1,6 @@
 #include "suite/widgets/QtDialogService.h"
 
-#include "base/Error.h"
+#include "report/designer/Designer.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -56,9 +56,38 @@ bool QtDialogService::printerSetup(QPrinter* printer, QWidget* parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-void QtDialogService::designReport(report::Report&, const DesignerOptions&)
+void QtDialogService::designReport(report::Report& report, const DesignerOptions& o)
 {
-    throw Error(QStringLiteral("El diseñador de reportes no está disponible en esta versión."));
+    report::DesignerSettings settings;
+    settings.scriptLanguage = o.scriptLanguage;
+    settings.defaultFont = report::FontSpec::fromPoints(o.fontName, o.fontSize, 0, o.fontColor);
+    settings.leftMargin = o.leftMargin;
+    settings.topMargin = o.topMargin;
+    settings.rightMargin = o.rightMargin;
+    settings.bottomMargin = o.bottomMargin;
+    settings.paperSize = o.paperSize;
+    settings.paperWidth = o.paperWidth;
+    settings.paperHeight = o.paperHeight;
+    settings.orientation = o.portrait ? report::Orientation::Portrait : report::Orientation::Landscape;
+    settings.gradientStart = o.gradientStart;
+    settings.gradientEnd = o.gradientEnd;
+    settings.fileExtension = o.templateExtension;
+    settings.restrictions = o.restrictions;
+    settings.rightToLeft = o.rightToLeft;
+    settings.memoParentFont = o.memoParentFont;
+
+    // The designer's questions and errors leave through this same door.
+    report::DesignerDialogs dialogs;
+    dialogs.chooseFile = [this](const QString& caption, const QString& filter, bool save) {
+        return save ? saveFileName(caption, filter) : openFileName(caption, filter);
+    };
+    dialogs.showError = [this](const QString& text) { showError(QString(), text); };
+    dialogs.showMessage = [this](const QString& text) {
+        message(ShownMessage{QString(), text, MessageIcon::Information, MessageButtons::Ok});
+    };
+    dialogs.applicationVariables = o.applicationVariables;
+    dialogs.bindPreview = o.bindPreview;
+    report::Designer::exec(report, settings, parent_, dialogs);
 }
 
 } // namespace vgn::suite
