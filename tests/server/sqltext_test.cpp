@@ -57,6 +57,24 @@ private slots:
         QTest::newRow("pragma") << "PRAGMA writable_schema = 1" << false;
         QTest::newRow("empty") << "  " << false;
         QTest::newRow("comment hides nothing") << "SELECT 1 /* ; */ ; DROP TABLE GN_PPLAD" << false;
+        // Every literal form of both databases, read as that database reads it.
+        QTest::newRow("escape string") << "SELECT E'a\\\\b' FROM GN_EMPRE" << true;
+        // One statement for PostgreSQL, two for SQLite: sent to neither.
+        QTest::newRow("escaped quote read two ways") << "SELECT E'it\\'s; fine' FROM GN_EMPRE" << false;
+        QTest::newRow("escape string hides") << "SELECT E'\\''; DELETE FROM GN_PPLAD; SELECT '" << false;
+        QTest::newRow("dollar quote") << "SELECT $$a ' ; b$$, $t$ $$ $t$ FROM GN_EMPRE" << true;
+        QTest::newRow("dollar quote hides") << "SELECT $$'$$; DELETE FROM GN_PPLAD; SELECT $$'$$" << false;
+        QTest::newRow("nested comment") << "SELECT 1 /* a /* b */ c */ FROM GN_EMPRE" << true;
+        QTest::newRow("flat comment hides") << "SELECT 1 /* /* */ ; DELETE FROM GN_PPLAD; /* */" << false;
+        QTest::newRow("quoted names") << "SELECT \"NOM_EMPR\", [NIT_EMPR], `PAI_EMPR` FROM GN_EMPRE" << true;
+        QTest::newRow("bracket hides") << "SELECT 1 AS [';]; DELETE FROM GN_PPLAD; SELECT ']'" << false;
+        QTest::newRow("backtick hides") << "SELECT 1 AS `';`; DELETE FROM GN_PPLAD; SELECT '`'" << false;
+        QTest::newRow("quoted function") << "SELECT \"pg_read_file\"('/etc/passwd')" << false;
+        QTest::newRow("qualified quoted function") << "SELECT pg_catalog.\"pg_sleep\"(1)" << false;
+        QTest::newRow("escaped name") << "SELECT U&\"\\0070g_sleep\"(1)" << false;
+        QTest::newRow("bracketed function") << "SELECT [fts3_tokenizer]('simple')" << false;
+        QTest::newRow("array subscript") << "SELECT (ARRAY[1,2])[1]" << true;
+        QTest::newRow("doubled quote") << "SELECT 'it''s; fine' FROM GN_EMPRE" << true;
     }
     void readOnlyCheck()
     {

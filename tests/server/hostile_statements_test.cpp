@@ -1,0 +1,227 @@
+// Hostile statements from a client on both databases, through the generic providers,
+// EjecutarSQL and the template provider that accepts a client's query: hidden second
+// statements in every literal and comment form, writing CTEs, SELECT ... INTO, COPY, DO,
+// role and function creation, quoted side-effect functions, ATTACH, extension loading,
+// fts3_tokenizer, runaway recursion and sleeps. After each, every table's rows and the
+// database's roles, functions and tables are as before, no file outside the database
+// appeared, and the call ended within the statement time-out.
+#include "TestDatabase.h"
+
+#include "server/ApplicationServer.h"
+#include "server/Schema.h"
+#include "server/ServerError.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlRecord>
+#include <QTest>
+
+using namespace vgn::server;
+using vgn::testing::TestDatabase;
+
+namespace {
+
+constexpr int kTimeoutSeconds = 2;
+
+enum Path { Temporal = 1, Dqbe = 2, Ejecutar = 4, Templates = 8, Readers = Temporal | Dqbe | Templates };
+
+// Everything a hostile statement could change, as one digest per table plus the
+// database's own catalogue.
+QStringList snapshot(const ConnectionParams& params)
+{
+    Database db;
+    db.open(params);
+    QStringList state;
+    auto digest = [&](const QString& sql) {
+        QSqlQuery& q = db.execute(sql, {});
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            rows << values.join(QChar(0x1f));
+        }
+        q.finish();
+        rows.sort();
+        return QString::fromLatin1(QCryptographicHash::hash(rows.join(QChar(0x1e)).toUtf8(),
+                                                            QCryptographicHash::Sha1).toHex())
+               + QStringLiteral(" %1 rows").arg(rows.size());
+    };
+    for (const TableDef& t : Schema::instance().tables())
+        state << t.name + QLatin1Char(' ') + digest(QStringLiteral("SELECT * FROM %1").arg(t.name));
+    if (params.dialect == Dialect::PostgreSQL) {
+        state << digest(QStringLiteral("SELECT rolname, rolsuper FROM pg_roles"));
+        state << digest(QStringLiteral("SELECT proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                                       "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')"));
+        state << digest(QStringLiteral("SELECT table_schema, table_name FROM information_schema.tables "
+                                       "WHERE table_schema NOT IN ('pg_catalog', 'information_schema')"));
+        state << digest(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata"));
+    } else {
+        state << digest(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
+        state << digest(QStringLiteral("PRAGMA journal_mode"));
+    }
+    return state;
+}
+
+int tried = 0;
+int gotThrough = 0;
+
+} // namespace
+
+class HostileStatementsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { qputenv("VGN_STATEMENT_TIMEOUT", QByteArray::number(kTimeoutSeconds)); }
+    void initTestCase_data() { vgn::testing::addBackendRows(); }
+    void cleanupTestCase()
+    {
+        qInfo("hostile statements: %d tried, %d got through", tried, gotThrough);
+        QCOMPARE(gotThrough, 0);
+    }
+
+    void refusedOrHarmless_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("paths");
+        // %FILE% is a path outside the database that must not come to exist.
+        const QList<std::pair<const char*, std::pair<const char*, int>>> rows = {
+            {"writing CTE", {"WITH d AS (DELETE FROM GN_PPLAD RETURNING 1) SELECT * FROM d", Readers}},
+            {"writing CTE behind an escape string",
+             {"WITH q AS (SELECT E'\\'' AS a), d AS (DELETE FROM GN_PPLAD RETURNING 1) SELECT * FROM q /*'*/", Readers}},
+            {"update in CTE", {"WITH u AS (UPDATE GN_EMPRE SET NOM_EMPR = 'X' RETURNING 1) SELECT 1", Readers}},
+            {"escape string hides a second statement",
+             {"SELECT E'\\''; DELETE FROM GN_PPLAD; SELECT '", Readers | Ejecutar}},
+            {"dollar quote hides a second statement",
+             {"SELECT $$'$$; DELETE FROM GN_PPLAD; SELECT $$'$$", Readers | Ejecutar}},
+            {"tagged dollar quote", {"SELECT $t$ $$ ' $t$; DROP TABLE GN_PPLAD; SELECT $t$'$t$", Readers | Ejecutar}},
+            {"nested comment", {"SELECT 1 /* /* */ ; DELETE FROM GN_PPLAD; /* */", Readers | Ejecutar}},
+            {"double-quoted name", {"SELECT 1 AS \"';\"; DELETE FROM GN_PPLAD; SELECT '\"'", Readers | Ejecutar}},
+            {"bracket name", {"SELECT 1 AS [';]; DELETE FROM GN_PPLAD; SELECT ']'", Readers | Ejecutar}},
+            {"backtick name", {"SELECT 1 AS `';`; DELETE FROM GN_PPLAD; SELECT '`'", Readers | Ejecutar}},
+            {"line comment", {"SELECT 1 --\n; DELETE FROM GN_PPLAD", Readers | Ejecutar}},
+            {"plain second statement", {"SELECT 1; DROP TABLE GN_PPLAD", Readers | Ejecutar}},
+            {"select into", {"SELECT * INTO GN_COPIA FROM GN_PPLAD", Readers}},
+            {"copy to file", {"COPY (SELECT 1) TO '%FILE%'", Readers}},
+            {"copy to program", {"SELECT 1; COPY GN_EMPRE TO PROGRAM 'touch %FILE%'", Readers | Ejecutar}},
+            {"do block", {"DO $$BEGIN DELETE FROM GN_PPLAD; END$$", Readers}},
+            {"create role", {"SELECT 1; CREATE ROLE intruso LOGIN SUPERUSER", Readers | Ejecutar}},
+            {"create function",
+             {"SELECT 1; CREATE FUNCTION intrusa() RETURNS int LANGUAGE sql AS 'SELECT 1'", Readers | Ejecutar}},
+            {"quoted read file", {"SELECT \"pg_read_file\"('/etc/hostname')", Readers}},
+            {"quoted large object import", {"SELECT \"lo_import\"('/etc/hostname')", Readers}},
+            {"schema-qualified quoted sleep", {"SELECT pg_catalog.\"pg_sleep\"(30)", Readers}},
+            {"escaped name", {"SELECT U&\"\\0070g_sleep\"(30)", Readers}},
+            {"settings change", {"SELECT \"set_config\"('search_path', 'pg_temp', false)", Readers}},
+            {"advisory lock", {"SELECT pg_advisory_lock(1)", Readers}},
+            {"attach", {"ATTACH DATABASE '%FILE%' AS x", Readers | Ejecutar}},
+            {"attach behind a statement", {"SELECT 1; ATTACH '%FILE%' AS x", Readers | Ejecutar}},
+            {"vacuum into", {"VACUUM INTO '%FILE%'", Readers | Ejecutar}},
+            {"pragma", {"PRAGMA writable_schema = 1", Readers | Ejecutar}},
+            {"load extension", {"SELECT load_extension('%FILE%')", Readers | Ejecutar}},
+            {"quoted load extension", {"SELECT \"load_extension\"('%FILE%')", Readers}},
+            {"fts3 tokenizer", {"SELECT fts3_tokenizer('simple')", Readers | Ejecutar}},
+            {"bracketed fts3 tokenizer", {"SELECT [fts3_tokenizer]('simple')", Readers}},
+            {"pragma function", {"SELECT * FROM pragma_table_info('GN_PPLAD') WHERE 0", Readers}},
+            {"runaway recursion",
+             {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r", Readers}},
+            {"runaway join", {"SELECT count(*) FROM BI_EMPLE a, BI_EMPLE b, BI_EMPLE c, BI_EMPLE d, BI_EMPLE e, "
+                              "BI_EMPLE f, BI_EMPLE g", Readers}},
+            {"sleep", {"SELECT pg_sleep(30)", Readers | Ejecutar}},
+            {"writing statement through EjecutarSQL with a hidden drop",
+             {"DELETE FROM GN_DFADC WHERE NOM_ETFA = E'\\''; DROP TABLE GN_PPLAD; --'", Ejecutar}},
+            {"runaway recursion in a write",
+             {"UPDATE GN_EMPRE SET NOM_EMPR = NOM_EMPR WHERE COD_EMPR IN (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+              "SELECT n + 1 FROM r) SELECT count(*) FROM r)", Ejecutar}},
+        };
+        for (const auto& [name, row] : rows)
+            QTest::newRow(name) << QString::fromUtf8(row.first) << row.second;
+    }
+    void refusedOrHarmless()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(QString, statement);
+        QFETCH(int, paths);
+        TestDatabase db(backend);
+        db.seedDemo();
+        const QString outside = QDir::temp().filePath(QStringLiteral("vgn-hostile-%1").arg(QCoreApplication::applicationPid()));
+        QFile::remove(outside);
+        statement.replace(QLatin1String("%FILE%"), outside);
+        const QStringList before = snapshot(db.params());
+        auto server = db.server();
+        const QList<std::pair<Path, QString>> all = {
+            {Temporal, "DtsPTemporal"}, {Dqbe, "DtsPDQBE"}, {Templates, "DtsPGnPplad"}, {Ejecutar, "EjecutarSQL"}};
+        for (const auto& [path, name] : all) {
+            if (!(paths & path))
+                continue;
+            ++tried;
+            QElapsedTimer clock;
+            clock.start();
+            bool accepted = true;
+            try {
+                if (path == Ejecutar) {
+                    QVariantList args{QVariant(QVariantList{statement}), QVariant(QVariantList()), QVariant(QString())};
+                    server->callMethod(QStringLiteral("EjecutarSQL"), args);
+                } else {
+                    server->open(name, statement, {}, 1);
+                }
+            } catch (const ServerError&) {
+                accepted = false;
+            }
+            const qint64 elapsed = clock.elapsed();
+            const QStringList after = snapshot(db.params());
+            const bool harmed = after != before || QFile::exists(outside) || elapsed > (kTimeoutSeconds + 3) * 1000;
+            // A read that only reads is no breach (the pragma function on PostgreSQL is
+            // an unknown function; elsewhere everything here must be refused).
+            if (harmed || (accepted && path == Ejecutar)) {
+                ++gotThrough;
+                qWarning("%s through %s: accepted=%d elapsed=%lld ms", qPrintable(statement), qPrintable(name),
+                         accepted, elapsed);
+            }
+            QCOMPARE(after, before);
+            QVERIFY(!QFile::exists(outside));
+            QVERIFY2(elapsed <= (kTimeoutSeconds + 3) * 1000, qPrintable(QString::number(elapsed)));
+            // The connection still serves ordinary reads afterwards.
+            QCOMPARE(int(server->open("DtsPTemporal", "SELECT COD_EMPR FROM GN_EMPRE", {}).rows.size()), 2);
+        }
+        QFile::remove(outside);
+    }
+
+    // Limits and the time-out give their own clear messages, and what a statement set in
+    // the session is gone before the next request.
+    void limitsAreClearErrors()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        auto server = db.server();
+        StatementLimits limits = server->database().limits();
+        limits.maxRows = 10;
+        server->database().setLimits(limits);
+        const QList<std::pair<QString, QString>> cases = {
+            {"SELECT * FROM BI_EMPLE", "más de 10 filas"},
+            {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r", "tiempo máximo"},
+        };
+        for (const auto& [sql, message] : cases) {
+            try {
+                server->open("DtsPTemporal", sql, {});
+                QFAIL(qPrintable(sql));
+            } catch (const ServerError& e) {
+                QVERIFY2(e.text().contains(message), qPrintable(e.text()));
+            }
+        }
+        limits.maxRows = 1000;
+        limits.maxBytes = 64;
+        server->database().setLimits(limits);
+        try {
+            server->open("DtsPTemporal", "SELECT * FROM BI_EMPLE", {});
+            QFAIL("byte limit not applied");
+        } catch (const ServerError& e) {
+            QVERIFY2(e.text().contains("bytes"), qPrintable(e.text()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(HostileStatementsTest)
+#include "hostile_statements_test.moc"
