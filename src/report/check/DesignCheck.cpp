@@ -22,8 +22,9 @@
 namespace vgn::report {
 namespace {
 
-// Layout geometry is stored rounded; a fraction of a pixel over is not a mistake.
-constexpr double tolerancePx = 0.5;
+// Layouts are drawn by hand and stored rounded: an overhang under half a millimetre prints the
+// same and is not reported.
+constexpr double tolerancePx = 0.5 * 3.77953;
 
 class Checker
 {

@@ -100,7 +100,7 @@ DesignerWindow::DesignerWindow(Report& report, const DesignerSettings& settings,
     };
     layoutReplaced();
     modified_ = false;
-    resize(1200, 800);
+    resize(1440, 900);
 }
 
 DesignerWindow::~DesignerWindow() = default;
@@ -169,12 +169,13 @@ void DesignerWindow::buildLayout()
     middle->addWidget(center);
     middle->addWidget(checkList_);
     middle->setStretchFactor(0, 1);
+    middle->setSizes({700, 100});
     auto* split = new QSplitter;
     split->addWidget(tree_);
     split->addWidget(middle);
     split->addWidget(inspector_);
     split->setStretchFactor(1, 1);
-    split->setSizes({220, 700, 300});
+    split->setSizes({210, 950, 280});
 
     status_ = new QLabel;
     status_->setObjectName(QStringLiteral("DesignerStatus"));

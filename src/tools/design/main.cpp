@@ -5,6 +5,7 @@
 // has rows; the module's variables and functions are answered as in the host.
 #include "module/core/DGnPplad.h"
 #include "report/designer/Designer.h"
+#include "report/designer/DesignerWindow.h"
 #include "report/model/Report.h"
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr const char* usage = "usage: vgnpplad-design LAYOUT.fr3 [--db DATABASE --company N]";
+constexpr const char* usage =
+    "usage: vgnpplad-design LAYOUT.fr3 [--db DATABASE --company N] [--screenshot FILE.png [--select NAME]]";
 
 int run(QStringList args)
 {
@@ -34,6 +36,9 @@ int run(QStringList args)
     const int company = companyText.toInt(&ok);
     if (!ok || company < 0 || company > 32767)
         throw tools::CommandError("--company needs a company code from 0 to 32767, not '" + companyText.toStdString() + "'");
+    // For documentation: a picture of the window as it opens (with one object selected), then close.
+    const QString screenshot = tools::takeOption(args, QStringLiteral("--screenshot"));
+    const QString selectName = tools::takeOption(args, QStringLiteral("--select"));
     if (args.size() != 1 || args.first().startsWith(QLatin1String("--")))
         throw tools::CommandError(usage);
     const QString path = args.first();
@@ -81,7 +86,31 @@ int run(QStringList args)
                                  QStringLiteral("These datasets did not open:\n") + lines.join(QLatin1Char('\n')));
         };
     }
+    QString shotError;
+    if (!screenshot.isEmpty()) {
+        // Unattended: what the designer would tell the user goes to the output streams.
+        dialogs.showMessage = [](const QString& t) { std::fprintf(stdout, "%s\n", qPrintable(t)); };
+        dialogs.showError = [](const QString& t) { std::fprintf(stderr, "%s\n", qPrintable(t)); };
+        dialogs.onShown = [&](report::DesignerWindow& w) {
+            if (!selectName.isEmpty()) {
+                report::ReportComponent* c = layout.findObject(selectName);
+                if (!c)
+                    shotError = QStringLiteral("no object named %1").arg(selectName);
+                else
+                    w.document().select({c});
+            }
+            w.runCheck();
+            QApplication::processEvents();
+            if (!w.grab().save(screenshot))
+                shotError = QStringLiteral("cannot write %1").arg(screenshot);
+            w.close();
+        };
+    }
     report::Designer::exec(layout, settings, nullptr, dialogs);
+    if (!shotError.isEmpty())
+        throw tools::CommandError(shotError.toStdString());
+    if (!screenshot.isEmpty())
+        return 0; // a picture only: the file stays as it was
 
     // Saved back when the layout on screen differs from the file (the designer may have saved it).
     QFile f(path);
