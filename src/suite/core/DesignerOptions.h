@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+class QWidget;
+
 namespace vgn::report {
 class ReportPreparer;
 }
@@ -37,6 +39,8 @@ struct DesignerOptions
     QStringList applicationVariables;
     // Binds the application's data to the designer's preview run of the report being designed.
     std::function<void(report::ReportPreparer&)> bindPreview;
+    // Called once the designer window shows (a scripted session drives the real window from here).
+    std::function<void(QWidget& window)> onShown;
 };
 
 } // namespace vgn::suite

@@ -1,6 +1,7 @@
 #include "suite/widgets/QtDialogService.h"
 
 #include "report/designer/Designer.h"
+#include "report/designer/DesignerWindow.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -87,6 +88,8 @@ void QtDialogService::designReport(report::Report& report, const DesignerOptions
     };
     dialogs.applicationVariables = o.applicationVariables;
     dialogs.bindPreview = o.bindPreview;
+    if (o.onShown)
+        dialogs.onShown = [shown = o.onShown](report::DesignerWindow& window) { shown(window); };
     report::Designer::exec(report, settings, parent_, dialogs);
 }
 
