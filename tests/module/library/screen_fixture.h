@@ -13,6 +13,7 @@
 #include "module/library/UGnPplad.h"
 #include "suite/core/ApplicationObject.h"
 #include "suite/core/DialogService.h"
+#include "suite/core/Ugnnorma.h"
 
 #include <QTest>
 #include <memory>
@@ -47,6 +48,9 @@ public:
         login.empresa = QStringLiteral("1");
         login.versionFecha = QStringLiteral("26.0;01/01/2026");
         module::startModule(login);
+        // The application's user code is ADMIN on both databases, whatever role the
+        // PostgreSQL server is logged in with.
+        suite::gStCodiUsua = QStringLiteral("ADMIN");
     }
     ~ScreenFixture() { module::unloadModule(); }
 
