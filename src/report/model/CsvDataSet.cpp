@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace vgn::report {
 
@@ -19,10 +20,14 @@ ColumnKind kindOfValue(const QString& v)
     static const QRegularExpression real(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     static const QRegularExpression date(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,3})?)?)?$"));
+    // Codes written with digits (a leading zero, more digits than a number keeps exactly) stay
+    // text: reading them as numbers would change them.
+    const qsizetype digits = std::count_if(v.begin(), v.end(), [](QChar c) { return c.isDigit(); });
+    const bool leadingZero = v.size() > 1 && v[0] == QLatin1Char('0') && v[1].isDigit();
     if (integer.match(v).hasMatch())
-        return ColumnKind::Integer;
+        return leadingZero ? ColumnKind::Text : ColumnKind::Integer;
     if (real.match(v).hasMatch())
-        return ColumnKind::Float;
+        return leadingZero || digits > 15 ? ColumnKind::Text : ColumnKind::Float;
     if (date.match(v).hasMatch() && QDateTime::fromString(QString(v).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs).isValid())
         return ColumnKind::Date;
     if (date.match(v).hasMatch() && v.size() == 10 && QDate::fromString(v, Qt::ISODate).isValid())

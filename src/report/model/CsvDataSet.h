@@ -2,7 +2,8 @@
 // application: UTF-8, a header row of field names, commas (or semicolons when the header has
 // no comma), double quotes around fields that hold them. A column whose every value is a
 // number reads as numbers, one whose every value is an ISO date or date-time as dates; an
-// empty field is Null and does not decide the column's kind.
+// empty field is Null and does not decide the column's kind. Digits with a leading zero or
+// more than a number keeps exactly (bar code lines, account numbers) stay text.
 #pragma once
 
 #include "report/model/ReportDataSet.h"

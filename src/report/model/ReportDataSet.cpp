@@ -1,6 +1,7 @@
 // The in-memory report dataset.
 #include "report/model/ReportDataSet.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vgn::report {
@@ -31,9 +32,10 @@ QVariant MemoryDataSet::value(const QString& field) const
     if (i < 0)
         throw std::runtime_error(
             QStringLiteral("Field '%1' not found in dataset '%2'").arg(field, userName()).toStdString());
-    if (row_ >= rows_.size())
+    // Past the end the fields keep the last row, as a dataset's cursor does after its last Next.
+    if (rows_.isEmpty())
         return QVariant();
-    const QVariantList& r = rows_.at(row_);
+    const QVariantList& r = rows_.at(std::min(row_, rows_.size() - 1));
     return i < r.size() ? r.at(i) : QVariant();
 }
 

@@ -270,6 +270,8 @@ QStringList fieldsUsed(const report::Report& r, const QString& userName)
         if (!f.isEmpty() && !fields.contains(f, Qt::CaseInsensitive))
             fields << f;
     };
+    for (auto it = ref.globalMatch(r.scriptText()); it.hasNext();)
+        note(it.next().captured(1));
     for (report::ReportPage* page : r.pages())
         for (report::ReportComponent* c : page->allObjects()) {
             for (const report::Property& p : c->properties().items()) {
@@ -356,7 +358,7 @@ private:
 };
 
 const char* renderUsage = "usage: vgnpplad report render LAYOUT.fr3 --out FILE [--format F] [--db DATABASE] "
-                          "[--company N] [--user CODE] [--data NAME=FILE.csv]... [--codepage NAME] [--locale ll_CC] (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
+                          "[--company N] [--user CODE] [--data NAME=FILE.csv]... [--codepage NAME] [--locale ll_CC] [--var NAME=VALUE]... (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
                           "by default the one of FILE's extension)";
 
 int renderCommand(QStringList args, CommandContext& c)
@@ -441,6 +443,14 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         csvFiles << spec;
     const QString codePage = takeOption(args, QStringLiteral("--codepage"));
     const QString locale = takeOption(args, QStringLiteral("--locale"));
+    // --var NAME=VALUE: a value the application would give the layout (as text).
+    QHash<QString, QString> variables;
+    for (QString spec; !(spec = takeOption(args, QStringLiteral("--var"))).isEmpty();) {
+        const qsizetype eq = spec.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            throw CommandError("--var needs NAME=VALUE, not '" + spec.toStdString() + "'");
+        variables.insert(spec.left(eq).trimmed().toUpper(), spec.mid(eq + 1));
+    }
     if (args.size() != 1)
         throw CommandError(usage);
     // Text is measured and drawn through Qt's font database, which only a GUI application
@@ -457,6 +467,15 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         readLayoutFile(layout, codePage, r);
     answerVariables(r, login);
 
+    if (!variables.isEmpty()) {
+        r.onGetValue = [inner = r.onGetValue, variables](const QString& name, QVariant& value) {
+            const auto it = variables.constFind(name.toUpper());
+            if (it != variables.constEnd())
+                value = *it;
+            else if (inner)
+                inner(name, value);
+        };
+    }
     report::ReportPreparer preparer(r);
     if (!locale.isEmpty()) {
         const QLocale l(locale);
