@@ -137,6 +137,9 @@ private slots:
         QCOMPARE(o.kind, PreparedKind::Picture);
         QCOMPARE(o.text, QStringLiteral("FIXED-1"));
         QVERIFY(!o.image.isNull());
+        // One byte a pixel at most: a run of a thousand slips must not hold gigabytes of bars.
+        QVERIFY(o.image.sizeInBytes() <= qsizetype(o.image.bytesPerLine()) * o.image.height());
+        QVERIFY(o.image.depth() <= 8);
     }
 
     void showTextPrintsTheValueUnderTheBars()

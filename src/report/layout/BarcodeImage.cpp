@@ -169,7 +169,9 @@ QImage BarcodeImage::render(const BarcodeRequest& r, QSizeF sizePx, double pixel
         p.restore();
     }
     p.end();
-    return image;
+    // A page may hold many codes and a run many pages: a palette image keeps each code at a
+    // quarter of the memory, with the bar colour, transparency and the text's grey levels intact.
+    return image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither);
 }
 
 } // namespace vgn::report
