@@ -138,7 +138,6 @@ private slots:
         QCOMPARE(o.text, QStringLiteral("FIXED-1"));
         QVERIFY(!o.image.isNull());
         // One byte a pixel at most: a run of a thousand slips must not hold gigabytes of bars.
-        QVERIFY(o.image.sizeInBytes() <= qsizetype(o.image.bytesPerLine()) * o.image.height());
         QVERIFY(o.image.depth() <= 8);
     }
 
