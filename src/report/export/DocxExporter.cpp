@@ -252,6 +252,53 @@ void cellParagraphs(Doc& d, const PreparedObject& o)
     }
 }
 
+int spanOf(const TextGrid& grid, const GridCell& c)
+{
+    int span = 1;
+    while (size_t(c.column + span) < grid.columnLefts.size() &&
+           grid.columnLefts[size_t(c.column + span)] < c.object->rect.right() - 2)
+        ++span;
+    return span;
+}
+
+// Table rows cannot overlap, but a layout's objects of different tops often do (a caption in
+// one column beside a taller title in another). A row that starts inside the one above joins
+// it when its cells take other columns; otherwise it follows below it.
+GridPage withoutOverlaps(const TextGrid& grid, const GridPage& page)
+{
+    GridPage out;
+    std::vector<std::vector<bool>> taken;
+    for (const GridRow& row : page.rows) {
+        if (!out.rows.empty()) {
+            GridRow& last = out.rows.back();
+            std::vector<bool>& used = taken.back();
+            bool clash = false;
+            for (const GridCell& c : row.cells)
+                for (int k = 0; k < spanOf(grid, c) && !clash; ++k)
+                    clash = size_t(c.column + k) < used.size() && used[size_t(c.column + k)];
+            if (row.top < last.top + last.height - 1 && !clash) {
+                for (const GridCell& c : row.cells) {
+                    for (int k = 0; k < spanOf(grid, c); ++k)
+                        if (size_t(c.column + k) < used.size())
+                            used[size_t(c.column + k)] = true;
+                    last.cells.push_back(c);
+                }
+                last.height = std::max(last.height, row.top + row.height - last.top);
+                std::stable_sort(last.cells.begin(), last.cells.end(),
+                                 [](const GridCell& a, const GridCell& b) { return a.column < b.column; });
+                continue;
+            }
+        }
+        out.rows.push_back(row);
+        taken.emplace_back(grid.columnLefts.size(), false);
+        for (const GridCell& c : row.cells)
+            for (int k = 0; k < spanOf(grid, c); ++k)
+                if (size_t(c.column + k) < taken.back().size())
+                    taken.back()[size_t(c.column + k)] = true;
+    }
+    return out;
+}
+
 } // namespace
 
 QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
@@ -268,7 +315,8 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
     const double marginLeft = std::clamp(used.left(), 0.0, std::min(tableLeft, paperPx.width() / 3));
     const double marginTop = std::clamp(used.top(), 0.0, paperPx.height() / 3);
     const double marginRight = std::clamp(paperPx.width() - used.right(), 0.0, paperPx.width() / 3);
-    const double marginBottom = std::clamp(paperPx.height() - used.bottom(), 0.0, paperPx.height() / 3);
+    // Two points less at the bottom leave room for the paragraph that ends the document.
+    const double marginBottom = std::clamp(paperPx.height() - used.bottom() - 40.0 / 15, 0.0, paperPx.height() / 3);
     std::vector<QByteArray> images;
 
     QByteArray documentXml;
@@ -288,7 +336,7 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
     int drawingId = 0;
     for (size_t p = 0; p < report.pages.size(); ++p) {
         const PreparedPage& page = report.pages[p];
-        const GridPage& rows = grid.pages[p];
+        const GridPage rows = withoutOverlaps(grid, grid.pages[p]);
         // The page's opening paragraph: a page break before all but the first, and the anchors.
         d.start(nsW, "p");
         d.start(nsW, "pPr");
@@ -328,10 +376,10 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
             for (int i = 0; i < columns; ++i)
                 d.w("gridCol", {{"w", n(grid.columnLefts.empty() ? 9000 : twips(grid.columnWidth(i)))}});
             d.end();
-            auto spacerRow = [&](double heightPx) {
+            auto spacerRow = [&](int heightTwips) {
                 d.start(nsW, "tr");
                 d.start(nsW, "trPr");
-                d.w("trHeight", {{"val", n(std::max(1, twips(heightPx)))}, {"hRule", QStringLiteral("exact")}});
+                d.w("trHeight", {{"val", n(std::max(1, heightTwips))}, {"hRule", QStringLiteral("exact")}});
                 d.end();
                 d.start(nsW, "tc");
                 d.start(nsW, "tcPr");
@@ -348,19 +396,24 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
                 d.end();
                 d.end();
             };
-            // The opening paragraph stands 1 pt (20 twips) high.
-            const double firstTop = rows.rows.front().top - marginTop - 20.0 / 15;
-            if (firstTop >= 1)
-                spacerRow(firstTop);
+            // Heights are differences of rounded positions, so rows never drift from their places;
+            // the gaps between rows are spacer rows (a row stretched over a gap would move text
+            // aligned to its middle or bottom). The opening paragraph stands 1 pt (20 twips) high.
+            int cursor = twips(marginTop) + 20;
             for (size_t r = 0; r < rows.rows.size(); ++r) {
                 const GridRow& row = rows.rows[r];
-                // A row reaches down to the next one, so the gaps of the page stay.
-                const double height = r + 1 < rows.rows.size() ? rows.rows[r + 1].top - row.top : row.height;
+                int top = std::max(cursor, twips(row.top));
+                if (top - cursor >= 15)
+                    spacerRow(top - cursor);
+                else
+                    top = cursor;
+                // A row pushed down by the one above keeps its own height.
+                const int bottom = top + std::max(15, twips(row.top + std::max(1.0, row.height)) - twips(row.top));
+                cursor = bottom;
                 d.start(nsW, "tr");
                 d.start(nsW, "trPr");
                 d.w("cantSplit");
-                d.w("trHeight", {{"val", n(std::max(1, twips(std::max(height, row.height))))},
-                                 {"hRule", QStringLiteral("exact")}});
+                d.w("trHeight", {{"val", n(bottom - top)}, {"hRule", QStringLiteral("exact")}});
                 d.end();
                 int column = 0;
                 auto emptyCells = [&](int upTo) {
@@ -379,9 +432,7 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
                         continue; // covered by a wider object to its left
                     emptyCells(c.column);
                     const PreparedObject& o = *c.object;
-                    int span = 1;
-                    while (c.column + span < columns && grid.columnLefts[size_t(c.column + span)] < o.rect.right() - 2)
-                        ++span;
+                    const int span = spanOf(grid, c);
                     double width = 0;
                     for (int k = 0; k < span; ++k)
                         width += grid.columnWidth(c.column + k);
