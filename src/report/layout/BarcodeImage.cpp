@@ -156,7 +156,7 @@ QImage BarcodeImage::render(const BarcodeRequest& r, QSizeF sizePx, double pixel
     }
     p.setPen(r.color);
     for (const zint_vector_string* s = v->strings; s; s = s->next) {
-        QFont font(QStringLiteral("Arial"));
+        QFont font(r.fontFamily);
         font.setPixelSize(qMax(1, int(s->fsize * sy)));
         p.setFont(font);
         const QString text = QString::fromUtf8(reinterpret_cast<const char*>(s->text), s->length);

@@ -18,6 +18,7 @@ struct BarcodeRequest
     bool showText = true;  // human-readable text under linear codes
     bool checkSum = false; // optional check digit of Code 39 and Interleaved 2 of 5
     QColor color = Qt::black;
+    QString fontFamily = QStringLiteral("Arial"); // of the human-readable text
 };
 
 class BarcodeImage

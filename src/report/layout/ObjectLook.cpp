@@ -269,6 +269,8 @@ bool ObjectLook::prepareOther(const View& view, Interpreter& in, PreparedObject&
         r.rotation = barcode->rotation();
         r.showText = barcode->showText();
         r.checkSum = barcode->calcCheckSum();
+        if (!barcode->font().name.isEmpty())
+            r.fontFamily = barcode->font().name;
         r.color = ColorMap::toQColor(barcode->barColor());
         if (!r.color.isValid())
             r.color = Qt::black;
