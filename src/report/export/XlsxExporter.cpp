@@ -247,6 +247,7 @@ QByteArray XlsxExporter::exportToBytes(const PreparedReport& report) const
         if (!sheets[i].empty()) {
             const QSizeF paper = sheets[i].front()->paperMm;
             worksheet_set_margins(sheet, 0.4, 0.4, 0.4, 0.4);
+            worksheet_fit_to_pages(sheet, 1, 0); // printed one page wide, as the report was
             worksheet_set_paper(sheet, std::abs(paper.width() - 215.9) < 1 ? 1 : 9); // Letter, else A4
         }
         writeSheet(book, sheet, formats, CellGrid::build(sheets[i], settings_.grid));
