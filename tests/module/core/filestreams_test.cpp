@@ -15,7 +15,7 @@ private slots:
     void readsWholeFile_data()
     {
         QTest::addColumn<int>("size");
-        for (int size : {0, 1, 1023, 1024, 1025, 2048, 5000})
+        for (int size : {0, 1, 1023, 1024, 1025, 2048, 2049, 5000})
             QTest::newRow(qPrintable(QString::number(size))) << size;
     }
 
