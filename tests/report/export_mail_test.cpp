@@ -134,15 +134,15 @@ private slots:
         }
         MailExporter mail(settings);
         mail.setFormat(format);
-        const PreparedReport report = listReport(5);
+        PreparedReport report = listReport(5);
+        report.title = QStringLiteral("Plantillas del año"); // names the attachment, in RFC 2231 form
         mail.send(report, message());
         QCOMPARE(sink.messages(), 1);
         QCOMPARE(QString::fromUtf8(readFile(sink.file(QStringLiteral("message0.rcpt")))),
                  QStringLiteral("ana@velmor.test\nluis@velmor.test"));
         QCOMPARE(QString::fromUtf8(readFile(sink.file(QStringLiteral("message0.subject")))), QStringLiteral("Plantillas del año"));
         const QStringList attachments = QDir(sink.file(QString())).entryList({QStringLiteral("attachment-*")});
-        QCOMPARE(attachments.size(), 1);
-        QVERIFY(attachments[0].endsWith(QLatin1String(".csv")));
+        QCOMPARE(attachments, QStringList{QStringLiteral("attachment-Plantillas del año.csv")});
         QCOMPARE(readFile(sink.file(attachments[0])), CsvExporter().exportToBytes(report));
     }
 

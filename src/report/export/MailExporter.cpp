@@ -186,8 +186,11 @@ QByteArray MailExporter::compose(const MailMessage& message, const std::vector<A
     const QString from = sender();
     const QByteArray domain = from.section(QLatin1Char('@'), 1).toLatin1();
     QByteArray m;
-    m += "Date: " + QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
-         QDateTime::currentDateTime().toString(QStringLiteral("t")).toLatin1().replace("UTC", "+0000") + "\r\n";
+    const QDateTime now = QDateTime::currentDateTime();
+    const int offset = now.offsetFromUtc() / 60; // minutes east of UTC
+    m += "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
+         (offset < 0 ? '-' : '+') + QByteArray::number(std::abs(offset) / 60).rightJustified(2, '0') +
+         QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0') + "\r\n";
     m += "From: " + from.toLatin1() + "\r\n";
     m += "To: " + to.join(QStringLiteral(", ")).toLatin1() + "\r\n";
     m += "Subject: " + headerText(message.subject) + "\r\n";
@@ -200,11 +203,12 @@ QByteArray MailExporter::compose(const MailMessage& message, const std::vector<A
     m += "--" + boundary + "\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     m += base64Lines(message.text.toUtf8());
     for (const Attachment& a : files) {
-        const QByteArray name = isAscii(a.fileName) && !a.fileName.contains(QLatin1Char('"'))
-                                    ? '"' + a.fileName.toLatin1() + '"'
-                                    : "\"" + headerText(a.fileName) + "\"";
-        m += "--" + boundary + "\r\nContent-Type: " + a.mimeType.toLatin1() + "; name=" + name +
-             "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=" + name + "\r\n\r\n";
+        // A name that is not plain ASCII goes as RFC 2231 UTF-8 (filename*=UTF-8''...).
+        const bool plain = isAscii(a.fileName) && !a.fileName.contains(QLatin1Char('"')) && !a.fileName.contains(QLatin1Char('\\'));
+        const QByteArray name = plain ? "name=\"" + a.fileName.toLatin1() + '"'
+                                      : "name*=UTF-8''" + a.fileName.toUtf8().toPercentEncoding();
+        m += "--" + boundary + "\r\nContent-Type: " + a.mimeType.toLatin1() + "; " + name +
+             "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; file" + name + "\r\n\r\n";
         m += base64Lines(a.bytes);
     }
     m += "--" + boundary + "--\r\n";
