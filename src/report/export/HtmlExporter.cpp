@@ -6,6 +6,8 @@
 // gives them theirs.
 #include "report/export/HtmlExporter.h"
 
+#include "report/export/OfficeXml.h"
+
 #include <QBuffer>
 #include <QXmlStreamWriter>
 
@@ -96,16 +98,6 @@ QString pngDataUrl(const QImage& image)
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
 }
 
-QString clean(const QString& s)
-{
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s)
-        if (!((c.unicode() < 0x20 && c.unicode() != 0x09 && c.unicode() != 0x0A) || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF))
-            out += c;
-    return out;
-}
-
 double blockTop(const PreparedObject& o, double block)
 {
     if (o.vAlign == VAlign::Center)
@@ -150,7 +142,7 @@ void writeText(QXmlStreamWriter& x, const PreparedObject& o)
             QStringLiteral("left:%1;top:%2;width:%3;height:%4;line-height:%4;text-align:%5;%6")
                 .arg(px(o.gapX + (o.rightToLeft ? 0 : indent)), px(y), px(std::max(0.0, o.rect.width() - 2 * o.gapX - indent)),
                      px(o.lineHeight), align, font));
-        x.writeCharacters(clean(o.lines[i]));
+        x.writeCharacters(officexml::xmlChars(o.lines[i]));
         x.writeEndElement();
     }
 }
@@ -239,7 +231,7 @@ QByteArray HtmlExporter::exportToBytes(const PreparedReport& report) const
     x.writeStartElement(QStringLiteral("head"));
     x.writeEmptyElement(QStringLiteral("meta"));
     x.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
-    x.writeTextElement(QStringLiteral("title"), clean(report.title));
+    x.writeTextElement(QStringLiteral("title"), officexml::xmlChars(report.title));
     x.writeTextElement(QStringLiteral("style"),
                        QStringLiteral("body{margin:0;background:#808080}"
                                       ".page{position:relative;background:#fff;margin:8px auto;overflow:hidden;"

@@ -1,4 +1,5 @@
-// Small helpers shared by the Office Open XML exports: XML-safe text and PNG bytes of a picture.
+// Small helpers shared by the XML-based exports: text cleaned of what XML cannot hold (the
+// writers escape markup themselves), PNG bytes of a picture, colours and drawing units.
 #pragma once
 
 #include <QBuffer>
@@ -6,28 +7,6 @@
 #include <QString>
 
 namespace vgn::report::officexml {
-
-// Escapes markup characters and drops the control characters XML 1.0 cannot hold.
-inline QString text(const QString& s)
-{
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 && u != 0x09 && u != 0x0A)
-            continue;
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        switch (u) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 // Drops the characters XML 1.0 cannot hold, for text handed to QXmlStreamWriter (which escapes
 // the markup characters itself).
