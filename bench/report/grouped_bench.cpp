@@ -1,0 +1,105 @@
+// A 10,000-row payroll-style report with two group levels (department and area), a group
+// footer subtotal, a header total and a grand total, against the same report with no groups
+// and no totals, prepared in the same run. Prints both times and what the groups cost.
+#include "report/layout/ReportPreparer.h"
+#include "report/model/Band.h"
+#include "report/model/MemoView.h"
+#include "report/model/Report.h"
+#include "report/model/ReportDataSet.h"
+#include "report/model/ReportPage.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <cstdio>
+
+using namespace vgn::report;
+
+namespace {
+
+constexpr int rowCount = 10000;
+
+struct Payroll
+{
+    Report report;
+    MemoryDataSet rows{QStringLiteral("frxPay"), QStringLiteral("Pay"),
+                       {QStringLiteral("AREA"), QStringLiteral("DEPT"), QStringLiteral("NAME"), QStringLiteral("SALARY")}};
+    ReportPage* page = nullptr;
+    double top = 0;
+
+    explicit Payroll(bool grouped)
+    {
+        for (int i = 0; i < rowCount; ++i)
+            rows.addRow({QStringLiteral("Area %1").arg(i / 2500), QStringLiteral("Dept %1").arg(i / 100),
+                         QStringLiteral("Employee number %1").arg(i), 1000.0 + (i % 97) * 13.5});
+        report.dataSets().add(&rows);
+        page = report.add(std::make_unique<ReportPage>());
+        page->setName(QStringLiteral("Page1"));
+        page->setPaper(210, 297, 9);
+        page->setMargins(10, 10, 10, 10);
+        if (grouped) {
+            Band* area = band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupArea"));
+            area->setProperty(QStringLiteral("Condition"), QStringLiteral("<Pay.\"AREA\">"));
+            memo(area, QStringLiteral("[Pay.\"AREA\"] total [SUM(<Pay.\"SALARY\">,MasterData1) #n%2.2n]"));
+            Band* dept = band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupDept"));
+            dept->setProperty(QStringLiteral("Condition"), QStringLiteral("<Pay.\"DEPT\">"));
+            memo(dept, QStringLiteral("[Pay.\"DEPT\"]"));
+        }
+        Band* master = band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"));
+        master->setDataSet(QStringLiteral("frxPay"), QStringLiteral("Pay"));
+        memo(master, QStringLiteral("[Line#] [Pay.\"NAME\"] [Pay.\"SALARY\" #n%2.2n]"));
+        if (grouped) {
+            memo(band(QStringLiteral("TfrxGroupFooter"), QStringLiteral("FootDept")),
+                 QStringLiteral("Subtotal [SUM(<Pay.\"SALARY\">,MasterData1) #n%2.2n] of [COUNT(MasterData1)]"));
+            memo(band(QStringLiteral("TfrxGroupFooter"), QStringLiteral("FootArea")),
+                 QStringLiteral("Area [Pay.\"AREA\"]: [SUM(<Pay.\"SALARY\">,MasterData1) #n%2.2n]"));
+            memo(band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary")),
+                 QStringLiteral("Total [SUM(<Pay.\"SALARY\">,MasterData1) #n%2.2n]"));
+        }
+    }
+    Band* band(const QString& cls, const QString& name)
+    {
+        auto* b = page->add(std::make_unique<Band>(cls));
+        b->setName(name);
+        top += 30;
+        b->setGeometry(0, top, page->printableWidthPx(), 18);
+        return b;
+    }
+    static void memo(Band* b, const QString& text)
+    {
+        auto* m = b->add(std::make_unique<MemoView>());
+        m->setName(b->name() + QStringLiteral("Memo"));
+        m->setGeometry(0, 0, 600, 18);
+        m->setText(text);
+    }
+};
+
+struct Result
+{
+    double seconds;
+    int pages;
+};
+
+Result run(bool grouped)
+{
+    Payroll p(grouped);
+    QElapsedTimer t;
+    t.start();
+    const PreparedReport r = ReportPreparer(p.report).prepare();
+    return {t.nsecsElapsed() / 1e9, r.pageCount()};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    run(false); // warm the font caches
+    const Result plain = run(false);
+    const Result grouped = run(true);
+    std::printf("payroll report, %d rows prepared\n", rowCount);
+    std::printf("  no groups             : %7.3f s  %4d pages\n", plain.seconds, plain.pages);
+    std::printf("  2 group levels, totals: %7.3f s  %4d pages\n", grouped.seconds, grouped.pages);
+    std::printf("  ratio (grouped time / plain time): %.2fx\n", grouped.seconds / plain.seconds);
+    return 0;
+}
