@@ -39,6 +39,20 @@ const QString kFaltaResponsable =
     QStringLiteral("No existe Funcionario Responsable asociado para Firma Digital!!. Verifique");
 const QString kTienePermisos = QStringLiteral("La plantilla seleccionada tiene permisos asociados...");
 
+// The graph row goes with its own template only. While a template is inserted the graph
+// list may still show the row of the template shown before, which is not this post's to
+// delete.
+void deleteOwnGraphRow(SClientDataSet& graph, SClientDataSet& templates)
+{
+    if (graph.isEmpty())
+        return;
+    const Field& code = fld(templates, "COD_PPLA");
+    if (code.isNull() || fld(graph, "COD_PPLA").asInteger() != code.asInteger()
+        || fld(graph, "COD_EMPR").asInteger() != fld(templates, "COD_EMPR").asInteger())
+        return;
+    graph.deleteRecord();
+}
+
 } // namespace
 
 void TDtmGnPplad::QryGnPpladNewRecord(SClientDataSet& ds)
@@ -100,16 +114,15 @@ void TDtmGnPplad::QryGnPpladBeforePost(SClientDataSet& ds)
         if (fld(ds, "COD_GENE").isNull() && isS(ds, "MAN_ONLI"))
             throw data::DataError(kFaltaResponsable);
         const bool grafOff = fld(ds, "MAN_GRAF").isNull() || isN(ds, "MAN_GRAF");
-        if (grafOff && !SClntDtStGnGrpla->isEmpty())
-            SClntDtStGnGrpla->deleteRecord();
+        if (grafOff)
+            deleteOwnGraphRow(*SClntDtStGnGrpla, ds);
         return;
     }
     fld(ds, "MAN_GRAF").clear();
     fld(ds, "COD_GENE").clear();
     fld(ds, "MAN_MKWR").clear();
     fld(ds, "DtfNmbEmpleado").clear();
-    if (!SClntDtStGnGrpla->isEmpty())
-        SClntDtStGnGrpla->deleteRecord();
+    deleteOwnGraphRow(*SClntDtStGnGrpla, ds);
 }
 
 bool TDtmGnPplad::BorrarEtapasFlujo()

@@ -193,6 +193,31 @@ private slots:
         QCOMPARE(f.graphs(2, 2), 1);
     }
 
+    // A new template is posted while the graph list still shows the previous template's
+    // row: switching its signature off deletes no graph row of another template.
+    void newTemplateLeavesTheShownGraphRow_data()
+    {
+        QTest::addColumn<QVariantMap>("changes");
+        QTest::newRow("signature off") << flags({{"MAN_FLWT", S}, {"MAN_DGST", N}});
+        QTest::newRow("signature on, graph off") << flags({{"MAN_FLWT", S}, {"MAN_DGST", S}, {"MAN_GRAF", N}});
+    }
+
+    void newTemplateLeavesTheShownGraphRow()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(QVariantMap, changes);
+        DtmFixture f(backend);
+        SClientDataSet& t = f.at(1, 2);
+        t.insert();
+        QCOMPARE(f.dtm.SClntDtStGnGrpla->recordCount(), 1);
+        t.fieldByName("COD_PPLA").setAsInteger(903);
+        t.fieldByName("NOM_PPLA").setAsString("OTRA");
+        apply(t, changes);
+        t.post();
+        QCOMPARE(f.db.count("GN_PPLAD", "COD_EMPR = 1 AND COD_PPLA = 903"), 1);
+        QCOMPARE(f.graphs(1, 2), 1);
+    }
+
     void refusedPostKeepsEverything_data()
     {
         QTest::addColumn<QVariantMap>("changes");
