@@ -84,6 +84,25 @@ private slots:
         QCOMPARE(exporter.exportToText(framed(sides)), text + QLatin1Char('\f'));
     }
 
+    // A bar code prints the value it encodes; another picture has no text form.
+    void barCodesPrintTheirValue()
+    {
+        PreparedReport r;
+        PreparedPage page;
+        PreparedObject code;
+        code.kind = PreparedKind::Picture;
+        code.image = QImage(10, 10, QImage::Format_RGB32);
+        code.text = QStringLiteral("7701234567890");
+        code.rect = QRectF(96, 0, 192, 16);
+        code.hAlign = HAlign::Center;
+        PreparedObject logo = code;
+        logo.text.clear();
+        logo.rect = QRectF(0, 32, 96, 96);
+        page.objects = {code, logo};
+        r.pages.push_back(page);
+        QCOMPARE(DotMatrixExporter().exportToText(r), QStringLiteral("             7701234567890\r\n\f"));
+    }
+
     // The file is in the printer's code page, one byte per character.
     void fileIsInThePrinterCodePage()
     {

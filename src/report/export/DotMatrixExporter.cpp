@@ -127,6 +127,14 @@ int framesOf(const PreparedObject& o)
     return 0;
 }
 
+// Memos and check boxes print their text; a bar code (a picture that carries its value) prints
+// the value; other pictures have no text form.
+bool hasText(const PreparedObject& o)
+{
+    return o.kind == PreparedKind::Text || o.kind == PreparedKind::CheckBox ||
+           (o.kind == PreparedKind::Picture && !o.text.isEmpty());
+}
+
 // The text lines of a memo with the height each stands at.
 std::vector<std::pair<double, QString>> textLines(const PreparedObject& o)
 {
@@ -134,7 +142,7 @@ std::vector<std::pair<double, QString>> textLines(const PreparedObject& o)
     QStringList lines = o.lines;
     if (o.kind == PreparedKind::CheckBox)
         lines = {o.checked ? QStringLiteral("X") : QString()};
-    if (lines.isEmpty() && !o.text.isEmpty())
+    if ((lines.isEmpty() || o.kind == PreparedKind::Picture) && !o.text.isEmpty())
         lines = o.text.split(QLatin1Char('\n'));
     const double block = lines.size() * o.lineHeight;
     double y = o.rect.top() + o.gapY;
@@ -155,7 +163,7 @@ QString pageText(const PreparedPage& page, const DotMatrixSettings& s, const Gly
     const double linePx = units::mmToPx(s.lineHeightMm);
     std::vector<LineMap::Mark> marks;
     for (const PreparedObject& o : page.objects) {
-        if (o.kind == PreparedKind::Text || o.kind == PreparedKind::CheckBox)
+        if (hasText(o))
             for (const auto& [y, line] : textLines(o))
                 marks.push_back({y, false});
         const int frames = framesOf(o);
@@ -194,7 +202,7 @@ QString pageText(const PreparedPage& page, const DotMatrixSettings& s, const Gly
                     chars.put(l, c1, l == top || l == bottom ? g.corner : g.vertical, false);
             }
         }
-        if (o.kind != PreparedKind::Text && o.kind != PreparedKind::CheckBox)
+        if (!hasText(o))
             continue;
         // Text stays inside its cells (c0 .. c1-1) and off a left frame; a right frame stands on
         // c1, the first cell of whatever follows.

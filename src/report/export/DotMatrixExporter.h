@@ -2,7 +2,8 @@
 // inch) for printer model 0, the generic text printer that takes no control codes. Each text line
 // of a memo lands on the character cell of its position; frames are drawn with line characters
 // ('-', '|', '+', or the code page's box-drawing characters with graphic frames); pages end with a
-// form feed. Pictures, bar codes and shapes have no form in plain text and are left out.
+// form feed. Bar codes print their value; other pictures and shapes other than lines and
+// rectangles have no form in plain text and are left out.
 // The text goes to a file, or raw to a printer queue through CUPS.
 #pragma once
 
