@@ -129,8 +129,18 @@ void DesignDocument::validate(const ReportComponent& c) const
 
 void DesignDocument::push(std::unique_ptr<EditCommand> command)
 {
+    touched_.clear();
+    if (command)
+        command->collectTouched(touched_);
     undo_.push(std::move(command));
     layoutChanged();
+}
+
+void DesignDocument::notifyLiveEdit(const std::vector<ReportComponent*>& objects)
+{
+    touched_ = objects;
+    if (onChanged)
+        onChanged();
 }
 
 void DesignDocument::layoutChanged()
@@ -518,13 +528,17 @@ void DesignDocument::setScript(const QString& text)
 
 void DesignDocument::undo()
 {
-    undo_.undo();
+    touched_.clear();
+    if (EditCommand* c = undo_.undo())
+        c->collectTouched(touched_);
     layoutChanged();
 }
 
 void DesignDocument::redo()
 {
-    undo_.redo();
+    touched_.clear();
+    if (EditCommand* c = undo_.redo())
+        c->collectTouched(touched_);
     layoutChanged();
 }
 

@@ -85,6 +85,10 @@ public:
     bool contains(const ReportComponent* c) const;
     // Prunes the selection to what is in the tree and tells the listeners.
     void layoutChanged();
+    // What the last change touched (for a repaint of just that); empty means anything may have changed.
+    const std::vector<ReportComponent*>& lastTouched() const { return touched_; }
+    // Tells the listeners of attribute sets changed live (a drag in progress) on these objects.
+    void notifyLiveEdit(const std::vector<ReportComponent*>& objects);
 
 private:
     void push(std::unique_ptr<EditCommand> command);
@@ -96,6 +100,7 @@ private:
     DesignerSettings settings_;
     UndoStack undo_;
     std::vector<ReportComponent*> selection_;
+    std::vector<ReportComponent*> touched_;
 };
 
 } // namespace vgn::report

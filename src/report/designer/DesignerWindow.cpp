@@ -81,7 +81,7 @@ DesignerWindow::DesignerWindow(Report& report, const DesignerSettings& settings,
     buildActions();
     doc_.onChanged = [this] {
         modified_ = modified_ || doc_.undoStack().count() > 0;
-        canvas_->update();
+        canvas_->layoutChanged(doc_.lastTouched());
         inspector_->scheduleRefresh();
         updateStatus();
     };

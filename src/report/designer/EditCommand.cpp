@@ -64,6 +64,16 @@ void EditCommand::undo()
         it->undo();
 }
 
+void EditCommand::collectTouched(std::vector<ReportComponent*>& out) const
+{
+    for (const LayoutChange& c : changes_) {
+        if (c.target)
+            out.push_back(c.target);
+        if (c.parent)
+            out.push_back(c.parent);
+    }
+}
+
 void UndoStack::push(std::unique_ptr<EditCommand> command)
 {
     if (!command || command->isEmpty())
@@ -73,18 +83,22 @@ void UndoStack::push(std::unique_ptr<EditCommand> command)
     index_ = int(commands_.size());
 }
 
-void UndoStack::undo()
+EditCommand* UndoStack::undo()
 {
     if (!canUndo())
-        return;
-    commands_[size_t(--index_)]->undo();
+        return nullptr;
+    EditCommand* c = commands_[size_t(--index_)].get();
+    c->undo();
+    return c;
 }
 
-void UndoStack::redo()
+EditCommand* UndoStack::redo()
 {
     if (!canRedo())
-        return;
-    commands_[size_t(index_++)]->redo();
+        return nullptr;
+    EditCommand* c = commands_[size_t(index_++)].get();
+    c->redo();
+    return c;
 }
 
 void UndoStack::clear()

@@ -43,6 +43,8 @@ public:
 
     void redo();
     void undo();
+    // The components the command changes and the parents it inserts into or removes from.
+    void collectTouched(std::vector<ReportComponent*>& out) const;
 
 private:
     QString text_;
@@ -56,8 +58,9 @@ public:
     void push(std::unique_ptr<EditCommand> command);
     bool canUndo() const { return index_ > 0; }
     bool canRedo() const { return index_ < int(commands_.size()); }
-    void undo();
-    void redo();
+    // Each returns the command it undid or redid, or nullptr when there was none.
+    EditCommand* undo();
+    EditCommand* redo();
     int count() const { return int(commands_.size()); }
     int index() const { return index_; }
     QString undoText() const { return canUndo() ? commands_[size_t(index_ - 1)]->text() : QString(); }

@@ -4,10 +4,62 @@
 #include "report/model/Report.h"
 
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QSet>
 
 namespace vgn::report {
+namespace {
+
+// Choice and yes/no rows edit through a combo box made only while the row is edited: a table
+// full of live combo boxes costs more to build than the whole rest of the window.
+class ChoiceDelegate : public QStyledItemDelegate
+{
+public:
+    ChoiceDelegate(std::function<QStringList(int row)> choices, QObject* parent)
+        : QStyledItemDelegate(parent), choices_(std::move(choices))
+    {
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QStringList values = choices_(index.row());
+        if (values.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->addItems(values);
+        // A pick is a finished edit: it applies at once.
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            auto* self = const_cast<ChoiceDelegate*>(this);
+            emit self->commitData(combo);
+            emit self->closeEditor(combo);
+        });
+        return combo;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const QString v = index.data(Qt::EditRole).toString();
+            if (combo->findText(v) < 0)
+                combo->addItem(v);
+            combo->setCurrentText(v);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, combo->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    std::function<QStringList(int)> choices_;
+};
+
+} // namespace
 
 ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent) : QTableWidget(parent), doc_(document)
 {
@@ -17,6 +69,17 @@ ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent) : QT
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->hide();
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setItemDelegateForColumn(1, new ChoiceDelegate(
+                                    [this](int row) {
+                                        if (row < 0 || row >= rawStart_)
+                                            return QStringList();
+                                        const PropertyRow& r = rows_[size_t(row)];
+                                        return r.type == PropertyRow::Type::Choice || r.type == PropertyRow::Type::Bool
+                                                   ? r.choices
+                                                   : QStringList();
+                                    },
+                                    this));
     connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (updating_ || item->column() != 1)
             return;
@@ -64,18 +127,6 @@ void ObjectInspector::refresh()
         const bool editable = r.write || r.id == QLatin1String("Name");
         item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
         setItem(i, 1, item);
-        if (editable && (r.type == PropertyRow::Type::Choice || r.type == PropertyRow::Type::Bool)) {
-            auto* combo = new QComboBox;
-            combo->addItems(r.choices);
-            if (!r.choices.contains(value))
-                combo->addItem(value);
-            combo->setCurrentText(value);
-            connect(combo, &QComboBox::currentTextChanged, this, [this, i](const QString& v) {
-                if (!updating_)
-                    apply(i, v);
-            });
-            setCellWidget(i, 1, combo);
-        }
     }
     for (size_t k = 0; k < raw.size(); ++k) {
         const int i = rawStart_ + int(k);

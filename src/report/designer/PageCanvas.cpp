@@ -59,6 +59,8 @@ void PageCanvas::setPage(ReportPage* page)
 {
     page_ = page;
     pictures_.clear();
+    scaled_.clear();
+    painted_.clear();
     updateGeometry();
     resize(sizeHint());
     update();
@@ -175,14 +177,43 @@ double PageCanvas::snap(double px) const
     return std::round(px / step) * step;
 }
 
-void PageCanvas::paintEvent(QPaintEvent*)
+void PageCanvas::layoutChanged(const std::vector<ReportComponent*>& touched)
+{
+    const bool guides = !vGuides_.isEmpty() || !hGuides_.isEmpty();
+    bool whole = touched.empty() || guides || hadGuides_ || touched.size() > 64;
+    hadGuides_ = guides;
+    QRegion region;
+    for (const ReportComponent* c : touched) {
+        if (whole)
+            break;
+        if (!dynamic_cast<const View*>(c) || !dynamic_cast<const Band*>(c->parent())) {
+            whole = true;
+            break;
+        }
+        const double slack = handleSize + 2 + std::max(1.0, c->properties().number(u"Frame.Width", 1)) * zoom_;
+        if (auto it = painted_.constFind(c); it != painted_.constEnd())
+            region += it->adjusted(-slack, -slack, slack, slack).toAlignedRect();
+        if (doc_.contains(c) && doc_.pageOf(c) == page_) {
+            const QRectF lr = objectRect(*c);
+            region += QRectF(toWidget(lr.topLeft()), toWidget(lr.bottomRight())).adjusted(-slack, -slack, slack, slack).toAlignedRect();
+        }
+    }
+    if (whole)
+        update();
+    else
+        update(region);
+}
+
+void PageCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    // Only what the damaged area covers is drawn: a move among many objects repaints a few.
+    const QRectF clip(toLayout(event->rect().topLeft() - QPoint(2, 2)), toLayout(event->rect().bottomRight() + QPoint(2, 2)));
     const DesignerSettings& s = doc_.settings();
     QLinearGradient workspace(0, 0, 0, height());
     workspace.setColorAt(0, s.gradientStart.isValid() ? s.gradientStart : palette().color(QPalette::Window));
     workspace.setColorAt(1, s.gradientEnd);
-    p.fillRect(rect(), workspace);
+    p.fillRect(event->rect(), workspace);
     if (!page_)
         return;
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -198,19 +229,36 @@ void PageCanvas::paintEvent(QPaintEvent*)
         while (step * zoom_ < 8)
             step *= 5;
         p.setPen(QPen(QColor(200, 200, 200), 0));
-        for (double x = printable.left(); x <= printable.right(); x += step)
+        for (double x = printable.left(); x <= printable.right(); x += step) {
+            if (x < clip.left() || x > clip.right())
+                continue;
             for (double y = printable.top(); y <= printable.bottom(); y += step)
-                p.drawPoint(QPointF(x, y));
+                if (y >= clip.top() && y <= clip.bottom())
+                    p.drawPoint(QPointF(x, y));
+        }
     }
     p.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
     p.drawRect(printable);
 
     for (const auto& child : page_->children())
-        if (auto* band = dynamic_cast<const Band*>(child.get()))
-            paintBand(p, *band);
+        if (auto* band = dynamic_cast<const Band*>(child.get())) {
+            const QRectF r = bandRect(*band);
+            if (r.adjusted(0, -14, 0, 0).intersects(clip)) {
+                paintBand(p, *band);
+                for (const auto& c : band->children())
+                    if (dynamic_cast<const View*>(c.get())) {
+                        const QRectF cr = objectRect(*c);
+                        if (cr.adjusted(-2, -2, 2, 2).intersects(clip))
+                            paintObject(p, *c, cr);
+                    }
+            }
+        }
     for (const auto& child : page_->children())
-        if (dynamic_cast<const View*>(child.get()))
-            paintObject(p, *child, objectRect(*child));
+        if (dynamic_cast<const View*>(child.get())) {
+            const QRectF cr = objectRect(*child);
+            if (cr.adjusted(-2, -2, 2, 2).intersects(clip))
+                paintObject(p, *child, cr);
+        }
 
     // Selection and handles in screen pixels.
     p.resetTransform();
@@ -257,9 +305,6 @@ void PageCanvas::paintBand(QPainter& p, const Band& band)
         caption += QStringLiteral(" (") + band.dataSetName() + QLatin1Char(')');
     p.setPen(QColor(70, 70, 110));
     p.drawText(QRectF(r.left(), r.top() - 12, r.width(), 12), Qt::AlignLeft | Qt::AlignBottom, caption);
-    for (const auto& child : band.children())
-        if (dynamic_cast<const View*>(child.get()))
-            paintObject(p, *child, objectRect(*child));
 }
 
 QImage PageCanvas::pictureOf(const View& view)
@@ -280,6 +325,7 @@ QImage PageCanvas::pictureOf(const View& view)
     } catch (const std::exception&) {
     }
     pictures_.insert(&view, {key, image});
+    scaled_.remove(&view);
     return image;
 }
 
@@ -288,6 +334,7 @@ void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF
     auto* view = dynamic_cast<const View*>(&c);
     if (!view)
         return;
+    painted_.insert(&c, QRectF(toWidget(r.topLeft()), toWidget(r.bottomRight())));
     const QColor fill = ColorMap::toQColor(view->fillColor());
     if (fill.isValid())
         p.fillRect(r, fill);
@@ -327,7 +374,12 @@ void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF
                 if (static_cast<const PictureView*>(view)->isCentered())
                     target.moveCenter(r.center());
             }
-            p.drawImage(target, image);
+            // Drawn from a copy at the size shown, so a large picture is scaled once, not at every paint.
+            const QSize shown = (target.size() * zoom_).toSize();
+            auto it = scaled_.find(view);
+            if (it == scaled_.end() || it->first != shown || it->second.isNull())
+                it = scaled_.insert(view, {shown, image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)});
+            p.drawImage(target, it->second);
         } else {
             p.setPen(QPen(QColor(160, 160, 160), 0));
             p.drawLine(r.topLeft(), r.bottomRight());
@@ -555,8 +607,8 @@ void PageCanvas::mouseMoveEvent(QMouseEvent* e)
         if ((currentPos_ - pressPos_).manhattanLength() < 2)
             return;
         dragTo(currentPos_, e->modifiers());
-        if (doc_.onChanged)
-            doc_.onChanged();
+        doc_.notifyLiveEdit(dragObjects_);
+        return;
     }
     update();
 }

@@ -50,6 +50,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // Schedules the repaint a change needs: the old and new places of the objects it touched,
+    // or the whole page when it touched bands, pages or nothing in particular.
+    void layoutChanged(const std::vector<ReportComponent*>& touched);
+
     std::function<void(ReportComponent*)> onObjectDoubleClicked;
     std::function<void(const QString&)> onError;
 
@@ -92,6 +96,9 @@ private:
     std::vector<PropertyList> dragBefore_;
     QList<double> vGuides_, hGuides_;
     QHash<const ReportComponent*, QPair<size_t, QImage>> pictures_;
+    QHash<const ReportComponent*, QPair<QSize, QImage>> scaled_;
+    QHash<const ReportComponent*, QRectF> painted_; // widget rectangles where objects were last drawn
+    bool hadGuides_ = false;
 };
 
 } // namespace vgn::report

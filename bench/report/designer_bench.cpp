@@ -1,0 +1,144 @@
+// Benchmark: opening the largest sample layout in the designer (read, window built, first paint)
+// against reading the same layout without widgets, in the same run; and one edit among 1,000
+// objects: a move with its undo entry, its undo, and the canvas repaint that follows. Prints
+// milliseconds and the open ratio (aim: within 3x the plain load; an edit under one 16 ms frame).
+// Usage: report_designer_bench [FILE.fr3] [ROUNDS]
+#include "report/designer/DesignDocument.h"
+#include "report/designer/DesignerWindow.h"
+#include "report/designer/PageCanvas.h"
+#include "report/model/Band.h"
+#include "report/model/MemoView.h"
+#include "report/model/Report.h"
+#include "report/model/ReportPage.h"
+#include "report/model/Units.h"
+#include "report/xml/LayoutReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+
+using namespace vgn::report;
+
+namespace {
+
+QString largestSample()
+{
+    const QDir dir(QStringLiteral(VGN_FR3_SAMPLES));
+    QString best;
+    qint64 size = -1;
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.fr3")}, QDir::Files))
+        if (f.size() > size) {
+            size = f.size();
+            best = f.filePath();
+        }
+    return best;
+}
+
+double ms(qint64 ns) { return double(ns) / 1e6; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : largestSample();
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 20;
+    QFile f(path);
+    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "report_designer_bench: no layout to read (%s)\n", qPrintable(path));
+        return 1;
+    }
+    const QByteArray bytes = f.readAll();
+    LayoutReader reader;
+    DesignerDialogs quiet;
+    quiet.showError = [](const QString&) {};
+    quiet.showMessage = [](const QString&) {};
+
+    // Warm both paths once (fonts, styles, allocations).
+    {
+        Report r;
+        reader.read(bytes, r);
+        DesignerWindow w(r, DesignerSettings(), quiet);
+        w.show();
+        w.grab();
+    }
+    QElapsedTimer t;
+    qint64 plain = 0, designer = 0, built = 0, painted = 0, constructed = 0;
+    for (int i = 0; i < rounds; ++i) {
+        t.start();
+        {
+            Report r;
+            reader.read(bytes, r);
+        }
+        plain += t.nsecsElapsed();
+        t.start();
+        {
+            Report r;
+            reader.read(bytes, r);
+            const qint64 read = t.nsecsElapsed();
+            DesignerWindow w(r, DesignerSettings(), quiet);
+            constructed += t.nsecsElapsed() - read;
+            w.show();
+            QApplication::processEvents();
+            built += t.nsecsElapsed() - read;
+            const qint64 shown = t.nsecsElapsed();
+            w.canvas()->grab(); // the page painted once
+            painted += t.nsecsElapsed() - shown;
+        }
+        designer += t.nsecsElapsed();
+    }
+    std::printf("layout %s (%lld bytes), %d rounds\n", qPrintable(QFileInfo(path).fileName()), qint64(bytes.size()), rounds);
+    std::printf("plain load      %8.3f ms\n", ms(plain / rounds));
+    std::printf("designer open   %8.3f ms\n", ms(designer / rounds));
+ std::printf("  of which window built and shown %8.3f ms, page painted %8.3f ms\n", ms(built / rounds), ms(painted / rounds));
+ std::printf("  (window constructed %8.3f ms)\n", ms(constructed / rounds));
+    std::printf("open ratio      %8.2f (aim <= 3)\n", double(designer) / double(plain));
+
+    // A thousand memos on one band, edited through the designer window's document.
+    Report big;
+    DesignerSettings settings;
+    settings.applyToNewReport(big);
+    ReportPage* page = big.pages().front();
+    auto* band = page->add(std::make_unique<Band>(QStringLiteral("TfrxMasterData")));
+    band->setName(QStringLiteral("MasterData1"));
+    band->setGeometry(0, 0, page->printableWidthPx(), units::mmToPx(250));
+    for (int i = 0; i < 1000; ++i) {
+        auto* m = band->add(std::make_unique<MemoView>());
+        m->setName(QStringLiteral("Memo%1").arg(i + 1));
+        m->setGeometry(units::mmToPx((i % 19) * 10), units::mmToPx((i / 19) * 4.5), units::mmToPx(9), units::mmToPx(4));
+        m->setText(QStringLiteral("[Data.\"F%1\"]").arg(i));
+    }
+    DesignerWindow w(big, settings, quiet);
+    w.show();
+    QApplication::processEvents();
+    DesignDocument& doc = w.document();
+    ReportComponent* target = big.findObject(u"Memo500");
+    doc.select({target});
+    QApplication::processEvents();
+    const int edits = 200;
+    qint64 move = 0, undo = 0, frame = 0, full = 0;
+    for (int i = 0; i < edits; ++i) {
+        t.start();
+        doc.moveBy({target}, 1, 0);
+        move += t.nsecsElapsed();
+        QApplication::processEvents(); // the repaint the move asked for
+        frame += t.nsecsElapsed();
+        t.start();
+        doc.undo();
+        undo += t.nsecsElapsed();
+        QApplication::processEvents();
+    }
+    for (int i = 0; i < 20; ++i) {
+        t.start();
+        w.canvas()->grab();
+        full += t.nsecsElapsed();
+    }
+    std::printf("1,000 objects: move with its undo entry %7.3f ms, undo %7.3f ms\n", ms(move / edits), ms(undo / edits));
+    std::printf("  move and its repaint (one frame) %7.3f ms (aim < 16), whole page repainted %7.3f ms\n",
+                ms(frame / edits), ms(full / 20));
+    return 0;
+}
