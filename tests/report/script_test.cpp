@@ -181,6 +181,9 @@ void ScriptTest::scriptErrorsNameLineAndColumn_data()
     QTest::newRow("comment not closed") << "begin { x\nend." << "comment not closed" << 1 << 7;
     QTest::newRow("wrong argument count") << "procedure P(a: Integer); begin end;\nbegin P(1, 2) end." << "takes 1" << 1 << 1;
     QTest::newRow("condition not boolean") << "begin\n  if 'abc' then ;\nend." << "Could not convert" << 2 << 3;
+    QTest::newRow("string doubling stops at the length limit")
+        << "var s: String;\nbegin\n  s := 'x';\n  while true do\n    s := s + s;\nend."
+        << "is longer than the 16777216 a script may build" << 5 << 12;
 }
 
 void ScriptTest::scriptErrorsNameLineAndColumn()
