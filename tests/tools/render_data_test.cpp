@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -318,6 +319,47 @@ private slots:
         for (const char* expected : {"Pérez,Ana", "1.300.000,00", "05marzo2024", "250,50", "31diciembre2024",
                                      "extraembeddedquerybound", "Total1.300.250,50"})
             QVERIFY2(words.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + " in " + words));
+    }
+
+    void resaveReadsLegacyBytesInTheChosenCodePage_data()
+    {
+        QTest::addColumn<QString>("codePage");
+        QTest::addColumn<QString>("expected"); // the memo's text after resaving, or the error
+        QTest::newRow("default windows-1252") << "" << QString::fromUtf8("Ïðèâåò");
+        QTest::newRow("windows-1251") << "windows-1251" << QString::fromUtf8("Привет");
+        QTest::newRow("unknown code page") << "cp-nothing" << "is not a code page this system knows";
+    }
+    void resaveReadsLegacyBytesInTheChosenCodePage()
+    {
+        QFETCH(QString, codePage);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("cyr.fr3")), out = dir.filePath(QStringLiteral("out.fr3"));
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.15\"><TfrxReportPage Name=\"Page1\">"
+                    "<TfrxMemoView Name=\"M\" Text=\"\xcf\xf0\xe8\xe2\xe5\xf2\"/></TfrxReportPage></TfrxReport>");
+        }
+        QStringList args{QStringLiteral("vgnpplad"), QStringLiteral("layout"), QStringLiteral("resave"), in, out};
+        if (!codePage.isEmpty())
+            args << QStringLiteral("--codepage") << codePage;
+        QString o, e;
+        QTextStream os(&o), es(&e);
+        const int code = tools::runCommandLine(args, os, es);
+        if (codePage == QLatin1String("cp-nothing")) {
+            QCOMPARE(code, 1);
+            QVERIFY2(e.contains(expected), qPrintable(e));
+            return;
+        }
+        QVERIFY2(code == 0, qPrintable(e));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8.decode(bytes);
+        QVERIFY(!utf8.hasError());
+        QVERIFY2(text.contains(QStringLiteral("Text=\"") + expected + QLatin1Char('"')), qPrintable(text));
     }
 
     void dataOptionErrors_data()
