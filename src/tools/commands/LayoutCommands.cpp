@@ -57,6 +57,7 @@ int runLayout(vgn::tools::CommandContext& c)
 } // namespace
 
 static vgn::tools::CommandRegistration reg("layout",
+                                           "layout check LAYOUT.fr3 [--db DATABASE --company N] [--data NAME=FILE.csv]... | "
                                            "layout resave IN.fr3 OUT.fr3 | layout builtin NAME OUT.fr3 | "
                                            "layout migrate IN.fr3 OUT.fr3",
                                            [](vgn::tools::CommandContext& c) { return runLayout(c); });

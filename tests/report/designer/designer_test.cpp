@@ -12,6 +12,7 @@
 #include "report/designer/PageCanvas.h"
 #include "report/designer/ScriptEditor.h"
 #include "report/model/PictureView.h"
+#include "report/preview/PreviewWindow.h"
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
 
@@ -455,6 +456,26 @@ private slots:
         w.action(QStringLiteral("actOpen"))->trigger();
         QCOMPARE(door.errors.size(), 1);
         QCOMPARE(l.report.findObject(u"Memo3"), memo);
+    }
+
+    void previewOpensOverTheDesignerOrSaysWhyNot()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.show();
+        w.action(QStringLiteral("actPreview"))->trigger();
+        auto* preview = w.findChild<PreviewWindow*>();
+        QVERIFY(preview);
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->preparedReport().pageCount() >= 1);
+        preview->close();
+        QApplication::processEvents();
+        // A layout the engine cannot prepare: the reason reaches the door, no preview opens.
+        l.report.setScriptText(QStringLiteral("begin\r\n  x := ;\r\nend."));
+        w.action(QStringLiteral("actPreview"))->trigger();
+        QCOMPARE(door.errors.size(), 1);
+        QVERIFY(!w.findChild<PreviewWindow*>() || !w.findChild<PreviewWindow*>()->isVisible());
     }
 
     void opensSampleLayouts()
