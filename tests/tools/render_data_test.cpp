@@ -254,6 +254,13 @@ private slots:
             return;
         }
         QVERIFY2(r.code == 0, qPrintable(r.err));
+        // VGN_RENDER_KEEP=folder keeps each sample's PDF for a look.
+        if (const QString keep = qEnvironmentVariable("VGN_RENDER_KEEP"); !keep.isEmpty()) {
+            QDir().mkpath(keep);
+            const QString target = QDir(keep).filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"));
+            QFile::remove(target);
+            QFile::copy(dir.filePath(QStringLiteral("out.pdf")), target);
+        }
         const QString words = pdfWords(dir.filePath(QStringLiteral("out.pdf")));
         QStringList missing;
         for (const QString& caption : staticCaptions(layout))
