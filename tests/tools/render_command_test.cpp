@@ -5,6 +5,8 @@
 
 #include "TestDatabase.h"
 
+#include "module/core/DGnPplad.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -111,7 +113,8 @@ private slots:
         QVERIFY2(text.contains(nit), qPrintable(text));
         if (layout == QLatin1String("frxRptGnPplad")) {
             QVERIFY(text.contains(QStringLiteral("Usuario: ANA")));
-            QVERIFY(text.contains(QStringLiteral("Formato de Fecha: dd/mm/yyyy")));
+            // The run's own date format, not a fixed one.
+            QVERIFY(text.contains(QStringLiteral("Formato de Fecha: ") + vgn::module::TDtmGnPplad::shortDateFormat()));
             for (const QString& table : {QStringLiteral("CÓDIGO"), QStringLiteral("PLANTILLA")})
                 QVERIFY(text.contains(table));
             const int n = db.count(QStringLiteral("GN_PPLAD"), QStringLiteral("COD_EMPR = 2"));

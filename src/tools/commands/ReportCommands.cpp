@@ -4,6 +4,7 @@
 // their parameters taken from the layout's expressions; the module's own report datasets
 // (the template list and the company header) are read through their providers.
 #include "tools/commands/CommandLine.h"
+#include "tools/commands/ReportListCommand.h"
 #include "tools/commands/ReportRun.h"
 
 #include "report/export/PdfExporter.h"
@@ -22,7 +23,11 @@
 #include "report/xml/InheritedLayout.h"
 #include "report/xml/LayoutReader.h"
 #include "server/ConnectionParams.h"
+#include "module/core/DGnPplad.h"
+#include "suite/core/ApplicationObject.h"
 #include "suite/core/ClientDataSetReportAdapter.h"
+#include "suite/core/TBwFrxDBComponents.h"
+#include "suite/core/Ugnnorma.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -38,24 +43,7 @@ struct Login
     int company = 1;
     QString user = QStringLiteral("ADMIN");
     QString program = QStringLiteral("VGnPplad");
-    QString dateFormat = QStringLiteral("dd/mm/yyyy");
 };
-
-// The report variables a login gives (gSmCodEmpr, gStCodUsua ...); other names stay unanswered.
-void answerVariables(report::Report& r, const Login& login)
-{
-    r.onGetValue = [login](const QString& name, QVariant& value) {
-        const QString n = name.toLower();
-        if (n == QLatin1String("gsmcodempr"))
-            value = qint64(login.company);
-        else if (n == QLatin1String("gstcodusua") || n == QLatin1String("gstcodiusua"))
-            value = login.user;
-        else if (n == QLatin1String("gstnomprog") || n == QLatin1String("gstnombprog"))
-            value = login.program;
-        else if (n == QLatin1String("gstdateformat"))
-            value = login.dateFormat;
-    };
-}
 
 data::ParamType paramType(const QString& dataType)
 {
@@ -148,6 +136,9 @@ public:
         const int company = login.company;
         connection_.currentCompany = [company] { return company; };
     }
+
+    // The open connection, or null when the layout reads no data.
+    data::SDCOMConnection* connection() { return connection_.isConnected() ? &connection_ : nullptr; }
 
     void bind(report::ReportPreparer& preparer)
     {
@@ -400,6 +391,8 @@ int reportCommand(CommandContext& c)
         return renderCommand(args, c);
     if (verb == QLatin1String("mail"))
         return reportMailCommand(args, c);
+    if (verb == QLatin1String("list"))
+        return reportListCommand(args, c);
     throw CommandError("unknown report command '" + verb.toStdString() + "'");
 }
 
@@ -407,7 +400,9 @@ CommandRegistration registration("report",
                                  "report render LAYOUT.fr3 --out FILE [--format pdf|png|jpeg|bmp|csv|html|xlsx|docx|xml|prn] "
                                  "[--db DATABASE] [--company N] [--user CODE]\n"
                                  "  vgnpplad report mail LAYOUT.fr3 --to ADDRESS --subject TEXT [--text TEXT] [--format F] "
-                                 "[--db DATABASE] (server: VGN_SMTP_URL)",
+                                 "[--db DATABASE] (server: VGN_SMTP_URL)\n"
+                                 "  vgnpplad report list --out FILE [--format F] [--db DATABASE] [--company N] "
+                                 "[--user CODE]",
                                  reportCommand);
 
 } // namespace
@@ -459,13 +454,24 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         throw CommandError("reports need the tool to run under a Qt GUI application (QGuiApplication) to "
                            "draw text; this build's main() creates a core application only");
 
+    // Variables and functions are answered by the template data module's own handlers, which
+    // read the login values from the application object and the login globals.
+    suite::ApplicationObject::instance().setTag(login.company);
+    suite::gStCodiUsua = login.user;
+    suite::gStNombProg = login.program;
+    suite::TBwFrxDBComponents::registerClasses();
+
     report::Report r;
     const QString layout = args.first();
     if (module::BuiltinLayouts::names().contains(layout))
         module::BuiltinLayouts::build(layout, r);
     else
         readLayoutFile(layout, codePage, r);
-    answerVariables(r, login);
+    module::TDtmGnPplad handlers;
+    const bool listReport = layout == QLatin1String("frxRptGnPplad");
+    handlers.attachReportHandlers(r, listReport);
+    if (!listReport)
+        handlers.registerReportFunctions(r);
 
     if (!variables.isEmpty()) {
         r.onGetValue = [inner = r.onGetValue, variables](const QString& name, QVariant& value) {
@@ -482,10 +488,16 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         if (l.language() == QLocale::C && locale != QLatin1String("C"))
             throw CommandError("--locale needs a language and country such as es_CO, not '" + locale.toStdString() + "'");
         preparer.formatSettings() = report::formatSettingsFor(l);
+        // gStDateFormat reads the process's settings: the chosen locale's.
+        QLocale::setDefault(l);
+    } else {
+        preparer.formatSettings().shortDateFormat = module::TDtmGnPplad::shortDateFormat();
     }
     CsvBinding csv(r, csvFiles);
     csv.offer(r, preparer);
     DataBinding binding(r, database, login, csv.names());
+    if (data::SDCOMConnection* connection = binding.connection())
+        handlers.bindConnection(connection);
     binding.bind(preparer);
     return preparer.prepare();
 }
