@@ -42,9 +42,10 @@ int dbCommand(CommandContext& c)
         return 0;
     }
     if (verb == QLatin1String("show")) {
-        const server::ConnectionParams params = server::ConnectionParams::fromArgument(args.first());
+        server::ConnectionParams params = server::ConnectionParams::fromArgument(args.first());
         if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
             throw CommandError("no database at " + params.database.toStdString());
+        params.readOnly = true; // showing never changes the database, not even its journal mode
         srv.connect(params);
         const server::ResultSet companies = srv.open(QStringLiteral("DtsPFrmGnEmpre"), {}, {});
         for (const auto& row : companies.rows) {

@@ -36,7 +36,8 @@ data::ParamType paramType(const QString& dataType)
 
 LayoutQueryFields::LayoutQueryFields(report::Report& report, const QString& database, int company) : report_(report)
 {
-    const server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+    server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+    params.readOnly = true; // checking a layout never changes the database
     if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
         throw CommandError("no database at " + params.database.toStdString());
     connection_ = std::make_unique<data::SDCOMConnection>();

@@ -61,7 +61,8 @@ int qbeSqlCommand(CommandContext& c)
         throw CommandError(std::string("usage: vgnpplad ") + kUsage);
     const int company = toInteger(companyText, "--company", -32768, 32767);
 
-    const server::ConnectionParams params = server::ConnectionParams::fromArgument(db);
+    server::ConnectionParams params = server::ConnectionParams::fromArgument(db);
+    params.readOnly = true;
     if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
         throw CommandError("no database at " + params.database.toStdString());
     data::SDCOMConnection connection;

@@ -50,7 +50,8 @@ struct Scratch
 {
     Scratch(const QString& database, int empresa)
     {
-        const server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+        server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+        params.readOnly = true;
         // A missing file would be created empty and every amount would silently get the
         // fallback words: say so instead.
         if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))

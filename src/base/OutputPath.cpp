@@ -1,0 +1,60 @@
+#include "base/OutputPath.h"
+
+#include "base/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdio>
+
+namespace vgn {
+
+OutputPath::OutputPath(const QString& path) : given_(path)
+{
+    if (path == QLatin1String("-")) {
+        standardOutput_ = true;
+        return;
+    }
+    if (path.trimmed().isEmpty())
+        throw Error(QStringLiteral("No output file given"));
+    const QFileInfo info(path);
+    target_ = info.absoluteFilePath();
+    if (info.isSymLink()) {
+        // A link is written through to its target, which must itself be a plain file.
+        const QString resolved = info.canonicalFilePath();
+        if (resolved.isEmpty())
+            throw Error(QStringLiteral("Cannot write %1: it links to a file that does not exist").arg(path));
+        target_ = resolved;
+    }
+    const QFileInfo final(target_);
+    if (final.exists() && !final.isFile())
+        throw Error(QStringLiteral("Cannot write %1: it exists and is not a regular file (a device, FIFO or "
+                                   "folder); give another name, or - for standard output")
+                        .arg(path));
+    if (!final.absoluteDir().exists())
+        throw Error(QStringLiteral("Cannot write %1: its folder does not exist").arg(path));
+}
+
+void OutputPath::write(const QByteArray& bytes) const
+{
+    if (standardOutput_) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+            throw Error(QStringLiteral("Cannot write to standard output"), out.errorString());
+        return;
+    }
+    QSaveFile file(target_);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Cannot write %1").arg(given_), file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString detail = file.errorString();
+        file.cancelWriting();
+        throw Error(QStringLiteral("Cannot write %1").arg(given_), detail);
+    }
+    if (!file.commit())
+        throw Error(QStringLiteral("Cannot write %1").arg(given_), file.errorString());
+}
+
+} // namespace vgn
