@@ -85,20 +85,22 @@ private slots:
     {
         QTest::addColumn<QString>("spec");
         QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("#n Format") << "n%2.2n" << QVariant(1234.5) << "1.234,50";
-        QTest::newRow("#n pattern") << "n#,##0.0" << QVariant(1234.56) << "1.234,6";
+        QTest::newRow("#n Format") << "n%2.2n" << QVariant(1234.5) << "es_ES" << "1.234,50";
+        QTest::newRow("#n pattern") << "n#,##0.0" << QVariant(1234.56) << "es_ES" << "1.234,6";
+        QTest::newRow("#n asks for a decimal comma") << "n%2,2n" << QVariant(1234.5) << "en_US" << "1.234,50";
         QTest::newRow("#d with month name") << "ddd mmmm yyyy" << QVariant(QDateTime(QDate(2024, 1, 2), QTime()))
-                                            << "02 enero 2024";
-        QTest::newRow("#b") << "bno,sí" << QVariant(false) << "no";
+                                            << "es_ES" << "02 enero 2024";
+        QTest::newRow("#b") << "bno,sí" << QVariant(false) << "es_ES" << "no";
     }
     void inlineFormats()
     {
         QFETCH(QString, spec);
         QFETCH(QVariant, value);
+        QFETCH(QString, locale);
         QFETCH(QString, expected);
-        QCOMPARE(DisplayFormat::fromInline(spec).apply(value, formatSettingsFor(QLocale(QStringLiteral("es_ES")))),
-                 expected);
+        QCOMPARE(DisplayFormat::fromInline(spec).apply(value, formatSettingsFor(QLocale(locale))), expected);
     }
 };
 

@@ -221,8 +221,16 @@ DisplayFormat DisplayFormat::fromInline(const QString& spec)
         return f;
     const QChar k = spec[0].toLower();
     f.format = spec.mid(1);
-    if (k == QLatin1Char('n'))
+    if (k == QLatin1Char('n')) {
         f.kind = FormatKind::Numeric;
+        // "%2,2n": a comma between width and precision asks for a decimal comma.
+        static const QRegularExpression commaPrecision(QStringLiteral("%(-?\\d*),(\\d+[a-zA-Z])"));
+        if (f.format.contains(commaPrecision)) {
+            f.format.replace(commaPrecision, QStringLiteral("%\\1.\\2"));
+            f.decimalSeparator = QLatin1Char(',');
+            f.thousandSeparator = QLatin1Char('.');
+        }
+    }
     else if (k == QLatin1Char('d'))
         f.kind = FormatKind::DateTime;
     else if (k == QLatin1Char('b'))
