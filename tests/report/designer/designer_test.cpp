@@ -214,6 +214,53 @@ private slots:
         w.close();
     }
 
+    void rubberBandShiftClickAndGuides()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        DesignerSettings settings;
+        settings.snapToGrid = false; // the guides alone hold the object
+        DesignerWindow w(l.report, settings, door.dialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PageCanvas* canvas = w.canvas();
+        Band* header = band(l.report, "PageHeader1");
+        auto* memo1 = static_cast<View*>(l.report.findObject(u"Memo1"));
+        auto* memo2 = static_cast<View*>(l.report.findObject(u"Memo2"));
+        const auto drag = [&](QPoint from, QPoint to, const std::function<void()>& during = {}) {
+            QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+            if (during)
+                during();
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        };
+
+        // A rubber band from the empty paper below the header takes the memos it touches.
+        drag(inBand(*canvas, *header, 45, 33), inBand(*canvas, *header, 120, 1));
+        QCOMPARE(w.document().selection(), (std::vector<ReportComponent*>{memo1, memo2}));
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::ShiftModifier, inBand(*canvas, *header, 100, 5));
+        QCOMPARE(w.document().selection(), (std::vector<ReportComponent*>{memo2}));
+
+        // Memo2 dragged so its right edge comes within half a millimetre of Memo1's: it lines up,
+        // and a guide shows while the drag lasts.
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, inBand(*canvas, *header, 60, 14));
+        bool guided = false;
+        drag(inBand(*canvas, *header, 60, 14), inBand(*canvas, *header, 110.5, 14),
+             [&] { guided = !canvas->verticalGuides().isEmpty(); });
+        QVERIFY(guided);
+        QVERIFY(canvas->verticalGuides().isEmpty());
+        QCOMPARE(memo2->left() + memo2->width(), memo1->left() + memo1->width());
+        QCOMPARE(memo2->top(), mmToPx(12));
+
+        // The bottom handle of a band changes its height.
+        w.document().select({header});
+        const QRectF hr = canvas->bandRect(*header);
+        const QPoint handle = canvas->toWidget(QPointF(hr.center().x(), hr.bottom())).toPoint();
+        drag(handle, handle + QPoint(0, qRound(mmToPx(5) * canvas->zoom())));
+        QVERIFY(std::abs(header->height() - mmToPx(30)) < 1); // off the grid: to the mouse's pixel
+    }
+
     void checkPanelListsPlantedMistakesAndSelectsTheirObjects()
     {
         LetterLayout l;
