@@ -3,6 +3,9 @@
 // to a temporary file and renamed, so an error never leaves a partial file behind.
 #include "tools/commands/CommandLine.h"
 
+#include "base/InputFile.h"
+#include "base/OutputPath.h"
+
 #include "module/core/BuiltinLayouts.h"
 #include "report/model/Report.h"
 #include "report/xml/LayoutReader.h"
@@ -45,11 +48,12 @@ int runLayout(vgn::tools::CommandContext& c)
         vgn::report::LayoutReader reader;
         if (!legacy.isEmpty())
             reader.setLegacyEncoding(legacy.toLatin1());
-        reader.readFile(args[1], report);
+        reader.read(vgn::InputFile::read(args[1]), report);
     } else {
         vgn::module::BuiltinLayouts::build(args[1], report);
     }
-    vgn::report::LayoutWriter().writeFile(report, args[2]);
+    const vgn::OutputPath target(args[2]);
+    target.write(vgn::report::LayoutWriter().write(report));
     c.out << "layout written to " << args[2] << "\n";
     return 0;
 }

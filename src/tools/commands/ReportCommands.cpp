@@ -4,6 +4,10 @@
 // their parameters taken from the layout's expressions; the module's own report datasets
 // (the template list and the company header) are read through their providers.
 #include "tools/commands/CommandLine.h"
+
+#include "base/InputFile.h"
+#include "base/OutputPath.h"
+#include "report/export/ImageExporter.h"
 #include "tools/commands/ReportListCommand.h"
 #include "tools/commands/ReportRun.h"
 
@@ -31,6 +35,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QStringDecoder>
 #include <QGuiApplication>
 #include <memory>
@@ -125,7 +130,8 @@ public:
                 needing << report_.dataSets().entries()[size_t(report_.dataSets().indexOf(QString::fromLatin1(module)))].userName();
         if (needing.isEmpty())
             return;
-        const server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+        server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+        params.readOnly = true; // printing reads the database and never changes it
         if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
             throw CommandError(QStringLiteral("the dataset%1 %2 %3 not bound with --data NAME=FILE.csv and cannot run: "
                                               "no database at %4")
@@ -352,12 +358,35 @@ const char* renderUsage = "usage: vgnpplad report render LAYOUT.fr3 --out FILE [
                           "[--company N] [--user CODE] [--data NAME=FILE.csv]... [--codepage NAME] [--locale ll_CC] [--var NAME=VALUE]... (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
                           "by default the one of FILE's extension)";
 
+// Writes the export where --out says. Every page file must be a plain file or new; "-"
+// sends the one file to standard output (made in a temporary folder first).
+void exportTo(report::Exporter& exporter, const report::PreparedReport& prepared, const OutputPath& target)
+{
+    const bool pictures = dynamic_cast<report::ImageExporter*>(&exporter) && prepared.pageCount() > 1;
+    if (target.isStandardOutput()) {
+        if (pictures)
+            throw CommandError("a picture export of several pages writes one file per page; give --out FILE");
+        QTemporaryDir scratch;
+        if (!scratch.isValid())
+            throw CommandError("cannot create a temporary folder for the export");
+        const QString file = scratch.filePath(QStringLiteral("report.") + exporter.format());
+        exporter.exportToFile(prepared, file);
+        target.write(InputFile::read(file, std::numeric_limits<qint64>::max() / 2));
+        return;
+    }
+    if (pictures)
+        for (const QString& page : report::ImageExporter::fileNames(target.given(), prepared.pageCount()))
+            OutputPath::check(page);
+    exporter.exportToFile(prepared, target.given());
+}
+
 int renderCommand(QStringList args, CommandContext& c)
 {
     const QString out = takeOption(args, QStringLiteral("--out"));
     QString format = takeOption(args, QStringLiteral("--format"));
     if (out.isEmpty())
         throw CommandError("report render needs --out FILE");
+    const OutputPath target(out); // refused now, before any work, when it cannot be written
     if (format.isEmpty()) {
         format = QFileInfo(out).suffix().isEmpty() ? QStringLiteral("pdf") : report::Exporter::formatForPath(out);
         if (format.isEmpty())
@@ -374,8 +403,8 @@ int renderCommand(QStringList args, CommandContext& c)
     if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
         pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
     exporter->onProgress = terminalProgress(c.err);
-    exporter->exportToFile(prepared, out);
-    c.out << "report written: " << out << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
+    exportTo(*exporter, prepared, target);
+    (target.isStandardOutput() ? c.err : c.out) << "report written: " << out << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
           << ", " << exporter->format() << ")\n";
     return 0;
 }
@@ -420,6 +449,7 @@ static void readLayoutFile(const QString& path, const QString& codePage, report:
     // the folders of VGN_LAYOUT_PATH.
     report::InheritedLayout layouts(reader);
     layouts.setSearchPaths(qEnvironmentVariable("VGN_LAYOUT_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts));
+    InputFile::check(path); // a device or FIFO would never end, a huge file never fit
     layouts.readFile(path, r);
 }
 
