@@ -106,13 +106,16 @@ int run(QStringList args)
             w.close();
         };
     }
-    report::Designer::exec(layout, settings, nullptr, dialogs);
+    const bool changed = report::Designer::exec(layout, settings, nullptr, dialogs);
     if (!shotError.isEmpty())
         throw tools::CommandError(shotError.toStdString());
     if (!screenshot.isEmpty())
         return 0; // a picture only: the file stays as it was
 
-    // Saved back when the layout on screen differs from the file (the designer may have saved it).
+    // Saved back when the user changed the layout and it differs from the file (the designer may
+    // have saved it already); a file only looked at is not rewritten in the engine's spelling.
+    if (!changed)
+        return 0;
     QFile f(path);
     const QByteArray now = report::LayoutWriter().write(layout);
     const QByteArray current = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
