@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace vgn::report;
 
 namespace {
@@ -224,6 +226,15 @@ private slots:
         } catch (const ExportError& e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(missingFolder), e.what());
         }
+        // A folder or a FIFO where the file should be: refused before anything is opened (a FIFO
+        // would block the export).
+        const QString folder = dir.filePath(QStringLiteral("folder.") + format);
+        QDir().mkpath(folder);
+        const QString fifo = dir.filePath(QStringLiteral("fifo.") + format);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString& path : {folder, fifo})
+            QVERIFY_THROWS_EXCEPTION(ExportError, Exporter::create(format)->exportToFile(listReport(2), path));
+        QVERIFY(QFileInfo(folder).isDir());
         // A read-only folder: nothing written, nothing left behind.
         const QString ro = dir.filePath(QStringLiteral("ro"));
         QDir().mkpath(ro);

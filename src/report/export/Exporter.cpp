@@ -11,6 +11,8 @@
 #include "report/export/XlsxExporter.h"
 #include "report/export/XmlSpreadsheetExporter.h"
 
+#include "base/OutputPath.h"
+
 #include <QFileInfo>
 #include <vector>
 
@@ -76,6 +78,14 @@ SafeFile::SafeFile(const QString& path) : path_(path), file_(path)
 {
     if (path.isEmpty())
         throw ExportError(QStringLiteral("No file name given for the export"));
+    if (path == QLatin1String("-"))
+        throw ExportError(QStringLiteral("An export writes files; \"-\" (standard output) is for the caller to copy to"));
+    // A folder, a device, a FIFO or a link to one is refused before anything is opened.
+    try {
+        OutputPath::check(path);
+    } catch (const Error& e) {
+        throw ExportError(e.text(), e.detail());
+    }
     if (!file_.open(QIODevice::WriteOnly))
         throw ExportError(QStringLiteral("Cannot write %1: %2").arg(path, file_.errorString()));
 }
