@@ -7,10 +7,10 @@
 
 #include "base/InputFile.h"
 #include "base/OutputPath.h"
-#include "report/export/ImageExporter.h"
 #include "tools/commands/ReportListCommand.h"
 #include "tools/commands/ReportRun.h"
 
+#include "report/export/ImageExporter.h"
 #include "report/export/PdfExporter.h"
 
 #include "data/SClientDataSet.h"
@@ -397,14 +397,21 @@ int renderCommand(QStringList args, CommandContext& c)
     if (!exporter)
         throw CommandError("unknown format '" + format.toStdString() + "' (known: " +
                            report::Exporter::formats().join(QStringLiteral(", ")).toStdString() + ")");
-    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage);
+    LayoutInfo info;
+    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage, &info);
     // The PDF owner password is a setting of the person running the tool; without it every
     // file gets a random one that nobody keeps.
-    if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
+    if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get())) {
+        pdf->settings() = info.pdf;
         pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+    }
     exporter->onProgress = terminalProgress(c.err);
     exportTo(*exporter, prepared, target);
-    (target.isStandardOutput() ? c.err : c.out) << "report written: " << out << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
+    // A picture export of several pages writes one file per page: name them all.
+    QString written = out;
+    if (dynamic_cast<report::ImageExporter*>(exporter.get()) && prepared.pageCount() > 1)
+        written = report::ImageExporter::fileNames(out, prepared.pageCount()).join(QStringLiteral(", "));
+    (target.isStandardOutput() ? c.err : c.out) << "report written: " << written << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
           << ", " << exporter->format() << ")\n";
     return 0;
 }
@@ -453,7 +460,7 @@ static void readLayoutFile(const QString& path, const QString& codePage, report:
     layouts.readFile(path, r);
 }
 
-report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage)
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info)
 {
     const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
     Login login;
@@ -497,6 +504,15 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         module::BuiltinLayouts::build(layout, r);
     else
         readLayoutFile(layout, codePage, r);
+    if (info) {
+        const bool builtin = module::BuiltinLayouts::names().contains(layout);
+        info->pdf = builtin ? report::PdfSettings() : report::PdfSettings::forLayout(r);
+        info->name = r.properties().value(u"ReportOptions.Name").trimmed();
+        if (info->name.isEmpty())
+            info->name = builtin ? layout : QFileInfo(layout).completeBaseName();
+        if (info->pdf.title.isEmpty())
+            info->pdf.title = info->name;
+    }
     module::TDtmGnPplad handlers;
     const bool listReport = layout == QLatin1String("frxRptGnPplad");
     handlers.attachReportHandlers(r, listReport);
