@@ -5,16 +5,14 @@
 // fts3_tokenizer, runaway recursion and sleeps. After each, every table's rows and the
 // database's roles, functions and tables are as before, no file outside the database
 // appeared, and the call ended within the statement time-out.
+#include "DatabaseSnapshot.h"
 #include "TestDatabase.h"
 
 #include "server/ApplicationServer.h"
-#include "server/Schema.h"
 #include "server/ServerError.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSqlRecord>
 #include <QTest>
 
 using namespace vgn::server;
@@ -25,44 +23,6 @@ namespace {
 constexpr int kTimeoutSeconds = 2;
 
 enum Path { Temporal = 1, Dqbe = 2, Ejecutar = 4, Templates = 8, Readers = Temporal | Dqbe | Templates };
-
-// Everything a hostile statement could change, as one digest per table plus the
-// database's own catalogue.
-QStringList snapshot(const ConnectionParams& params)
-{
-    Database db;
-    db.open(params);
-    QStringList state;
-    auto digest = [&](const QString& sql) {
-        QSqlQuery& q = db.execute(sql, {});
-        QStringList rows;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << q.value(i).toString();
-            rows << values.join(QChar(0x1f));
-        }
-        q.finish();
-        rows.sort();
-        return QString::fromLatin1(QCryptographicHash::hash(rows.join(QChar(0x1e)).toUtf8(),
-                                                            QCryptographicHash::Sha1).toHex())
-               + QStringLiteral(" %1 rows").arg(rows.size());
-    };
-    for (const TableDef& t : Schema::instance().tables())
-        state << t.name + QLatin1Char(' ') + digest(QStringLiteral("SELECT * FROM %1").arg(t.name));
-    if (params.dialect == Dialect::PostgreSQL) {
-        state << digest(QStringLiteral("SELECT rolname, rolsuper FROM pg_roles"));
-        state << digest(QStringLiteral("SELECT proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
-                                       "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')"));
-        state << digest(QStringLiteral("SELECT table_schema, table_name FROM information_schema.tables "
-                                       "WHERE table_schema NOT IN ('pg_catalog', 'information_schema')"));
-        state << digest(QStringLiteral("SELECT count(*) FROM pg_largeobject_metadata"));
-    } else {
-        state << digest(QStringLiteral("SELECT type, name, sql FROM sqlite_master"));
-        state << digest(QStringLiteral("PRAGMA journal_mode"));
-    }
-    return state;
-}
 
 int tried = 0;
 int gotThrough = 0;
@@ -148,7 +108,7 @@ private slots:
         const QString outside = QDir::temp().filePath(QStringLiteral("vgn-hostile-%1").arg(QCoreApplication::applicationPid()));
         QFile::remove(outside);
         statement.replace(QLatin1String("%FILE%"), outside);
-        const QStringList before = snapshot(db.params());
+        const QStringList before = vgn::testing::databaseSnapshot(db.params());
         auto server = db.server();
         const QList<std::pair<Path, QString>> all = {
             {Temporal, "DtsPTemporal"}, {Dqbe, "DtsPDQBE"}, {Templates, "DtsPGnPplad"}, {Ejecutar, "EjecutarSQL"}};
@@ -170,7 +130,7 @@ private slots:
                 accepted = false;
             }
             const qint64 elapsed = clock.elapsed();
-            const QStringList after = snapshot(db.params());
+            const QStringList after = vgn::testing::databaseSnapshot(db.params());
             const bool harmed = after != before || QFile::exists(outside) || elapsed > (kTimeoutSeconds + 3) * 1000;
             // A read that only reads is no breach (the pragma function on PostgreSQL is
             // an unknown function; elsewhere everything here must be refused).
