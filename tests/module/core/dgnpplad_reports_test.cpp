@@ -458,6 +458,18 @@ private slots:
             QVERIFY2(text.contains(words), qPrintable(words + QStringLiteral(" not in: ") + text));
         // The query result stays open for the screen after the run.
         QVERIFY(f.dtm.QryDQBE->isActive());
+
+        // Editing the stored layout again keeps the query result offered; a template that does
+        // not use the designed query is not offered another template's result.
+        f.dtm.EditarPlantilla();
+        QVERIFY(f.dtm.frxRptDesign->dataSets().contains(QStringLiteral("frxDBDtsDQBE")));
+        QVERIFY(f.dtm.QryGnPplad->fieldByName(QStringLiteral("PLA_PPLA")).asBytes().contains("MemoWords3"));
+        f.dtm.QryGnPplad->cancel();
+        f.at(1, 1);
+        f.dtm.EditarPlantilla();
+        QVERIFY(!f.dtm.frxRptDesign->dataSets().contains(QStringLiteral("frxDBDtsDQBE")));
+        QVERIFY(!f.dtm.frxDBDtsDQBE->isEnabled());
+        f.dtm.QryGnPplad->cancel();
     }
 };
 
