@@ -7,6 +7,7 @@
 #include "report/model/MemoView.h"
 #include "report/model/Report.h"
 #include "report/model/ReportDataSet.h"
+#include "report/model/ReportComponent.h"
 #include "report/model/ReportPage.h"
 #include "report/model/Units.h"
 
@@ -227,6 +228,41 @@ private slots:
         mb->setProperty(QStringLiteral("PrintIfDetailEmpty"), QStringLiteral("True"));
         QCOMPARE(texts(ReportPreparer(l.report).prepare(), QStringLiteral("M")),
                  (QStringList{"First", "Second", "Third, with no details"}));
+    }
+
+    void subreportPrintsItsPageInsideTheBand()
+    {
+        Layout l;
+        MemoryDataSet items(QStringLiteral("frxItems"), QStringLiteral("Items"), {QStringLiteral("ITEM")});
+        for (const char* i : {"first item", "second item", "third item"})
+            items.addRow({QString::fromUtf8(i)});
+        l.report.dataSets().add(&items);
+        Band* title = l.band(QStringLiteral("TfrxReportTitle"), QStringLiteral("ReportTitle1"), 40);
+        Layout::memo(title, QStringLiteral("Caption"), QStringLiteral("Invoice"));
+        auto* sub = title->add(std::make_unique<ReportComponent>(QStringLiteral("TfrxSubreport")));
+        sub->setName(QStringLiteral("Subreport1"));
+        sub->setProperty(QStringLiteral("Left"), QStringLiteral("10"));
+        sub->setProperty(QStringLiteral("Top"), QStringLiteral("20"));
+        sub->setProperty(QStringLiteral("Page"), QStringLiteral("Page2"));
+        Band* after = l.band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary"), 18);
+        Layout::memo(after, QStringLiteral("End"), QStringLiteral("end of invoice"));
+        auto* page2 = l.report.add(std::make_unique<ReportPage>());
+        page2->setName(QStringLiteral("Page2"));
+        auto* md = page2->add(std::make_unique<Band>(QStringLiteral("TfrxMasterData")));
+        md->setName(QStringLiteral("MasterData2"));
+        md->setGeometry(0, 20, 300, 18);
+        md->setDataSet(QStringLiteral("frxItems"), QStringLiteral("Items"));
+        Layout::memo(md, QStringLiteral("Item"), QStringLiteral("[Items.\"ITEM\"]"));
+
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        QCOMPARE(r.pageCount(), 1);
+        QCOMPARE(texts(r), (QStringList{"Invoice", "first item", "second item", "third item", "end of invoice"}));
+        const auto& objects = r.pages[0].objects;
+        const double titleTop = units::mmToPx(10);
+        QCOMPARE(objects[1].rect.top(), titleTop + 20);
+        QCOMPARE(objects[1].rect.left(), units::mmToPx(10) + 10);
+        // The title grew to hold the three rows, so the summary comes below them.
+        QVERIFY(objects[4].rect.top() >= objects[3].rect.bottom() - 0.01);
     }
 
     void pageObjectsAndOverlayOnEveryPage()

@@ -80,7 +80,11 @@ public:
     PreparedReport run()
     {
         in_.systemValues().totalPages = totalPages_;
-        const std::vector<ReportPage*> pages = owner_.report_.pages();
+        // Pages that subreports show print inside them, not on their own.
+        std::vector<ReportPage*> pages;
+        for (ReportPage* p : owner_.report_.pages())
+            if (!isSubreportPage(*p))
+                pages.push_back(p);
         for (size_t i = 0; i < pages.size(); ++i) {
             lastDesignPage_ = i + 1 == pages.size();
             runPage(*pages[i]);
@@ -148,9 +152,27 @@ private:
         bool hasPageObjects = false;
     };
 
+    bool isSubreportPage(const ReportPage& page) const
+    {
+        for (ReportPage* p : owner_.report_.pages())
+            for (ReportComponent* c : p->allObjects())
+                if (c->className() == QLatin1String("TfrxSubreport")
+                    && c->property(u"Page").compare(page.name(), Qt::CaseInsensitive) == 0)
+                    return true;
+        return false;
+    }
+
     void runPage(ReportPage& page)
     {
         DesignPage d;
+        buildDesign(page, d);
+        design_ = &d;
+        registerAggregates(d);
+        layoutPage(page, d);
+    }
+
+    void buildDesign(ReportPage& page, DesignPage& d)
+    {
         d.page = &page;
         for (const auto& c : page.children()) {
             if (auto* b = dynamic_cast<Band*>(c.get()))
@@ -159,6 +181,12 @@ private:
                 d.hasPageObjects = true;
         }
         std::stable_sort(d.bands.begin(), d.bands.end(), [](Band* a, Band* b) { return a->top() < b->top(); });
+        describeBands(page, d);
+        pairHeadersAndFooters(d);
+    }
+
+    void describeBands(ReportPage& page, DesignPage& d)
+    {
         for (Band* b : d.bands) {
             Band** slot = nullptr;
             switch (b->kind()) {
@@ -177,9 +205,10 @@ private:
                 if (auto* child = dynamic_cast<Band*>(page.findObject(b->childBand())); child && child != b)
                     d.childOf.emplace(child, b);
         }
-        pairHeadersAndFooters(d);
-        design_ = &d;
-        registerAggregates(d);
+    }
+
+    void layoutPage(ReportPage& page, DesignPage& d)
+    {
         x0_ = units::mmToPx(page.leftMargin());
         y0_ = units::mmToPx(page.topMargin());
         bottom_ = units::mmToPx(page.paperHeight() - page.bottomMargin());
@@ -679,6 +708,7 @@ private:
         if (breakable && b.startNewPage() && pageHasBody_ && !b.isDataBand())
             breakPage();
         BandInstance inst = BandLayout::layout(b, in_);
+        addSubreports(b, inst);
         const int columns = b.isDataBand() ? std::max(1, b.columns()) : 1;
         if (columns > 1 && bandColumn_.band == &b && bandColumn_.index > 0) {
             // The next column of the row in progress.
@@ -726,6 +756,79 @@ private:
         if (!skipChild && !b.childBand().isEmpty())
             if (auto* child = dynamic_cast<Band*>(design_->page->findObject(b.childBand())); child && child != &b)
                 place(*child, breakable);
+    }
+
+    // A subreport prints its page's bands (title, data bands with their headers, footers,
+    // groups and details, summary) inside the band at its own place; the band grows to hold them
+    // and, when taller than the room left, splits over pages like any band.
+    void addSubreports(Band& b, BandInstance& inst)
+    {
+        for (const auto& c : b.children()) {
+            if (c->className() != QLatin1String("TfrxSubreport") || !c->properties().boolean(u"Visible", true))
+                continue;
+            const QString pageName = c->property(u"Page");
+            ReportPage* page = nullptr;
+            for (ReportPage* p : owner_.report_.pages())
+                if (p->name().compare(pageName, Qt::CaseInsensitive) == 0)
+                    page = p;
+            if (!page)
+                throw PreparationError(QStringLiteral("The subreport %1 shows the page \"%2\", which the report does not have")
+                                           .arg(c->name(), pageName));
+            if (subreportDepth_ >= 8)
+                throw PreparationError(QStringLiteral("The subreport %1 shows pages inside one another more than 8 deep").arg(c->name()));
+            const double left = c->properties().number(u"Left"), top = c->properties().number(u"Top");
+            std::vector<PreparedObject> objects;
+            const double height = runSubreport(*page, objects);
+            for (PreparedObject& o : objects) {
+                o.rect.translate(left, top);
+                inst.objects.push_back(std::move(o));
+            }
+            inst.height = std::max(inst.height, top + height);
+        }
+    }
+
+    double runSubreport(ReportPage& page, std::vector<PreparedObject>& objects)
+    {
+        ++subreportDepth_;
+        // The sub page's bands flow without page breaks into a scratch page; the band holding
+        // the subreport is split later if it does not fit.
+        DesignPage d;
+        buildDesign(page, d);
+        const QScopedValueRollback keepDesign(design_, &d);
+        const QScopedValueRollback keepCursor(cursor_, 0.0);
+        const QScopedValueRollback keepX(x0_, 0.0);
+        const QScopedValueRollback keepFooter(footerTop_, 1e12);
+        const QScopedValueRollback keepBodyTop(bodyTop_, 0.0);
+        const QScopedValueRollback keepBody(pageHasBody_, true);
+        const QScopedValueRollback keepOffset(columnOffset_, 0.0);
+        const QScopedValueRollback keepColumns(pageColumns_, 1);
+        const QScopedValueRollback keepBandColumn(bandColumn_, BandColumn{});
+        const QScopedValueRollback keepReprint(reprint_, std::vector<Band*>());
+        std::vector<Aggregate> outer = std::move(aggregates_);
+        struct Restore
+        {
+            Pass& p;
+            std::vector<Aggregate>& outer;
+            ~Restore()
+            {
+                p.aggregates_ = std::move(outer);
+                p.out_.pages.pop_back();
+                --p.subreportDepth_;
+            }
+        };
+        out_.pages.emplace_back();
+        Restore restore{*this, outer};
+        registerAggregates(d);
+        if (d.title)
+            place(*d.title);
+        for (Band* band : d.bands)
+            if (band->kind() == BandKind::MasterData)
+                runDataBand(*band);
+        if (d.summary)
+            place(*d.summary);
+        endColumns();
+        objects = std::move(out_.pages.back().objects);
+        return cursor_;
     }
 
     void endColumns()
@@ -837,6 +940,8 @@ private:
 
     void breakPage()
     {
+        if (subreportDepth_ > 0)
+            return; // a subreport's bands flow on; the band holding it splits instead
         endPage();
         startPage();
     }
@@ -868,6 +973,7 @@ private:
     bool resetPageNumbers_ = false;
     int pageNo_ = 0;
     int rows_ = 0;
+    int subreportDepth_ = 0;
 };
 
 ReportPreparer::ReportPreparer(Report& report) : report_(report) {}
