@@ -157,6 +157,19 @@ print('ok')
         QVERIFY(html.contains(QLatin1String("<line x1=\"0.00\" y1=\"50.00\" x2=\"100.00\" y2=\"0.00\"")));
     }
 
+    void htmlFillsGradientsAndShadows()
+    {
+        PreparedReport r = drawing();
+        PreparedObject& caption = r.pages[0].objects[0];
+        caption.gradient = GradientStyle::Vertical;
+        caption.gradientStart = QColor(0xFF, 0, 0);
+        caption.gradientEnd = QColor(0, 0, 0xFF);
+        caption.dropShadow = true;
+        caption.shadowWidth = 3;
+        const QString html = QString::fromUtf8(HtmlExporter().exportToBytes(r));
+        QVERIFY(html.contains(QLatin1String("background:linear-gradient(to bottom,#ff0000,#0000ff);box-shadow:3.00px 3.00px 0 #000000;")));
+    }
+
     void htmlEscapesEverything()
     {
         PreparedReport r = drawing();

@@ -107,6 +107,22 @@ double blockTop(const PreparedObject& o, double block)
     return o.gapY;
 }
 
+// The object's fill as CSS, gradients as the renderer draws them.
+QString background(const PreparedObject& o)
+{
+    const QString a = css(o.gradientStart), b = css(o.gradientEnd);
+    switch (o.gradient) {
+    case GradientStyle::Horizontal: return QStringLiteral("background:linear-gradient(to right,%1,%2);").arg(a, b);
+    case GradientStyle::Vertical: return QStringLiteral("background:linear-gradient(to bottom,%1,%2);").arg(a, b);
+    case GradientStyle::HorizCenter: return QStringLiteral("background:linear-gradient(to right,%1,%2,%1);").arg(a, b);
+    case GradientStyle::VertCenter: return QStringLiteral("background:linear-gradient(to bottom,%1,%2,%1);").arg(a, b);
+    case GradientStyle::Elliptic:
+    case GradientStyle::Rectangle: return QStringLiteral("background:radial-gradient(%1,%2);").arg(b, a);
+    case GradientStyle::None: break;
+    }
+    return o.fill.isValid() ? QLatin1String("background:") + css(o.fill) + QLatin1Char(';') : QString();
+}
+
 void div(QXmlStreamWriter& x, const QString& cls, const QString& style)
 {
     x.writeStartElement(QStringLiteral("div"));
@@ -249,8 +265,10 @@ QByteArray HtmlExporter::exportToBytes(const PreparedReport& report) const
             QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;")
                                 .arg(px(o.rect.left()), px(o.rect.top()), px(o.rect.width()), px(o.rect.height()));
             const bool drawn = o.kind == PreparedKind::Line || o.kind == PreparedKind::Shape;
-            if (o.fill.isValid() && !drawn)
-                style += QLatin1String("background:") + css(o.fill) + QLatin1Char(';');
+            if (!drawn)
+                style += background(o);
+            if (o.dropShadow)
+                style += QStringLiteral("box-shadow:%1 %1 0 %2;").arg(px(o.shadowWidth), css(o.shadowColor));
             if (o.rotation != 0 && o.kind == PreparedKind::Text)
                 style += QStringLiteral("transform:rotate(%1deg);").arg(num(-o.rotation));
             if (drawn)

@@ -60,6 +60,27 @@ QByteArray pictureBytes(const PreparedObject& o)
     return bytes;
 }
 
+// A cell has one fill colour: a gradient shows as its starting colour.
+QColor fillOf(const PreparedObject& o)
+{
+    return o.gradient != GradientStyle::None ? o.gradientStart : o.fill;
+}
+
+// Spreadsheets turn text by -90..90 degrees; other angles keep their nearest equivalent.
+int rotation(const PreparedObject& o)
+{
+    int a = int(std::lround(o.rotation)) % 360;
+    if (a > 180)
+        a -= 360;
+    if (a < -180)
+        a += 360;
+    if (a > 90)
+        a -= 180;
+    if (a < -90)
+        a += 180;
+    return a;
+}
+
 class Formats
 {
 public:
@@ -72,7 +93,8 @@ public:
                                 .arg(o.font.family).arg(o.font.pixelSize).arg(o.font.style)
                                 .arg(o.font.color.name(), o.fill.isValid() ? o.fill.name() : QString())
                                 .arg(o.frameSides).arg(int(o.hAlign) * 10 + int(o.vAlign))
-                                .arg(numberFormat + QLatin1Char('|') + o.frameColor.name())
+                                .arg(numberFormat + QLatin1Char('|') + o.frameColor.name() + QLatin1Char('|') +
+                                     QString::number(rotation(o)) + fillOf(o).name(QColor::HexArgb))
                                 .arg(wraps);
         if (auto it = cache_.find(key); it != cache_.end())
             return *it;
@@ -89,10 +111,12 @@ public:
             format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (o.font.style & FontStrikeOut)
             format_set_font_strikeout(f);
-        if (o.fill.isValid() && o.fill.alpha() > 0) {
+        if (const QColor fill = fillOf(o); fill.isValid() && fill.alpha() > 0) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, colour(o.fill));
+            format_set_bg_color(f, colour(fill));
         }
+        if (const int angle = rotation(o))
+            format_set_rotation(f, int16_t(angle));
         const uint8_t border = o.frameWidth >= 2.5 ? LXW_BORDER_THICK : o.frameWidth >= 1.5 ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
         const lxw_color_t frame = colour(o.frameColor);
         if (o.frameSides & FrameLeft) {
