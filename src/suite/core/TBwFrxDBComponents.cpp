@@ -40,7 +40,8 @@ std::vector<TBwFrxDataSet*> queriesOf(report::Report& report)
     std::vector<TBwFrxDataSet*> list;
     for (report::ReportComponent* root : roots)
         for (report::ReportComponent* c : root->allObjects())
-            if (auto* q = dynamic_cast<TBwFrxDataSet*>(c))
+            // A query without a statement offers no rows; a band that names it says so.
+            if (auto* q = dynamic_cast<TBwFrxDataSet*>(c); q && !q->sql().trimmed().isEmpty())
                 list.push_back(q);
     return list;
 }

@@ -51,7 +51,7 @@ public:
         std::vector<std::unique_ptr<ClientDataSetReportAdapter>> adapters_;
     };
 
-    // Opens every TBwFrxDataSet of the report's pages: the statement as stored, each parameter
+    // Opens every TBwFrxDataSet of the report's pages that has a statement: as stored, each parameter
     // set from its report expression (evaluated with the report's get-value handler) as its
     // declared type. Throws vgn::Error naming the query when there is no connection, a
     // parameter cannot take its value or the server refuses the statement.
