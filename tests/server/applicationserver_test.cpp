@@ -6,6 +6,8 @@
 #include "server/DemoData.h"
 #include "server/ServerError.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace vgn::server;
@@ -130,6 +132,45 @@ private slots:
         // A read through the same provider still works.
         if (provider != "DtsPGnEmpre")
             QCOMPARE(int(db.server()->open(provider, "SELECT COD_EMPR FROM GN_EMPRE", {}).rows.size()), 2);
+    }
+
+    // A database opened to read cannot be written, on either database; the URL's driver
+    // options reach the server.
+    void readOnlyOpenAndDriverOptions()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        ConnectionParams params = db.params();
+        params.readOnly = true;
+        if (params.dialect == Dialect::PostgreSQL)
+            params.options = QStringLiteral("application_name='vgn check'");
+        Database reader;
+        reader.open(params);
+        QSqlQuery& q = reader.execute(QStringLiteral("SELECT COUNT(*) FROM GN_EMPRE"), {});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 2);
+        q.finish();
+        QVERIFY_THROWS_EXCEPTION(ServerError, reader.executePlain(QStringLiteral("DELETE FROM GN_PPLAD")));
+        QVERIFY(db.count("GN_PPLAD") > 0);
+        if (params.dialect == Dialect::PostgreSQL) {
+            QSqlQuery& name = reader.execute(QStringLiteral("SELECT current_setting('application_name')"), {});
+            QVERIFY(name.next());
+            QCOMPARE(name.value(0).toString(), QString("vgn check"));
+            name.finish();
+        } else {
+            QCOMPARE(db.scalar("PRAGMA journal_mode").toString(), QString("wal")); // as the writer left it
+            for (const QString& file : {QStringLiteral("missing.db"), QStringLiteral("empty.db")}) {
+                ConnectionParams other = params;
+                other.database = QFileInfo(params.database).absolutePath() + QLatin1Char('/') + file;
+                if (file == QLatin1String("empty.db"))
+                    QFile(other.database).open(QIODevice::WriteOnly);
+                Database refused;
+                QVERIFY_THROWS_EXCEPTION(ServerError, refused.open(other));
+                QCOMPARE(QFileInfo(other.database).exists() ? QFileInfo(other.database).size() : -1,
+                         file == QLatin1String("empty.db") ? 0 : -1);
+            }
+        }
     }
 
     void ejecutarSqlBindsValuesInOrder()

@@ -108,6 +108,48 @@ private slots:
         QCOMPARE(s.database, QString("demo"));
         QVERIFY(s.password.isEmpty());
     }
+
+    // A URL never carries the password; libpq's keywords reach the driver, quoted as
+    // libpq reads them; anything else is an error.
+    void postgresUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("options"); // expected driver options, or the error's words
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("password") << "postgresql://ana:secreto@h/db" << "PGPASSWORD" << false;
+        QTest::newRow("empty password") << "postgresql://ana:@h/db" << "~/.pgpass" << false;
+        QTest::newRow("password keyword") << "postgresql://ana@h/db?password=secreto" << "PGPASSWORD" << false;
+        QTest::newRow("ssl key password") << "postgresql://ana@h/db?sslpassword=x" << "PGPASSWORD" << false;
+        QTest::newRow("unknown keyword") << "postgresql://ana@h/db?sslmod=require" << "desconocida" << false;
+        QTest::newRow("value with the driver's separator") << "postgresql://h/db?sslrootcert=/a;b" << "sslrootcert"
+                                                           << false;
+        QTest::newRow("libpq keywords")
+            << "postgresql://ana@h/db?sslmode=require&connect_timeout=5&application_name=vgn%20pplad"
+            << "sslmode='require' connect_timeout='5' application_name='vgn pplad'" << true;
+        QTest::newRow("quote in a value") << "postgresql://h/db?application_name=it's" << "application_name='it\\'s'"
+                                          << true;
+        QTest::newRow("server options") << "postgresql://h/db?options=-c%20search_path%3Dx"
+                                        << "options='-c search_path=x'" << true;
+        QTest::newRow("host and port as keywords") << "postgresql:///db?host=/run/pg&port=6000" << "" << true;
+    }
+    void postgresUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, options);
+        QFETCH(bool, accepted);
+        try {
+            const ConnectionParams p = ConnectionParams::fromArgument(url);
+            QVERIFY2(accepted, qPrintable(url));
+            QCOMPARE(p.options, options);
+            QVERIFY(p.password.isEmpty());
+            if (url.contains("host="))
+                QCOMPARE(p.host + ":" + QString::number(p.port), QString("/run/pg:6000"));
+        } catch (const ServerError& e) {
+            QVERIFY2(!accepted, qPrintable(e.text()));
+            QVERIFY2(e.text().contains(options), qPrintable(e.text()));
+            QVERIFY(!e.text().contains("secreto"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(SqlTextTest)
