@@ -265,6 +265,48 @@ private slots:
         QVERIFY(objects[4].rect.top() >= objects[3].rect.bottom() - 0.01);
     }
 
+    void columnsFillRowsAndFirstLastPageBands()
+    {
+        Layout l;
+        Band* ph = l.band(QStringLiteral("TfrxPageHeader"), QStringLiteral("PageHeader1"), 18);
+        ph->setProperty(QStringLiteral("PrintOnFirstPage"), QStringLiteral("False"));
+        Layout::memo(ph, QStringLiteral("Head"), QStringLiteral("head [Page#]"));
+        Band* md = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 20);
+        md->setRowCount(7);
+        md->setProperty(QStringLiteral("Columns"), QStringLiteral("3"));
+        md->setProperty(QStringLiteral("ColumnWidth"), QStringLiteral("200"));
+        auto* cell = Layout::memo(md, QStringLiteral("Cell"), QStringLiteral("r[Line#]"));
+        cell->setGeometry(0, 0, 190, 20);
+        md->setProperty(QStringLiteral("Child"), QStringLiteral("Blank"));
+        Band* blank = l.band(QStringLiteral("TfrxChild"), QStringLiteral("Blank"), 20);
+        blank->setProperty(QStringLiteral("ToNRows"), QStringLiteral("9"));
+        Layout::memo(blank, QStringLiteral("Filler"), QStringLiteral("-"));
+        Band* big = l.band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary"), 1000); // forces page 2
+        Layout::memo(big, QStringLiteral("Tall"), QStringLiteral("summary"));
+        Band* pf = l.band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 18);
+        pf->setProperty(QStringLiteral("PrintOnLastPage"), QStringLiteral("False"));
+        Layout::memo(pf, QStringLiteral("Foot"), QStringLiteral("foot [Page#]"));
+
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        QCOMPARE(r.pageCount(), 2);
+        QCOMPARE(texts(r, QStringLiteral("Head")), QStringList{"head 2"});
+        QCOMPARE(texts(r, QStringLiteral("Foot")), QStringList{"foot 1"});
+        // Seven rows across three columns: rows of three, left to right.
+        std::vector<QPointF> at;
+        for (const PreparedObject& o : r.pages[0].objects)
+            if (o.name == QLatin1String("Cell"))
+                at.push_back(o.rect.topLeft());
+        QCOMPARE(int(at.size()), 7);
+        QCOMPARE(at[1].x() - at[0].x(), 200.0);
+        QCOMPARE(at[2].x() - at[0].x(), 400.0);
+        QCOMPARE(at[1].y(), at[0].y());
+        QCOMPARE(at[3].x(), at[0].x());
+        QCOMPARE(at[3].y() - at[0].y(), 20.0);
+        QCOMPARE(at[6].y() - at[0].y(), 40.0);
+        // The child fills the list to nine rows, after the last row only.
+        QCOMPARE(texts(r, QStringLiteral("Filler")).size(), 2);
+    }
+
     void pageObjectsAndOverlayOnEveryPage()
     {
         Layout l;
