@@ -6,6 +6,7 @@
 #include "server/DemoData.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QFileInfo>
 
 namespace vgn::tools {
@@ -39,6 +40,20 @@ int dbCommand(CommandContext& c)
         else
             srv.createSchema();
         c.out << "database ready: " << srv.database().params().describe() << (demo ? " (demo data)" : "") << "\n";
+        if (srv.database().dialect() == server::Dialect::PostgreSQL) {
+            QSqlQuery& who = srv.database().execute(
+                QStringLiteral("SELECT current_user, rolsuper FROM pg_roles WHERE rolname = current_user"), {});
+            if (who.next()) {
+                c.out << "tables owned by role " << who.value(0).toString() << "; the module logs in with an ordinary "
+                      << "role that owns them (no superuser, no role creation):\n"
+                      << "  CREATE ROLE vgn LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE;\n"
+                      << "  CREATE DATABASE vgnpplad OWNER vgn;\n";
+                if (who.value(1).toBool())
+                    c.err << "warning: " << who.value(0).toString()
+                          << " is a superuser; run db init as the module's own ordinary role instead\n";
+            }
+            who.finish();
+        }
         return 0;
     }
     if (verb == QLatin1String("show")) {
