@@ -328,6 +328,8 @@ QAction* DesignerWindow::action(const QString& name) const
 
 void DesignerWindow::guarded(const std::function<void()>& action)
 {
+    if (canvas_ && canvas_->isDragging())
+        return;
     try {
         action();
     } catch (const std::exception& e) {

@@ -647,6 +647,8 @@ void PageCanvas::mouseDoubleClickEvent(QMouseEvent* e)
 
 void PageCanvas::keyPressEvent(QKeyEvent* e)
 {
+    if (isDragging())
+        return;
     std::vector<ReportComponent*> sel;
     for (ReportComponent* c : doc_.selection())
         if (doc_.pageOf(c) == page_)

@@ -49,6 +49,8 @@ public:
     const QList<double>& horizontalGuides() const { return hGuides_; }
 
     QSize sizeHint() const override;
+    // A mouse drag is under way: other edits wait until it ends, as it holds the objects' old state.
+    bool isDragging() const { return drag_ == Drag::Move || drag_ == Drag::Resize; }
 
     // Schedules the repaint a change needs: the old and new places of the objects it touched,
     // or the whole page when it touched bands, pages or nothing in particular.

@@ -246,10 +246,14 @@ std::vector<PropertyRow> PropertyTable::rowsFor(const ReportComponent& c, const 
                     [](ReportComponent& x, const QString& v) {
                         static_cast<View&>(x).setFillColor(qint64(toNumber(v, QStringLiteral("the fill colour"))));
                     }});
+    // Both names of the dataset, as the format writes them: the component and the user name.
+    const Report* r = &report;
     PropertyRow ds{QStringLiteral("DataSetName"), QStringLiteral("DataSet"), Type::Choice, dataSetNames(report),
                    {QStringLiteral("DataSet"), QStringLiteral("DataSetName")},
                    [](const ReportComponent& x) { return x.property(u"DataSetName"); },
-                   [](ReportComponent& x, const QString& v) {
+                   [r](ReportComponent& x, const QString& v) {
+                       x.properties().setString(QStringLiteral("DataSet"), v.isEmpty() ? QString() : componentNameOf(*r, v),
+                                                QString());
                        x.properties().setString(QStringLiteral("DataSetName"), v, QString());
                    }};
     rows.push_back(ds);

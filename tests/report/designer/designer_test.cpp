@@ -398,6 +398,38 @@ private slots:
         QCOMPARE(memo->hAlign(), HAlign::Center);
         QCOMPARE(memo->property(u"TagStr"), QStringLiteral("kept"));
         QCOMPARE(memo->property(u"Highlight.Font.Color"), QStringLiteral("255"));
+        // A dataset chosen from the report's list is written by both its names.
+        setInspectorValue(inspector, QStringLiteral("DataSetName"), QStringLiteral("Empleados"));
+        QCOMPARE(memo->property(u"DataSetName"), QStringLiteral("Empleados"));
+        QCOMPARE(memo->property(u"DataSet"), QStringLiteral("frxDBDtsEmple"));
+    }
+
+    // Undo or a key press in the middle of a mouse drag would act on objects the drag still
+    // holds; they wait until it ends, and the drag becomes one step.
+    void editsWaitForADragToEnd()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PageCanvas* canvas = w.canvas();
+        w.action(QStringLiteral("actInsertMemo"))->trigger(); // into the page header
+        auto* added = w.document().selection().front();
+        const QPoint from = canvas->toWidget(canvas->objectRect(*added).center()).toPoint();
+        const QPoint to = from + QPoint(40, 0);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, canvas->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+        QVERIFY(canvas->isDragging());
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QTest::keyClick(canvas, Qt::Key_Delete);
+        QVERIFY(w.document().contains(added));
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+        QCOMPARE(w.document().undoStack().count(), 2); // the insert and the move
+        w.action(QStringLiteral("actUndo"))->trigger();
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QVERIFY(!w.document().contains(added));
     }
 
     void settingsApplyToNewReportsAndObjects()
