@@ -85,6 +85,18 @@ private slots:
         QVERIFY2(r.err.contains(QLatin1String("does not follow from its extension; give --format")), qPrintable(r.err));
     }
 
+    // Dot-matrix text goes raw to a CUPS queue; one that does not exist is named in the error.
+    void printerQueueRefusals()
+    {
+        const QStringList render = {QStringLiteral("report"), QStringLiteral("render"), QStringLiteral("frxRptGnPplad"),
+                                    QStringLiteral("--db"), db_, QStringLiteral("--printer"), QStringLiteral("no-such-queue-vgn")};
+        Result r = vgnpplad(render);
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QLatin1String("The printer queue no-such-queue-vgn")), qPrintable(r.err));
+        r = vgnpplad(render + QStringList{QStringLiteral("--format"), QStringLiteral("pdf")});
+        QVERIFY2(r.code != 0 && r.err.contains(QLatin1String("--printer sends the dot-matrix text")), qPrintable(r.err));
+    }
+
     void mailSendsTheReport()
     {
         QProcess probe;

@@ -10,6 +10,7 @@
 #include "tools/commands/ReportListCommand.h"
 #include "tools/commands/ReportRun.h"
 
+#include "report/export/DotMatrixExporter.h"
 #include "report/export/ImageExporter.h"
 #include "report/export/PdfExporter.h"
 
@@ -354,7 +355,7 @@ private:
     std::vector<std::unique_ptr<report::CsvDataSet>> dataSets_;
 };
 
-const char* renderUsage = "usage: vgnpplad report render LAYOUT.fr3 --out FILE [--format F] [--db DATABASE] "
+const char* renderUsage = "usage: vgnpplad report render LAYOUT.fr3 (--out FILE | --printer QUEUE) [--format F] [--db DATABASE] "
                           "[--company N] [--user CODE] [--data NAME=FILE.csv]... [--codepage NAME] [--locale ll_CC] [--var NAME=VALUE]... (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
                           "by default the one of FILE's extension)";
 
@@ -380,12 +381,32 @@ void exportTo(report::Exporter& exporter, const report::PreparedReport& prepared
     exporter.exportToFile(prepared, target.given());
 }
 
+// "--printer QUEUE": the dot-matrix text sent raw to a CUPS queue instead of a file.
+int printToQueue(QStringList args, const QString& queue, const QString& format, CommandContext& c)
+{
+    const std::unique_ptr<report::Exporter> chosen = report::Exporter::create(format.isEmpty() ? QStringLiteral("prn") : format);
+    if (!chosen || chosen->format() != QLatin1String("prn"))
+        throw CommandError("--printer sends the dot-matrix text (--format prn) to a printer queue, not " + format.toStdString());
+    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage);
+    report::DotMatrixExporter exporter;
+    exporter.onProgress = terminalProgress(c.err);
+    const int job = exporter.printToQueue(prepared, queue);
+    c.out << "report sent to printer " << queue << " (job " << job << ", " << prepared.pageCount()
+          << (prepared.pageCount() == 1 ? " page" : " pages") << ")\n";
+    return 0;
+}
+
 int renderCommand(QStringList args, CommandContext& c)
 {
     const QString out = takeOption(args, QStringLiteral("--out"));
     QString format = takeOption(args, QStringLiteral("--format"));
+    const QString printer = takeOption(args, QStringLiteral("--printer"));
+    if (!printer.isEmpty() && out.isEmpty())
+        return printToQueue(args, printer, format, c);
     if (out.isEmpty())
-        throw CommandError("report render needs --out FILE");
+        throw CommandError("report render needs --out FILE (or --printer QUEUE for dot-matrix text)");
+    if (!printer.isEmpty())
+        throw CommandError("report render takes --out FILE or --printer QUEUE, not both");
     const OutputPath target(out); // refused now, before any work, when it cannot be written
     if (format.isEmpty()) {
         format = QFileInfo(out).suffix().isEmpty() ? QStringLiteral("pdf") : report::Exporter::formatForPath(out);
