@@ -34,6 +34,12 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(text);
         out.close();
+        // And one whose company query names a table the database does not have.
+        text.replace("FROM GN_EMPRE", "FROM GN_NOEXISTE");
+        QFile broken(path("broken-query.fr3"));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(text);
+        broken.close();
         // A clean one: a band and a memo of system values.
         Report r;
         auto* page = r.add(std::make_unique<ReportPage>());
@@ -70,6 +76,14 @@ private slots:
         QTest::newRow("planted field, CSV") << QStringList{path("planted.fr3"), "--data", "QryGnEmpre=" + path("empresa.csv")}
                                             << 1 << QStringList{planted, printable};
     }
+    void queryThatDoesNotOpenIsAProblem()
+    {
+        const auto [code, out] = run({"layout", "check", path("broken-query.fr3"), "--db", db()});
+        QCOMPARE(code, 1);
+        QVERIFY2(out.startsWith("QryGnEmpre TBwFrxDataSet: the dataset does not open: "), qPrintable(out));
+        QVERIFY2(out.contains("GN_NOEXISTE"), qPrintable(out));
+    }
+
     void check()
     {
         QFETCH(QStringList, args);
