@@ -78,6 +78,81 @@ std::vector<report::ReportDataSet*> TBwFrxDBComponents::Run::dataSets() const
     return list;
 }
 
+namespace {
+
+// A query as the report reads it. Before its band prints the engine asks it to run again with
+// its parameters evaluated then (a detail query's parameter is its master's field); it runs
+// only when a value changed.
+class QueryAdapter : public ClientDataSetReportAdapter
+{
+public:
+    QueryAdapter(data::SClientDataSet& ds, const TBwFrxDataSet& q)
+        : ClientDataSetReportAdapter(ds, q.name(), q.userName()), parameters_(q.parameters())
+    {
+        for (const report::QueryParameter& p : parameters_)
+            if (!ds.params().findParam(p.name))
+                ds.params().add(p.name, paramType(p.dataType));
+    }
+
+    void refresh(const Evaluate& evaluate) override
+    {
+        QVariantList values;
+        for (const report::QueryParameter& p : parameters_) {
+            if (p.expression.trimmed().isEmpty()) {
+                values << QVariant();
+                continue;
+            }
+            try {
+                values << evaluate(p.expression);
+            } catch (const std::exception& e) {
+                throw Error(QStringLiteral("%1: el parámetro %2 no toma el valor de %3").arg(who(), p.name, p.expression),
+                            QString::fromUtf8(e.what()));
+            }
+        }
+        if (dataSet().isActive() && values == last_)
+            return;
+        run(values);
+    }
+
+    // Sets the parameters and opens the statement; throws vgn::Error naming the query.
+    void run(const QVariantList& values)
+    {
+        for (size_t i = 0; i < parameters_.size(); ++i) {
+            const report::QueryParameter& p = parameters_[i];
+            if (p.expression.trimmed().isEmpty())
+                continue;
+            data::Param& param = *dataSet().params().findParam(p.name);
+            const QVariant& v = values[qsizetype(i)];
+            try {
+                // The layout's declared type decides; the statement's own parameter may be untyped.
+                if (paramType(p.dataType) == data::ParamType::SmallInt)
+                    param.setAsSmallInt(v.toInt());
+                else
+                    param.setValue(v);
+            } catch (const std::exception& e) {
+                throw Error(QStringLiteral("%1: el parámetro %2 no toma el valor '%3'").arg(who(), p.name, v.toString()),
+                            QString::fromUtf8(e.what()));
+            }
+        }
+        last_ = values;
+        dataSet().close();
+        try {
+            dataSet().open();
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("%1: %2").arg(who(), e.text()), e.detail());
+        }
+    }
+
+    const std::vector<report::QueryParameter>& parameters() const { return parameters_; }
+    QString who() const { return QStringLiteral("TBwFrxDataSet %1").arg(userName()); }
+
+private:
+    std::vector<report::QueryParameter> parameters_;
+    QVariantList last_;
+};
+
+} // namespace
+
 std::unique_ptr<TBwFrxDBComponents::Run> TBwFrxDBComponents::open(report::Report& report) const
 {
     auto run = std::make_unique<Run>();
@@ -86,41 +161,36 @@ std::unique_ptr<TBwFrxDBComponents::Run> TBwFrxDBComponents::open(report::Report
         return run;
     std::unique_ptr<report::Interpreter> values;
     for (TBwFrxDataSet* q : queries) {
-        const QString who = QStringLiteral("TBwFrxDataSet %1").arg(q->userName());
         if (!defaultDatabase_)
-            throw Error(QStringLiteral("%1: no hay conexión con el servidor de aplicaciones").arg(who));
+            throw Error(QStringLiteral("TBwFrxDataSet %1: no hay conexión con el servidor de aplicaciones").arg(q->userName()));
         auto ds = std::make_unique<data::SClientDataSet>(nullptr, q->userName());
         ds->setRemoteServer(defaultDatabase_);
         ds->setProviderName(TBwFrxDataSet::providerName());
         ds->setCommandText(q->sql());
-        for (const report::QueryParameter& p : q->parameters()) {
-            const data::ParamType type = paramType(p.dataType);
-            data::Param* param = ds->params().findParam(p.name);
-            if (!param)
-                param = &ds->params().add(p.name, type);
-            if (p.expression.trimmed().isEmpty())
+        auto adapter = std::make_unique<QueryAdapter>(*ds, *q);
+        // Opened now when every parameter has its value before the report runs (a header's
+        // query, say); a parameter that reads another dataset's row waits for its band.
+        QVariantList now;
+        bool ready = true;
+        for (const report::QueryParameter& p : adapter->parameters()) {
+            if (p.expression.trimmed().isEmpty()) {
+                now << QVariant();
                 continue;
+            }
             try {
                 if (!values) {
                     values = std::make_unique<report::Interpreter>(report);
                     values->compile();
                 }
-                const QVariant v = values->evaluate(p.expression);
-                if (type == data::ParamType::SmallInt)
-                    param->setAsSmallInt(v.toInt());
-                else
-                    param->setValue(v);
-            } catch (const std::exception& e) {
-                throw Error(QStringLiteral("%1: el parámetro %2 no toma el valor de %3").arg(who, p.name, p.expression),
-                            QString::fromUtf8(e.what()));
+                now << values->evaluate(p.expression);
+            } catch (const std::exception&) {
+                ready = false;
+                break;
             }
         }
-        try {
-            ds->open();
-        } catch (const Error& e) {
-            throw Error(QStringLiteral("%1: %2").arg(who, e.text()), e.detail());
-        }
-        run->adapters_.push_back(std::make_unique<ClientDataSetReportAdapter>(*ds, q->name(), q->userName()));
+        if (ready)
+            adapter->run(now);
+        run->adapters_.push_back(std::move(adapter));
         run->queries_.push_back(std::move(ds));
     }
     return run;

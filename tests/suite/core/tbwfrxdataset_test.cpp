@@ -6,6 +6,7 @@
 #include "base/Error.h"
 
 #include "data/SDCOMConnection.h"
+#include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
 #include "report/model/ReportDataSet.h"
 #include "report/model/ReportPage.h"
@@ -25,6 +26,24 @@ const QByteArray kLayout = R"(<?xml version="1.0" encoding="utf-8"?>
   <TfrxDataPage Name="Data" Height="1000" Left="0" Top="0" Width="1000">
     <TBwFrxDataSet Name="QryGnEmpre" UserName="QryGnEmpre" CloseDataSource="True" BCDToCurrency="False" Prepared="True" FutureOption="x&#38;y" SQL.Text="SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :PSM_COD_EMPR" Database="FrmGnPplad.DCOMCnction"/>
   </TfrxDataPage>
+</TfrxReport>
+)";
+
+// A master query of companies and a detail query of each company's templates.
+const QByteArray kMasterDetail = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.9.14">
+  <TfrxDataPage Name="Data" Height="1000" Left="0" Top="0" Width="1000">
+    <TBwFrxDataSet Name="QryEmp" UserName="QryEmp" SQL.Text="SELECT COD_EMPR, NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR IN (1, 2) ORDER BY COD_EMPR"/>
+    <TBwFrxDataSet Name="QryPla" UserName="QryPla" SQL.Text="SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = :P_EMPR ORDER BY COD_PPLA"/>
+  </TfrxDataPage>
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+    <TfrxMasterData Name="MasterData1" Height="20" Left="0" Top="20" Width="718" DataSet="QryEmp" DataSetName="QryEmp" RowCount="0">
+      <TfrxMemoView Name="Memo1" Left="0" Top="0" Width="400" Height="18" Text="E:[QryEmp.&#34;COD_EMPR&#34;]"/>
+    </TfrxMasterData>
+    <TfrxDetailData Name="DetailData1" Height="20" Left="0" Top="60" Width="718" DataSet="QryPla" DataSetName="QryPla" RowCount="0">
+      <TfrxMemoView Name="Memo2" Left="0" Top="0" Width="400" Height="18" Text="T:[QryPla.&#34;NOM_PPLA&#34;]"/>
+    </TfrxDetailData>
+  </TfrxReportPage>
 </TfrxReport>
 )";
 
@@ -111,7 +130,38 @@ private slots:
         }
         QVERIFY(db.count(QStringLiteral("GN_EMPRE"), QStringLiteral("1 = 1")) > 0);
     }
+
+    void detailQueryRunsAgainForEachMasterRow()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        testing::TestDatabase db(backend);
+        db.seedDemo();
+        data::SDCOMConnection connection;
+        connection.attach(db.server());
+        suite::TBwFrxDBComponents components;
+        components.setDefaultDatabase(&connection);
+
+        report::Report r;
+        report::LayoutReader().read(kMasterDetail, r);
+        auto* detail = dynamic_cast<suite::TBwFrxDataSet*>(r.dataPage()->findObject(u"QryPla"));
+        QVERIFY(detail);
+        detail->setParameters({{QStringLiteral("P_EMPR"), QStringLiteral("ftSmallint"), QStringLiteral("<QryEmp.\"COD_EMPR\">")}});
+        const auto run = components.open(r);
+        report::ReportPreparer preparer(r);
+        for (report::ReportDataSet* ds : run->dataSets())
+            preparer.addDataSet(ds);
+        QStringList lines;
+        for (const report::PreparedPage& page : preparer.prepare().pages)
+            for (const report::PreparedObject& o : page.objects)
+                lines << o.text;
+        const int perCompany = db.count(QStringLiteral("GN_PPLAD"), QStringLiteral("COD_EMPR = 1"));
+        QVERIFY(perCompany > 0);
+        const int first = int(lines.indexOf(QStringLiteral("E:1"))), second = int(lines.indexOf(QStringLiteral("E:2")));
+        QVERIFY2(first >= 0 && second > first, qPrintable(lines.join(QLatin1Char('|'))));
+        QCOMPARE(second - first - 1, perCompany);
+        QCOMPARE(int(lines.size()) - second - 1, db.count(QStringLiteral("GN_PPLAD"), QStringLiteral("COD_EMPR = 2")));
+    }
 };
 
-QTEST_GUILESS_MAIN(TBwFrxDataSetTest)
+QTEST_MAIN(TBwFrxDataSetTest)
 #include "tbwfrxdataset_test.moc"
