@@ -12,6 +12,7 @@
 #include "report/model/Units.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vgn::report;
@@ -130,9 +131,25 @@ private slots:
         Layout::memo(regionFoot, QStringLiteral("RegionFoot"),
                      QStringLiteral("[Emp.\"REGION\"] max [MAX(<Emp.\"SALARY\">,MasterData1)] min [MIN(<Emp.\"SALARY\">,MasterData1)]"));
         Band* summary = l.band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary"), 18);
-        Layout::memo(summary, QStringLiteral("Grand"),
+        MemoView* grand = Layout::memo(summary, QStringLiteral("Grand"),
                      QStringLiteral("Total [SUM(<Emp.\"SALARY\">,MasterData1)] of [COUNT(MasterData1)], "
                                     "avg [AVG(<Emp.\"SALARY\">,MasterData1) #n%2.2f], running [SUM(<Emp.\"SALARY\">,MasterData1,2)]"));
+
+        // An event reading a total: the rows of the band's current run.
+        l.report.setScriptText(QStringLiteral("procedure SummaryOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+                                              "  Grand.Text := 'Total ' + IntToStr(COUNT(MasterData1)) + ' rows';\r\nend;\r\n"
+                                              "begin\r\nend."));
+        const PreparedReport scripted = [&] {
+            summary->setEventHandler(QStringLiteral("OnBeforePrint"), QStringLiteral("SummaryOnBeforePrint"));
+            const QString designed = grand->text();
+            const auto cleanup = qScopeGuard([&] {
+                summary->setEventHandler(QStringLiteral("OnBeforePrint"), QString());
+                grand->setText(designed); // the event rewrote it, as scripts do
+            });
+            return ReportPreparer(l.report).prepare();
+        }();
+        QCOMPARE(texts(scripted, QStringLiteral("Grand")), QStringList{"Total 6 rows"});
+        l.report.setScriptText(QString());
 
         const PreparedReport r = ReportPreparer(l.report).prepare();
         const QStringList expected{

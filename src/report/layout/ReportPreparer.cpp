@@ -17,6 +17,7 @@
 #include "report/model/Units.h"
 #include "report/model/View.h"
 
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <algorithm>
 #include <map>
@@ -109,8 +110,11 @@ public:
                     found = &a;
                     break;
                 }
-        if (!found)
-            return false;
+        if (!found) {
+            if (function == QLatin1String("MIN") || function == QLatin1String("MAX"))
+                return false; // MIN and MAX of two values
+            throw PreparationError(QStringLiteral("%1(%2) has no data band on this page to add up").arg(function, args.join(QLatin1Char(','))));
+        }
         out = found->fromReadAhead ? found->readAheadValue : found->total.value(found->call.function);
         return true;
     }
@@ -356,35 +360,46 @@ private:
     void registerAggregates(DesignPage& d)
     {
         aggregates_.clear();
+        // Totals the script reads (in an event) add up the current run of their data band.
+        std::vector<std::pair<Band*, QString>> sources{{nullptr, owner_.report_.scriptText()}};
         for (Band* band : d.bands)
-            for (ReportComponent* c : band->allObjects()) {
-                auto* memo = dynamic_cast<MemoView*>(c);
-                if (!memo || !memo->allowExpressions())
+            for (ReportComponent* c : band->allObjects())
+                if (auto* memo = dynamic_cast<MemoView*>(c); memo && memo->allowExpressions())
+                    sources.emplace_back(band, memo->text());
+        for (auto& [band, text] : sources) {
+            for (AggregateCall& call : findAggregateCalls(text)) {
+                if (!band && scriptDeclares(call.function))
+                    continue; // the script's own routine of that name
+                Aggregate a;
+                Band* named = nullptr;
+                if (call.args.size() >= 2)
+                    named = dynamic_cast<Band*>(d.page->findObject(call.args[1].trimmed()));
+                const bool countOnly = call.function == QLatin1String("COUNT");
+                if (countOnly && !call.args.isEmpty() && !named)
+                    named = dynamic_cast<Band*>(d.page->findObject(call.args[0].trimmed()));
+                // MIN and MAX of two values are the plain functions.
+                if ((call.function == QLatin1String("MIN") || call.function == QLatin1String("MAX"))
+                    && call.args.size() == 2 && !named)
                     continue;
-                for (AggregateCall& call : findAggregateCalls(memo->text())) {
-                    Aggregate a;
-                    Band* named = nullptr;
-                    if (call.args.size() >= 2)
-                        named = dynamic_cast<Band*>(d.page->findObject(call.args[1].trimmed()));
-                    const bool countOnly = call.function == QLatin1String("COUNT");
-                    if (countOnly && !call.args.isEmpty() && !named)
-                        named = dynamic_cast<Band*>(d.page->findObject(call.args[0].trimmed()));
-                    // MIN and MAX of two values are the plain functions.
-                    if ((call.function == QLatin1String("MIN") || call.function == QLatin1String("MAX"))
-                        && call.args.size() == 2 && !named)
-                        continue;
-                    a.dataBand = named ? named : defaultDataBand(band);
-                    a.container = band;
-                    const int flagArg = countOnly ? 1 : 2;
-                    if (call.args.size() > flagArg)
-                        a.flags = call.args[flagArg].trimmed().toInt();
-                    a.fromReadAhead = band->kind() == BandKind::GroupHeader || band->kind() == BandKind::Header;
-                    a.call = std::move(call);
-                    if (!a.dataBand)
-                        throw LocatedError(QStringLiteral("%1 in %2 has no data band to add up").arg(a.call.function, memo->name()));
-                    aggregates_.push_back(std::move(a));
-                }
+                a.dataBand = named ? named : defaultDataBand(band);
+                a.container = band;
+                const int flagArg = countOnly ? 1 : 2;
+                if (call.args.size() > flagArg)
+                    a.flags = call.args[flagArg].trimmed().toInt();
+                a.fromReadAhead = band && (band->kind() == BandKind::GroupHeader || band->kind() == BandKind::Header);
+                a.call = std::move(call);
+                if (!a.dataBand)
+                    continue; // no data band on this page: the call itself says so if it runs
+                aggregates_.push_back(std::move(a));
             }
+        }
+    }
+
+    bool scriptDeclares(const QString& routine) const
+    {
+        const QRegularExpression declaration(QStringLiteral("\\b(function|procedure)\\s+%1\\b").arg(routine),
+                                             QRegularExpression::CaseInsensitiveOption);
+        return owner_.report_.scriptText().contains(declaration);
     }
 
     void accumulate(Band& dataBand, bool invisible)
@@ -533,6 +548,9 @@ private:
         try {
             if (ds)
                 refresh(*ds);
+            for (Aggregate& a : aggregates_)
+                if (!a.container && a.dataBand == &db)
+                    a.total.reset();
             bool needsReadAhead = !groups.empty();
             for (const Aggregate& a : aggregates_)
                 needsReadAhead = needsReadAhead || (a.fromReadAhead && a.dataBand == &db);
