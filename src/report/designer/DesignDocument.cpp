@@ -250,6 +250,43 @@ void DesignDocument::insert(EditCommand& command, ReportComponent* parent, std::
     command.addAndRedo(std::move(change));
 }
 
+ReportPage* DesignDocument::addPage()
+{
+    auto page = std::make_unique<ReportPage>();
+    page->setName(uniqueName(QStringLiteral("Page")));
+    settings_.applyToNewPage(*page);
+    ReportPage* raw = page.get();
+    int index = report_.childCount();
+    const std::vector<ReportPage*> pages = report_.pages();
+    if (!pages.empty()) {
+        const auto& children = report_.children();
+        index = int(std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == pages.back(); }) -
+                    children.begin()) + 1;
+    }
+    auto command = std::make_unique<EditCommand>(QStringLiteral("add page"));
+    insert(*command, &report_, std::move(page), index);
+    push(std::move(command));
+    return raw;
+}
+
+void DesignDocument::deletePage(ReportPage* page)
+{
+    if (!page || page->parent() != &report_)
+        return;
+    if (report_.pages().size() < 2)
+        throw DesignerError(QStringLiteral("a report keeps at least one page"));
+    LayoutChange change;
+    change.kind = LayoutChange::Kind::Remove;
+    change.target = page;
+    change.parent = &report_;
+    const auto& children = report_.children();
+    change.index = int(std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == page; }) -
+                       children.begin());
+    auto command = std::make_unique<EditCommand>(QStringLiteral("delete page"));
+    command->addAndRedo(std::move(change));
+    push(std::move(command));
+}
+
 Band* DesignDocument::addBand(ReportPage* page, BandKind kind)
 {
     const QString cls = Band::classNameOf(kind);

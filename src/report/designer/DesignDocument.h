@@ -55,6 +55,10 @@ public:
     void moveBy(const std::vector<ReportComponent*>& objects, double dx, double dy);
     void resizeBy(const std::vector<ReportComponent*>& objects, double dw, double dh);
 
+    // A new page with the settings' paper and margins, after the last page.
+    ReportPage* addPage();
+    // Removes a page with everything on it; the last page stays.
+    void deletePage(ReportPage* page);
     Band* addBand(ReportPage* page, BandKind kind);
     // A new object of a view class inside a band, at a rectangle relative to the band.
     View* addObject(const QString& className, Band* band, const QRectF& rect);

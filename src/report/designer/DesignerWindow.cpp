@@ -81,6 +81,7 @@ DesignerWindow::DesignerWindow(Report& report, const DesignerSettings& settings,
     buildActions();
     doc_.onChanged = [this] {
         modified_ = modified_ || doc_.undoStack().count() > 0;
+        syncPageTabs();
         canvas_->layoutChanged(doc_.lastTouched());
         inspector_->scheduleRefresh();
         updateStatus();
@@ -263,6 +264,13 @@ void DesignerWindow::buildActions()
         addAction(bands, QStringLiteral("actBand_") + Band::classNameOf(kind), tr(e.text), QKeySequence(),
                   [this, kind] { doc_.addBand(canvas_->page(), kind); });
     }
+    addAction(insertMenu_, QStringLiteral("actInsertPage"), tr("P&age"), QKeySequence(), [this] {
+        ReportPage* page = doc_.addPage();
+        const std::vector<ReportPage*> pages = report_.pages();
+        showPage(int(std::find(pages.begin(), pages.end(), page) - pages.begin()));
+    });
+    addAction(editMenu_, QStringLiteral("actDeletePage"), tr("Delete pa&ge"), QKeySequence(),
+              [this] { doc_.deletePage(canvas_->page()); });
     addAction(insertMenu_, QStringLiteral("actInsertMemo"), tr("&Memo"), QKeySequence(),
               [this] { insertObject(QStringLiteral("TfrxMemoView")); });
     addAction(insertMenu_, QStringLiteral("actInsertSysMemo"), tr("&System memo"), QKeySequence(),
@@ -350,16 +358,43 @@ void DesignerWindow::layoutReplaced()
     doc_.undoStack().clear();
     doc_.clearSelection();
     tree_->rebuild(report_);
-    QSignalBlocker block(pageTabs_);
-    while (pageTabs_->count() > 0)
-        pageTabs_->removeTab(0);
-    for (ReportPage* page : report_.pages())
-        pageTabs_->addTab(page->name().isEmpty() ? tr("Page") : page->name());
-    block.unblock();
+    {
+        QSignalBlocker block(pageTabs_);
+        while (pageTabs_->count() > 0)
+            pageTabs_->removeTab(0);
+    }
+    syncPageTabs();
     showPage(0);
     checkList_->clear();
     problems_.clear();
     modified_ = true;
+}
+
+void DesignerWindow::syncPageTabs()
+{
+    const std::vector<ReportPage*> pages = report_.pages();
+    bool same = int(pages.size()) == pageTabs_->count();
+    for (int i = 0; same && i < pageTabs_->count(); ++i)
+        same = pageTabs_->tabData(i).value<void*>() == pages[size_t(i)] &&
+               pageTabs_->tabText(i) == (pages[size_t(i)]->name().isEmpty() ? tr("Page") : pages[size_t(i)]->name());
+    if (same)
+        return;
+    ReportPage* current = canvas_->page();
+    int currentIndex = 0;
+    {
+        QSignalBlocker block(pageTabs_);
+        while (pageTabs_->count() > 0)
+            pageTabs_->removeTab(0);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            const int t = pageTabs_->addTab(pages[i]->name().isEmpty() ? tr("Page") : pages[i]->name());
+            pageTabs_->setTabData(t, QVariant::fromValue<void*>(pages[i]));
+            if (pages[i] == current)
+                currentIndex = int(i);
+        }
+    }
+    if (!pages.empty() && (current != pages[size_t(currentIndex)]))
+        currentIndex = 0;
+    showPage(currentIndex);
 }
 
 void DesignerWindow::showPage(int index)

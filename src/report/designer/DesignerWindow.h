@@ -78,6 +78,8 @@ private:
     void error(const QString& text);
     void layoutReplaced();
     void refreshAll();
+    // Page tabs follow the report's pages (pages come and go with edits, undo and redo).
+    void syncPageTabs();
     void updateStatus();
     Band* targetBand() const;
     void selectProblem(int index);

@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -555,6 +556,32 @@ private slots:
         w.action(QStringLiteral("actPreview"))->trigger();
         QCOMPARE(door.errors.size(), 1);
         QVERIFY(!w.findChild<PreviewWindow*>() || !w.findChild<PreviewWindow*>()->isVisible());
+    }
+
+    void pagesComeAndGoWithUndo()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.action(QStringLiteral("actInsertPage"))->trigger();
+        QCOMPARE(w.pageTabs()->count(), 2);
+        ReportPage* second = l.report.pages().back();
+        QCOMPARE(w.canvas()->page(), second);
+        QCOMPARE(second->paperWidth(), 210.0); // the settings' paper, not the first page's
+        w.action(QStringLiteral("actBand_TfrxMasterData"))->trigger();
+        QCOMPARE(w.document().selection().front()->parent(), second);
+        w.action(QStringLiteral("actUndo"))->trigger();
+        w.action(QStringLiteral("actUndo"))->trigger();
+        QCOMPARE(w.pageTabs()->count(), 1);
+        QCOMPARE(w.canvas()->page(), l.report.pages().front());
+        w.action(QStringLiteral("actRedo"))->trigger();
+        QCOMPARE(w.pageTabs()->count(), 2);
+        w.showPage(1);
+        w.action(QStringLiteral("actDeletePage"))->trigger();
+        QCOMPARE(l.report.pages().size(), size_t(1));
+        w.action(QStringLiteral("actDeletePage"))->trigger(); // the last page stays
+        QCOMPARE(door.errors.size(), 1);
+        QCOMPARE(l.report.pages().size(), size_t(1));
     }
 
     void opensSampleLayouts()

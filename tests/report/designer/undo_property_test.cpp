@@ -140,6 +140,13 @@ public:
             return QStringLiteral("rename");
         }
         case 12:
+            if (rnd_.bounded(4) == 0) {
+                if (rnd_.bounded(2))
+                    doc_.addPage();
+                else
+                    doc_.deletePage(pick(report_.pages()));
+                return QStringLiteral("page");
+            }
             doc_.setScript(QStringLiteral("begin\r\n  // %1\r\nend.").arg(rnd_.bounded(1000)));
             return QStringLiteral("script");
         default: {
