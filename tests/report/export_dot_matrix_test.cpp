@@ -127,6 +127,15 @@ private slots:
         } catch (const ExportError& e) {
             QVERIFY2(e.text().contains(QLatin1String("Printer model 3")), e.what());
         }
+        // A broken layout's object far off the paper is named, not drawn into a huge text.
+        PreparedReport far = framed(0);
+        far.pages[0].objects[0].rect.moveLeft(1e7);
+        try {
+            DotMatrixExporter().exportToText(far);
+            QFAIL("wrote an object a kilometre to the right");
+        } catch (const ExportError& e) {
+            QVERIFY2(e.text().contains(QLatin1String("a page holds 4000 lines of 400 characters")), e.what());
+        }
         QTemporaryDir dir;
         try {
             DotMatrixExporter().printToQueue(listReport(1), QStringLiteral("no-such-queue-vgn"));

@@ -5,6 +5,7 @@
 #include "layout_fixtures.h"
 
 #include "report/export/CellValue.h"
+#include "report/export/ExportError.h"
 #include "report/export/XlsxExporter.h"
 #include "report/export/XmlSpreadsheetExporter.h"
 #include "report/layout/ReportPreparer.h"
@@ -250,6 +251,28 @@ private slots:
         QVERIFY2(csv.open(QIODevice::ReadOnly), qPrintable(log));
         const QByteArray text = csv.readAll();
         QVERIFY2(text.contains("Pago 1,\"1,234.50\"") || text.contains("Pago 1,1234.5"), text.constData());
+    }
+
+    // More columns than a sheet holds: a clear refusal before anything is written.
+    void tooManyColumnsAreRefused()
+    {
+        PreparedReport r;
+        PreparedPage page;
+        for (int i = 0; i < 8200; ++i)
+            page.objects.push_back(memo(QStringLiteral("x"), QRectF(i * 7.0, 0, 3, 10)));
+        r.pages.push_back(page);
+        for (Exporter* e : std::initializer_list<Exporter*>{new XlsxExporter, new XmlSpreadsheetExporter}) {
+            std::unique_ptr<Exporter> exporter(e);
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("wide.") + exporter->format());
+            try {
+                exporter->exportToFile(r, path);
+                QFAIL("wrote a sheet no program opens");
+            } catch (const ExportError& error) {
+                QVERIFY2(error.text().contains(QLatin1String("needs 16399 columns")), error.what());
+            }
+            QVERIFY(!QFile::exists(path));
+        }
     }
 
     void xmlSpreadsheetParses()

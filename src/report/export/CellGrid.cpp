@@ -4,6 +4,10 @@
 // its first free cell, or joins the text of the cell's owner, so no text is lost.
 #include "report/export/CellGrid.h"
 
+#include "report/export/ExportError.h"
+
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -13,6 +17,9 @@ namespace vgn::report {
 namespace {
 
 constexpr double edgeTolerance = 2.0; // pixels at 96 dpi
+// The largest sheet spreadsheet programs open.
+constexpr int maxColumns = 16384;
+constexpr int maxRows = 1048576;
 
 std::vector<double> distinctEdges(std::vector<double> edges)
 {
@@ -77,11 +84,15 @@ CellGrid CellGrid::build(const std::vector<const PreparedPage*>& pages, const Gr
         return a.rect.left() < b.rect.left();
     });
 
-    std::vector<int> owner; // per cell: index into grid.objects, -1 free
     const int width = std::max(1, int(columns.size()) - 1);
     const int height = std::max(1, int(rows.size()) - 1);
-    owner.assign(size_t(width) * size_t(height), -1);
-    auto at = [&](int c, int r) -> int& { return owner[size_t(r) * size_t(width) + size_t(c)]; };
+    if (width > maxColumns || height > maxRows)
+        throw ExportError(QStringLiteral("The report needs %1 columns and %2 rows; a sheet holds %3 by %4")
+                              .arg(width).arg(height).arg(maxColumns).arg(maxRows));
+    // Cells owned by an object: a hash, as the grid of a long report is mostly empty.
+    QHash<qint64, int> owner; // row * width + column -> index into grid.objects
+    auto key = [&](int c, int r) { return qint64(r) * width + c; };
+    auto ownerOf = [&](int c, int r) { return owner.value(key(c, r), -1); };
 
     for (const Item& item : items) {
         const int c0 = std::min(width - 1, indexOf(columns, item.rect.left()));
@@ -103,13 +114,13 @@ CellGrid CellGrid::build(const std::vector<const PreparedPage*>& pages, const Gr
         bool free = true;
         for (int r = r0; r <= r1 && free; ++r)
             for (int c = c0; c <= c1 && free; ++c)
-                free = at(c, r) < 0;
+                free = ownerOf(c, r) < 0;
         if (free) {
             placed.cells = QRect(QPoint(c0, r0), QPoint(c1, r1));
-        } else if (at(c0, r0) < 0) {
+        } else if (ownerOf(c0, r0) < 0) {
             placed.cells = QRect(c0, r0, 1, 1);
         } else {
-            PlacedObject& occupant = grid.objects[size_t(at(c0, r0))];
+            PlacedObject& occupant = grid.objects[size_t(ownerOf(c0, r0))];
             if (!placed.text.isEmpty())
                 occupant.text += (occupant.text.isEmpty() ? QString() : QStringLiteral(" ")) + placed.text;
             continue;
@@ -117,7 +128,7 @@ CellGrid CellGrid::build(const std::vector<const PreparedPage*>& pages, const Gr
         const int index = int(grid.objects.size());
         for (int r = placed.cells.top(); r <= placed.cells.bottom(); ++r)
             for (int c = placed.cells.left(); c <= placed.cells.right(); ++c)
-                at(c, r) = index;
+                owner.insert(key(c, r), index);
         grid.objects.push_back(placed);
     }
 

@@ -18,6 +18,9 @@ namespace vgn::report {
 namespace {
 
 constexpr double sameHeight = 1.5; // pixels at 96 dpi: edges closer than this share a line
+// Far beyond any paper (a metre wide, 25 m long), near enough to keep a broken layout's text small.
+constexpr int maxColumns = 400;
+constexpr int maxLines = 4000;
 
 struct Glyphs
 {
@@ -32,6 +35,10 @@ public:
     {
         if (line < 0 || column < 0)
             return;
+        if (line >= maxLines || column >= maxColumns)
+            throw ExportError(QStringLiteral("An object stands at line %1, column %2 of the dot-matrix page; "
+                                             "a page holds %3 lines of %4 characters")
+                                  .arg(line + 1).arg(column + 1).arg(maxLines).arg(maxColumns));
         if (size_t(line) >= rows_.size())
             rows_.resize(size_t(line) + 1);
         auto& row = rows_[size_t(line)];
