@@ -442,8 +442,8 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
                     if (span > 1)
                         d.w("gridSpan", {{"val", n(span)}});
                     cellBorders(d, o);
-                    if (o.fill.isValid() && o.fill.alpha() > 0)
-                        d.w("shd", {{"val", QStringLiteral("clear")}, {"color", QStringLiteral("auto")}, {"fill", hex(o.fill)}});
+                    if (const QColor fill = officexml::cellFill(o); fill.isValid() && fill.alpha() > 0)
+                        d.w("shd", {{"val", QStringLiteral("clear")}, {"color", QStringLiteral("auto")}, {"fill", hex(fill)}});
                     d.start(nsW, "tcMar");
                     d.w("left", {{"w", n(twips(o.gapX))}, {"type", QStringLiteral("dxa")}});
                     d.w("right", {{"w", n(twips(o.gapX))}, {"type", QStringLiteral("dxa")}});

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include "report/layout/PreparedReport.h"
+
 namespace vgn::report::officexml {
 
 // Drops the characters XML 1.0 cannot hold, for text handed to QXmlStreamWriter (which escapes
@@ -30,6 +32,12 @@ inline QByteArray png(const QImage& image)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// A cell or box has one fill colour: a gradient shows as its starting colour.
+inline QColor cellFill(const PreparedObject& o)
+{
+    return o.gradient != GradientStyle::None ? o.gradientStart : o.fill;
 }
 
 inline QString rgb(const QColor& c)

@@ -5,6 +5,7 @@
 
 #include "report/export/CellValue.h"
 #include "report/export/ExportError.h"
+#include "report/export/OfficeXml.h"
 #include "report/render/PageRenderer.h"
 
 #include <QBuffer>
@@ -60,12 +61,6 @@ QByteArray pictureBytes(const PreparedObject& o)
     return bytes;
 }
 
-// A cell has one fill colour: a gradient shows as its starting colour.
-QColor fillOf(const PreparedObject& o)
-{
-    return o.gradient != GradientStyle::None ? o.gradientStart : o.fill;
-}
-
 // Spreadsheets turn text by -90..90 degrees; other angles keep their nearest equivalent.
 int rotation(const PreparedObject& o)
 {
@@ -94,7 +89,7 @@ public:
                                 .arg(o.font.color.name(), o.fill.isValid() ? o.fill.name() : QString())
                                 .arg(o.frameSides).arg(int(o.hAlign) * 10 + int(o.vAlign))
                                 .arg(numberFormat + QLatin1Char('|') + o.frameColor.name() + QLatin1Char('|') +
-                                     QString::number(rotation(o)) + fillOf(o).name(QColor::HexArgb))
+                                     QString::number(rotation(o)) + officexml::cellFill(o).name(QColor::HexArgb))
                                 .arg(wraps);
         if (auto it = cache_.find(key); it != cache_.end())
             return *it;
@@ -111,7 +106,7 @@ public:
             format_set_underline(f, LXW_UNDERLINE_SINGLE);
         if (o.font.style & FontStrikeOut)
             format_set_font_strikeout(f);
-        if (const QColor fill = fillOf(o); fill.isValid() && fill.alpha() > 0) {
+        if (const QColor fill = officexml::cellFill(o); fill.isValid() && fill.alpha() > 0) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, colour(fill));
         }

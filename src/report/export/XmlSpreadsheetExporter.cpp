@@ -41,7 +41,7 @@ public:
     {
         const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                 .arg(o.font.family).arg(o.font.pixelSize).arg(o.font.style).arg(o.font.color.name())
-                                .arg(background_ && o.fill.isValid() ? o.fill.name() : QString())
+                                .arg(background_ && officexml::cellFill(o).isValid() ? officexml::cellFill(o).name() : QString())
                                 .arg(o.frameSides * 100 + int(o.hAlign) * 10 + int(o.vAlign))
                                 .arg(o.frameColor.name() + QString::number(o.frameWidth), numberFormat)
                                 .arg(o.wordWrap && (o.lines.size() > 1 || o.text.contains(QLatin1Char('\n'))));
@@ -104,9 +104,9 @@ public:
                 x.writeAttribute(ss, QStringLiteral("Underline"), QStringLiteral("Single"));
             if (o.font.style & FontStrikeOut)
                 x.writeAttribute(ss, QStringLiteral("StrikeThrough"), QStringLiteral("1"));
-            if (background_ && o.fill.isValid() && o.fill.alpha() > 0) {
+            if (const QColor fill = officexml::cellFill(o); background_ && fill.isValid() && fill.alpha() > 0) {
                 x.writeEmptyElement(ss, QStringLiteral("Interior"));
-                x.writeAttribute(ss, QStringLiteral("Color"), o.fill.name().toUpper());
+                x.writeAttribute(ss, QStringLiteral("Color"), fill.name().toUpper());
                 x.writeAttribute(ss, QStringLiteral("Pattern"), QStringLiteral("Solid"));
             }
             if (!s.numberFormat.isEmpty()) {
