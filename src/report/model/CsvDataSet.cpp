@@ -1,5 +1,7 @@
 #include "report/model/CsvDataSet.h"
 
+#include "base/InputFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -9,8 +11,6 @@
 namespace vgn::report {
 
 namespace {
-
-constexpr qint64 maxCsvBytes = 512LL * 1024 * 1024;
 
 enum class ColumnKind { Unknown, Integer, Float, Date, Text };
 
@@ -127,17 +127,14 @@ QList<QStringList> parse(const QString& text, QChar separator, const QString& or
 
 std::unique_ptr<CsvDataSet> CsvDataSet::fromFile(const QString& path, const QString& name, const QString& userName)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         throw CsvError(QStringLiteral("no CSV file at %1").arg(path));
-    if (!info.isFile())
-        throw CsvError(QStringLiteral("%1 is not a regular file").arg(path));
-    if (info.size() > maxCsvBytes)
-        throw CsvError(QStringLiteral("%1 is larger than the %2 MB a CSV file may have").arg(path).arg(maxCsvBytes >> 20));
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw CsvError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes;
+    try {
+        bytes = InputFile::read(path);
+    } catch (const Error& e) {
+        throw CsvError(e.text());
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError())

@@ -67,6 +67,11 @@ struct Entry
 Interpreter::Interpreter(Report& report) : report_(report)
 {
     format_.decimalSeparator = QLatin1Char('.');
+    // The length limit is a setting of the machine running reports: VGN_SCRIPT_MAX_LENGTH.
+    bool ok = false;
+    const qint64 limit = qEnvironmentVariable("VGN_SCRIPT_MAX_LENGTH").toLongLong(&ok);
+    if (ok && limit > 0)
+        memoryLimit_ = limit;
 }
 
 Interpreter::~Interpreter() = default;

@@ -74,7 +74,8 @@ public:
     FormatSettings& formatSettings() { return format_; }
     // Statements, loop turns and calls allowed per run (main block, event, evaluation); 0: no limit.
     void setStepLimit(qint64 steps) { stepLimit_ = steps; }
-    // The longest string (characters) or list (items) a script may build; 0: no limit.
+    // The longest string (characters) or list (items) a script may build; 0: no limit. The
+    // default is VGN_SCRIPT_MAX_LENGTH when set, else 16 Mi.
     void setMemoryLimit(qint64 length) { memoryLimit_ = length; }
 
     // Parses the report's script and sets up its global variables; throws ScriptError.

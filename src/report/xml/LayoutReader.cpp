@@ -7,6 +7,8 @@
 #include "report/model/Report.h"
 #include "report/xml/LayoutError.h"
 
+#include "base/InputFile.h"
+
 #include <QFile>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -371,8 +373,11 @@ void LayoutReader::read(const QByteArray& bytes, Report& report) const
         throw LayoutError(QStringLiteral("not a report layout (no XML found)"), 1, 1);
     // A layout that fails half way leaves an empty report, never half of one.
     auto clear = qScopeGuard([&report] { report.clearLayout(); });
+    // The bytes are decoded here (UTF-8, or the legacy code page where they are not UTF-8) and
+    // the parser reads characters: an encoding the file declares (say "utf-7") is not followed,
+    // so what is read is what the writer puts back.
     const QByteArray text = repairEncoding(bytes);
-    QXmlStreamReader xml(text);
+    QXmlStreamReader xml(QString::fromUtf8(text));
     xml.setNamespaceProcessing(false);
     Builder(xml, report).run();
     clear.dismiss();
@@ -385,10 +390,15 @@ void LayoutReader::read(QIODevice& device, Report& report) const
 
 void LayoutReader::readFile(const QString& path, Report& report) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw LayoutError(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-    read(file.readAll(), report);
+    // Only a regular file within the input size limit: a device or a FIFO could block or run on.
+    QByteArray bytes;
+    try {
+        bytes = InputFile::read(path);
+    } catch (const Error& e) {
+        report.clearLayout();
+        throw LayoutError(e.text());
+    }
+    read(bytes, report);
 }
 
 } // namespace vgn::report
