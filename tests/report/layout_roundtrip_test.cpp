@@ -70,6 +70,7 @@ private slots:
     void legacyFormsAreRead();
     void changedLegacyCollectionsMoveToElements();
     void invalidUtf8AttributeIsReadInLegacyCodePage();
+    void declaredEncodingIsNotFollowed();
     void typedSettersOmitDefaultsAndUseLayoutSeparator();
     void textContentBesideChildrenIsStable_data();
     void textContentBesideChildrenIsStable();
@@ -158,6 +159,23 @@ void LayoutRoundTripTest::changedLegacyCollectionsMoveToElements()
     // The lists are no longer in the root PropData, whose designer position entries stay.
     QVERIFY(back.properties().contains(u"PropData"));
     QVERIFY(!back.legacyCollections().inPropData);
+}
+
+// A layout is UTF-8 or the legacy code page, whatever its XML declaration says: a declared
+// UTF-7 would turn "+AGE-" into other characters, which the writer could not give back (it
+// came to light in a layout that is not UTF-8, read through the legacy code page).
+void LayoutRoundTripTest::declaredEncodingIsNotFollowed()
+{
+    const QByteArray layout = "<?xml version=\"1.0\" encoding=\"utf-7\"?>\n"
+                              "<TfrxReport Name=\"a+AGE-b\" Description=\"caf\xe9\">"
+                              "<TfrxReportPage Name=\"Page1\"/></TfrxReport>";
+    Report r;
+    LayoutReader().read(layout, r);
+    QCOMPARE(r.properties().value(u"Name"), QStringLiteral("a+AGE-b"));
+    QCOMPARE(r.properties().value(u"Description"), QString::fromUtf8("café")); // not UTF-8: the code page
+    Report back;
+    LayoutReader().read(LayoutWriter().write(r), back);
+    QVERIFY(back.sameAs(r));
 }
 
 void LayoutRoundTripTest::invalidUtf8AttributeIsReadInLegacyCodePage()
