@@ -10,6 +10,7 @@
 #include "report/model/Report.h"
 #include "report/model/ReportPage.h"
 #include "report/xml/LayoutReader.h"
+#include "report/xml/LayoutWriter.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -326,6 +327,50 @@ private slots:
         for (const char* expected : {"Pérez,Ana", "1.300.000,00", "05marzo2024", "250,50", "31diciembre2024",
                                      "extraembeddedquerybound", "Total1.300.250,50"})
             QVERIFY2(words.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + " in " + words));
+    }
+
+    void csvDetailFollowsItsMaster()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        QTemporaryDir dir;
+        report::Report r;
+        auto* data = r.add(std::make_unique<report::DataPage>());
+        data->setName(QStringLiteral("Data"));
+        auto* query = data->add(std::make_unique<report::DataSetComponent>(QStringLiteral("TfrxADOQuery")));
+        query->setName(QStringLiteral("ADOQuery1"));
+        query->setUserName(QStringLiteral("Detail"));
+        query->setSql(QStringLiteral("SELECT PID, ITEM FROM ITEMS WHERE PID = :PID"));
+        query->setParameters({{QStringLiteral("PID"), QStringLiteral("ftInteger"), QStringLiteral("<Master.\"ID\">")}});
+        r.dataSets().addEntry(QStringLiteral("frxMaster"), QStringLiteral("Master"));
+        auto* page = r.add(std::make_unique<report::ReportPage>());
+        page->setName(QStringLiteral("Page1"));
+        page->setPaper(210, 297, 9);
+        const auto band = [&](const QString& cls, const QString& name, double top, const QString& ds, const QString& component,
+                              const QString& text) {
+            auto* b = page->add(std::make_unique<report::Band>(cls));
+            b->setName(name);
+            b->setGeometry(0, top, 700, 20);
+            b->setDataSet(component, ds);
+            auto* m = b->add(std::make_unique<report::MemoView>());
+            m->setName(name + QStringLiteral("Memo"));
+            m->setGeometry(0, 0, 300, 20);
+            m->setText(text);
+        };
+        band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 20, QStringLiteral("Master"),
+             QStringLiteral("frxMaster"), QStringLiteral("master [Master.\"NAME\"]"));
+        band(QStringLiteral("TfrxDetailData"), QStringLiteral("DetailData1"), 60, QStringLiteral("Detail"),
+             QStringLiteral("ADOQuery1"), QStringLiteral("item [Detail.\"ITEM\"]"));
+        const QString layout = dir.filePath(QStringLiteral("md.fr3"));
+        report::LayoutWriter().writeFile(r, layout);
+        writeFile(dir.filePath(QStringLiteral("m.csv")), QStringLiteral("ID,NAME\n1,First\n2,Second\n"));
+        writeFile(dir.filePath(QStringLiteral("d.csv")), QStringLiteral("PID,ITEM\n1,1-a\n2,2-a\n1,1-b\n"));
+        const QString out = dir.filePath(QStringLiteral("md.pdf"));
+        const Result res = render({layout, QStringLiteral("--out"), out, QStringLiteral("--data"),
+                                   QStringLiteral("Master=") + dir.filePath(QStringLiteral("m.csv")), QStringLiteral("--data"),
+                                   QStringLiteral("Detail=") + dir.filePath(QStringLiteral("d.csv"))});
+        QVERIFY2(res.code == 0, qPrintable(res.err));
+        QCOMPARE(pdfWords(out), QStringLiteral("masterFirstitem1-aitem1-bmasterSeconditem2-a"));
     }
 
     void resaveReadsLegacyBytesInTheChosenCodePage_data()

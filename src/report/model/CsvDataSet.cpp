@@ -180,9 +180,67 @@ std::unique_ptr<CsvDataSet> CsvDataSet::fromText(const QString& source, const QS
         QVariantList row;
         for (qsizetype c = 0; c < fields.size(); ++c)
             row << typed(records[r].value(c), kinds[size_t(c)]);
-        ds->addRow(row);
+        ds->rows_.append(row);
     }
+    ds->showAll();
     return ds;
+}
+
+void CsvDataSet::showAll()
+{
+    visible_.clear();
+    for (qsizetype i = 0; i < rows_.size(); ++i)
+        visible_.append(i);
+    pos_ = 0;
+}
+
+void CsvDataSet::linkTo(const QString& column, const QString& expression)
+{
+    linkColumn_ = -1;
+    for (int i = 0; i < fields_.size(); ++i)
+        if (fields_[i].compare(column, Qt::CaseInsensitive) == 0)
+            linkColumn_ = i;
+    if (linkColumn_ < 0)
+        throw CsvError(QStringLiteral("the CSV rows of %1 have no column %2 to follow their master by").arg(userName(), column));
+    linkExpression_ = expression;
+}
+
+void CsvDataSet::refresh(const Evaluate& evaluate)
+{
+    if (linkColumn_ < 0)
+        return;
+    const QVariant key = evaluate(linkExpression_);
+    visible_.clear();
+    if (key.isNull())
+        return;
+    bool keyIsNumber = false;
+    const double keyNumber = key.toString().toDouble(&keyIsNumber);
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        const QVariant& v = rows_[i].value(linkColumn_);
+        if (v.isNull())
+            continue;
+        bool isNumber = false;
+        const double number = v.toString().toDouble(&isNumber);
+        // 7 and 7.0 are the same key; texts compare as written.
+        if (isNumber && keyIsNumber ? number == keyNumber : v.toString() == key.toString())
+            visible_.append(i);
+    }
+    pos_ = 0;
+}
+
+QVariant CsvDataSet::value(const QString& field) const
+{
+    int i = -1;
+    for (int k = 0; k < fields_.size(); ++k)
+        if (fields_[k].compare(field, Qt::CaseInsensitive) == 0) {
+            i = k;
+            break;
+        }
+    if (i < 0)
+        throw CsvError(QStringLiteral("Field '%1' not found in dataset '%2'").arg(field, userName()));
+    if (visible_.isEmpty())
+        return QVariant();
+    return rows_[visible_[std::min(pos_, visible_.size() - 1)]].value(i);
 }
 
 } // namespace vgn::report

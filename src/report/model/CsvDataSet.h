@@ -20,7 +20,7 @@ public:
     using Error::Error;
 };
 
-class CsvDataSet : public MemoryDataSet
+class CsvDataSet : public ReportDataSet
 {
 public:
     // Throws CsvError naming the file and line for a missing or unreadable file, an empty one,
@@ -29,11 +29,36 @@ public:
     static std::unique_ptr<CsvDataSet> fromText(const QString& text, const QString& name, const QString& userName,
                                                 const QString& origin = QStringLiteral("CSV text"));
 
+    // Rows of a detail: before its band prints, only the rows whose `column` equals the value of
+    // `expression` (a master's field) are shown, as the query it stands for would return.
+    void linkTo(const QString& column, const QString& expression);
+    void refresh(const Evaluate& evaluate) override;
+
+    QStringList fieldNames() const override { return fields_; }
+    void first() override { pos_ = 0; }
+    void next() override
+    {
+        if (pos_ < visible_.size())
+            ++pos_;
+    }
+    bool eof() const override { return pos_ >= visible_.size(); }
+    // Past the last row the fields keep it, as a dataset's cursor does.
+    QVariant value(const QString& field) const override;
+    int recordCount() const override { return int(visible_.size()); }
+
 private:
     CsvDataSet(const QString& name, const QString& userName, const QStringList& fields)
-        : MemoryDataSet(name, userName, fields)
+        : ReportDataSet(name, userName), fields_(fields)
     {
     }
+    void showAll();
+
+    QStringList fields_;
+    QList<QVariantList> rows_;
+    QList<qsizetype> visible_;
+    qsizetype pos_ = 0;
+    int linkColumn_ = -1;
+    QString linkExpression_;
 };
 
 } // namespace vgn::report

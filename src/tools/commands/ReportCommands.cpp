@@ -309,6 +309,7 @@ public:
                     throw CommandError(QStringLiteral("--data %1: %2 has no column %3, a field the layout reads from %1")
                                            .arg(name, file, field)
                                            .toStdString());
+            linkToMaster(r, name, *ds);
             names_ << name;
             dataSets_.push_back(std::move(ds));
         }
@@ -323,6 +324,35 @@ public:
     }
 
 private:
+    // An embedded detail query whose parameter is a master's field (<Master."ID">) shows, for
+    // each master row, the CSV rows whose column of the parameter's name (or of that field's)
+    // holds the master's value.
+    static void linkToMaster(const report::Report& r, const QString& userName, report::CsvDataSet& ds)
+    {
+        static const QRegularExpression masterField(QStringLiteral("^\\s*<?\\s*([A-Za-z_]\\w*)\\s*\\.\\s*\"([^\"]+)\"\\s*>?\\s*$"));
+        std::vector<report::ReportComponent*> roots;
+        if (r.dataPage())
+            roots.push_back(r.dataPage());
+        for (report::ReportPage* p : r.pages())
+            roots.push_back(p);
+        for (report::ReportComponent* root : roots)
+            for (report::ReportComponent* c : root->allObjects()) {
+                auto* q = dynamic_cast<report::DataSetComponent*>(c);
+                if (!q || q->userName().compare(userName, Qt::CaseInsensitive) != 0)
+                    continue;
+                for (const report::QueryParameter& p : q->parameters()) {
+                    const QRegularExpressionMatch m = masterField.match(p.expression);
+                    if (!m.hasMatch() || m.captured(1).compare(userName, Qt::CaseInsensitive) == 0)
+                        continue;
+                    if (ds.hasField(p.name))
+                        ds.linkTo(p.name, p.expression);
+                    else if (ds.hasField(m.captured(2)))
+                        ds.linkTo(m.captured(2), p.expression);
+                    return;
+                }
+            }
+    }
+
     // The component name the layout's dataset of this user name has; an unknown name is an error
     // listing the ones the layout has.
     static QString componentOf(const report::Report& r, const QString& userName)
