@@ -182,6 +182,23 @@ private slots:
         QCOMPARE(texts(r, QStringLiteral("PageNo")), (QStringList{"Page 1", "Page 1", "Page 1"}));
     }
 
+    void titleAndSummaryOnTheirOwnPages()
+    {
+        Layout l;
+        Band* title = l.band(QStringLiteral("TfrxReportTitle"), QStringLiteral("ReportTitle1"), 18);
+        Layout::memo(title, QStringLiteral("Title"), QStringLiteral("Certificate"));
+        Band* md = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 18);
+        md->setRowCount(2);
+        md->setProperty(QStringLiteral("StartNewPage"), QStringLiteral("True"));
+        Layout::memo(md, QStringLiteral("Row"), QStringLiteral("row [Line#] on page [Page#]"));
+        Band* summary = l.band(QStringLiteral("TfrxReportSummary"), QStringLiteral("Summary"), 18);
+        summary->setProperty(QStringLiteral("StartNewPage"), QStringLiteral("True"));
+        Layout::memo(summary, QStringLiteral("End"), QStringLiteral("closing page [Page#]"));
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        QCOMPARE(r.pageCount(), 4);
+        QCOMPARE(texts(r), (QStringList{"Certificate", "row 1 on page 2", "row 2 on page 3", "closing page 4"}));
+    }
+
     void longMemoSplitsOverPagesWithNoLineLost()
     {
         Layout l;

@@ -599,7 +599,8 @@ private:
                 ++printed;
                 in_.systemValues().line = groups.empty() ? printed : lineInGroup;
                 in_.systemValues().lineThrough = printed;
-                if (db.startNewPage() && printed > 1 && pageHasBody_)
+                // Every row on a page of its own; what printed before it (a title) keeps its page.
+                if (db.startNewPage() && pageHasBody_)
                     breakPage();
                 bool printRow = true;
                 if (!details.empty() && !db.printIfDetailEmpty())
