@@ -10,6 +10,7 @@
 #include "report/model/ReportComponent.h"
 #include "report/model/ReportPage.h"
 #include "report/model/Units.h"
+#include "report/model/PictureView.h"
 
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -234,6 +235,17 @@ private slots:
             QCOMPARE(footers, 1);
         }
         QCOMPARE(printed, lines);
+
+        // An object that cannot be cut and is taller than a page prints once, cut by the paper.
+        auto* shape = md->add(std::make_unique<ShapeView>());
+        shape->setName(QStringLiteral("Tall"));
+        shape->setGeometry(0, 0, 100, 3000);
+        const PreparedReport withShape = ReportPreparer(l.report).prepare();
+        int shapes = 0;
+        for (const PreparedPage& p : withShape.pages)
+            for (const PreparedObject& o : p.objects)
+                shapes += o.name == QLatin1String("Tall");
+        QCOMPARE(shapes, 1);
     }
 
     void detailQueryRunsAgainForEachMaster()

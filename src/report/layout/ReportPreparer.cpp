@@ -753,7 +753,14 @@ private:
                         nextColumnOrPage();
                         continue;
                     }
+                    const BandInstance whole = inst;
                     BandInstance rest = BandLayout::splitAt(inst, room);
+                    if (inst.objects.empty() && rest.height >= whole.height - 0.01 && !pageHasBody_) {
+                        // Nothing can be cut off (a picture taller than the page): it prints
+                        // whole here, cut by the paper's edge, rather than move on for ever.
+                        inst = whole;
+                        break;
+                    }
                     emitBand(b, inst, cursor_, columnOffset_);
                     cursor_ += inst.height;
                     pageHasBody_ = true;
