@@ -136,6 +136,7 @@ private slots:
                      QStringLiteral("Total [SUM(<Emp.\"SALARY\">,MasterData1)] of [COUNT(MasterData1)], "
                                     "avg [AVG(<Emp.\"SALARY\">,MasterData1) #n%2.2f], running [SUM(<Emp.\"SALARY\">,MasterData1,2)]"));
 
+        Layout::memo(summary, QStringLiteral("Caption"), QStringLiteral("Max (mm)")); // text, not a call
         // An event reading a total: the rows of the band's current run.
         l.report.setScriptText(QStringLiteral("procedure SummaryOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
                                               "  Grand.Text := 'Total ' + IntToStr(COUNT(MasterData1)) + ' rows';\r\nend;\r\n"
@@ -157,7 +158,7 @@ private slots:
             "North (3 people, 350)", "Dept A", "1. Ana", "2. Bea", "A: 300.00", "Dept B", "1. Caro", "B: 50.00",
             "North max 200 min 50",
             "South (3 people, 60.5)", "Dept C", "1. Dani", "2. Eva", "3. Flor", "C: 60.50", "South max 30.5 min 10",
-            "Total 410.5 of 6, avg 68.42, running 410.5"};
+            "Total 410.5 of 6, avg 68.42, running 410.5", "Max (mm)"};
         QCOMPARE(texts(r), expected);
     }
 

@@ -69,6 +69,31 @@ QString AggregateCall::keyOf(const QString& function, const QStringList& args)
     return key;
 }
 
+std::vector<AggregateCall> findAggregateCallsInMemo(const QString& text)
+{
+    // Only what stands inside [..]: "Max (mm)" in a caption is text, not a call.
+    std::vector<AggregateCall> out;
+    int depth = 0;
+    qsizetype open = -1;
+    QChar quote;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QChar ch = text[k];
+        if (depth > 0 && !quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (depth > 0 && (ch == QLatin1Char('\'') || ch == QLatin1Char('"'))) {
+            quote = ch;
+        } else if (ch == QLatin1Char('[')) {
+            if (depth++ == 0)
+                open = k;
+        } else if (ch == QLatin1Char(']') && depth > 0 && --depth == 0) {
+            for (AggregateCall& c : findAggregateCalls(text.mid(open + 1, k - open - 1)))
+                out.push_back(std::move(c));
+        }
+    }
+    return out;
+}
+
 std::vector<AggregateCall> findAggregateCalls(const QString& text)
 {
     static const QRegularExpression call(QStringLiteral("(?<![\\w.\"])(SUM|COUNT|AVG|MIN|MAX)\\s*\\("),

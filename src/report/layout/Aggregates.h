@@ -21,8 +21,10 @@ struct AggregateCall
     static QString keyOf(const QString& function, const QStringList& args);
 };
 
-// Every SUM( ... ) and the like inside the [..] of a memo text, nested ones included.
+// Every SUM( ... ) and the like in script or expression text, nested ones included.
 std::vector<AggregateCall> findAggregateCalls(const QString& text);
+// The same inside the [..] of a memo text only.
+std::vector<AggregateCall> findAggregateCallsInMemo(const QString& text);
 
 // Flags of the third argument.
 enum AggregateFlag { CountInvisibleBands = 1, RunningTotal = 2 };

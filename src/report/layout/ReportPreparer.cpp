@@ -367,7 +367,7 @@ private:
                 if (auto* memo = dynamic_cast<MemoView*>(c); memo && memo->allowExpressions())
                     sources.emplace_back(band, memo->text());
         for (auto& [band, text] : sources) {
-            for (AggregateCall& call : findAggregateCalls(text)) {
+            for (AggregateCall& call : band ? findAggregateCallsInMemo(text) : findAggregateCalls(text)) {
                 if (!band && scriptDeclares(call.function))
                     continue; // the script's own routine of that name
                 Aggregate a;
