@@ -32,21 +32,29 @@ class RowBudget
 {
 public:
     explicit RowBudget(const StatementLimits& limits) : limits_(limits) {}
-    void add(const RowValues& row)
+    void count(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::QString: bytes_ += 2 * static_cast<const QString*>(v.constData())->size(); break;
+        case QMetaType::QByteArray: bytes_ += static_cast<const QByteArray*>(v.constData())->size(); break;
+        default: bytes_ += 16; break;
+        }
+    }
+    // After the values of one row were counted.
+    void endRow()
     {
         if (++rows_ > limits_.maxRows)
             throw ServerError(
                 QStringLiteral("La consulta devuelve más de %1 filas (límite VGN_MAX_ROWS)").arg(limits_.maxRows));
-        for (const QVariant& v : row) {
-            switch (v.typeId()) {
-            case QMetaType::QString: bytes_ += 2 * static_cast<const QString*>(v.constData())->size(); break;
-            case QMetaType::QByteArray: bytes_ += static_cast<const QByteArray*>(v.constData())->size(); break;
-            default: bytes_ += 16; break;
-            }
-        }
         if (bytes_ > limits_.maxBytes)
             throw ServerError(QStringLiteral("La consulta devuelve más de %1 bytes (límite VGN_MAX_BYTES)")
                                   .arg(limits_.maxBytes));
+    }
+    void add(const RowValues& row)
+    {
+        for (const QVariant& v : row)
+            count(v);
+        endRow();
     }
 
 private:
@@ -181,9 +189,9 @@ QVariant valueOf(const PGresult* r, int row, int column, QMetaType type)
 
 // Sends one statement through the extended protocol (which refuses a second one) and
 // hands every row to `onRow` as it arrives, so limits stop it without holding it whole.
-template <typename RowFn>
+template <typename ColumnsFn, typename RowFn>
 void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const StatementLimits& limits,
-             QSqlRecord* record, RowFn onRow)
+             ColumnsFn onColumns, RowFn onRow)
 {
     const QByteArray text = sql.toUtf8();
     if (!PQsendQueryParams(conn, text.constData(), values.count(), nullptr, values.pointers.data(),
@@ -205,15 +213,17 @@ void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const Sta
             std::vector<QMetaType> types(columns);
             for (int c = 0; c < columns; ++c)
                 types[c] = metaTypeOf(PQftype(raw, c));
-            if (!described && record) {
+            if (!described) {
+                QSqlRecord record;
                 for (int c = 0; c < columns; ++c) {
                     QSqlField field(QString::fromUtf8(PQfname(raw, c)), types[c]);
                     const int modifier = PQfmod(raw, c);
                     if ((PQftype(raw, c) == 1043 || PQftype(raw, c) == 1042) && modifier > 4)
                         field.setLength(modifier - 4);
-                    record->append(field);
+                    record.append(field);
                 }
                 described = true;
+                onColumns(record);
             }
             try {
                 for (int row = 0; row < PQntuples(raw); ++row) {
@@ -307,7 +317,7 @@ public:
         watch_.writing = writing;
         if (!writing)
             sqlite3_exec(handle_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-        sqlite3_progress_handler(handle_, 1000, stopWhenLate, &watch_);
+        sqlite3_progress_handler(handle_, 10000, stopWhenLate, &watch_);
         sqlite3_set_authorizer(handle_, allowClientAction, &watch_);
     }
     ~SqliteGuard()
@@ -341,14 +351,16 @@ QVariantList valuesByName(const ParsedStatement& parsed, const QVariantMap& para
 
 } // namespace
 
-ClientRows Database::queryClient(const QString& statement, const QVariantMap& params)
+void Database::queryClient(const QString& statement, const QVariantMap& params, const ClientSink& sink)
 {
     requireSingleReadOnlyStatement(statement);
     ensureOpen();
     const ParsedStatement parsed = parseParameters(statement, params_.dialect);
     const QVariantList values = valuesByName(parsed, params);
-    return params_.dialect == Dialect::PostgreSQL ? queryClientPostgres(parsed, values)
-                                                  : queryClientSqlite(parsed, values);
+    if (params_.dialect == Dialect::PostgreSQL)
+        queryClientPostgres(parsed, values, sink);
+    else
+        queryClientSqlite(parsed, values, sink);
 }
 
 void Database::executeClient(const QString& statement, const QVariantList& values)
@@ -376,7 +388,7 @@ void Database::executeClient(const QString& statement, const QVariantList& value
     }
 }
 
-ClientRows Database::queryClientPostgres(const ParsedStatement& parsed, const QVariantList& values)
+void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink)
 {
     PGconn* conn = postgresHandle(db_);
     if (!conn)
@@ -392,13 +404,11 @@ ClientRows Database::queryClientPostgres(const ParsedStatement& parsed, const QV
     if (nested)
         runOwn(conn, "SET LOCAL transaction_read_only = on");
     runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
-    ClientRows out;
     RowBudget budget(limits_);
-    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, &out.record, [&](RowValues&& row) {
+    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, sink.columns, [&](RowValues&& row) {
         budget.add(row);
-        out.rows.push_back(std::move(row));
+        sink.row(std::move(row));
     });
-    return out;
 }
 
 void Database::executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values)
@@ -409,12 +419,13 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
     auto fail = qScopeGuard([this] { doomed_ = true; });
     runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
     RowBudget budget(limits_);
-    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, nullptr, [&](RowValues&& row) { budget.add(row); });
+    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, [](const QSqlRecord&) {},
+            [&](RowValues&& row) { budget.add(row); });
     runOwn(conn, "SET LOCAL statement_timeout TO DEFAULT");
     fail.dismiss();
 }
 
-ClientRows Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values)
+void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink)
 {
     SqliteGuard guard(sqliteHandle(db_), limits_, false);
     // A fresh statement, compiled under the guard (cached ones were compiled without it).
@@ -432,21 +443,23 @@ ClientRows Database::queryClientSqlite(const ParsedStatement& parsed, const QVar
         query.bindValue(i, values[i]);
     if (!query.exec())
         failure(query.lastError());
-    ClientRows out;
-    out.record = query.record();
-    const int columns = out.record.count();
+    const QSqlRecord record = query.record();
+    sink.columns(record);
+    const int columns = record.count();
     RowBudget budget(limits_);
     while (query.next()) {
         RowValues row;
         row.reserve(columns);
-        for (int c = 0; c < columns; ++c)
-            row.append(query.value(c));
-        budget.add(row);
-        out.rows.push_back(std::move(row));
+        for (int c = 0; c < columns; ++c) {
+            QVariant v = query.value(c);
+            budget.count(v);
+            row.append(std::move(v));
+        }
+        budget.endRow();
+        sink.row(std::move(row));
     }
     if (query.lastError().isValid())
         failure(query.lastError());
-    return out;
 }
 
 void Database::executeClientSqlite(const ParsedStatement& parsed, const QVariantList& values)

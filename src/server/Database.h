@@ -9,6 +9,7 @@
 #include "server/StatementLimits.h"
 
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -19,11 +20,12 @@
 
 namespace vgn::server {
 
-// The rows of a client's statement as the driver delivered them.
-struct ClientRows
+// Where the rows of a client's statement go as the driver delivers them: the columns
+// once, before any row, then every row.
+struct ClientSink
 {
-    QSqlRecord record;
-    std::vector<RowValues> rows;
+    std::function<void(const QSqlRecord&)> columns;
+    std::function<void(RowValues&&)> row;
 };
 
 class Database
@@ -57,7 +59,7 @@ public:
     // it runs in a read-only transaction (SQLite: query_only and an authorizer that allows
     // reading only), within the time-out and row/byte limits, and whatever it changed in
     // the session is undone afterwards. Throws ServerError with a clear text otherwise.
-    ClientRows queryClient(const QString& statement, const QVariantMap& params);
+    void queryClient(const QString& statement, const QVariantMap& params, const ClientSink& sink);
     // A client's statement that may write (EjecutarSQL): one statement, values bound in
     // order, within the time-out; no extension loading, attaching or pragmas on SQLite.
     void executeClient(const QString& statement, const QVariantList& values);
@@ -78,8 +80,8 @@ private:
     void ensureOpen();
     void applySessionSettings();
     void warnIfSuperuser();
-    ClientRows queryClientPostgres(const ParsedStatement& parsed, const QVariantList& values);
-    ClientRows queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values);
+    void queryClientPostgres(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink);
+    void queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink);
     void executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values);
     void executeClientSqlite(const ParsedStatement& parsed, const QVariantList& values);
     struct Statement

@@ -35,41 +35,44 @@ ColumnType typeFromMeta(const QSqlField& field)
 
 // Brings a driver value to the column's type: SQLite hands back integers as 64-bit,
 // date-times as text.
-QVariant normalise(QVariant v, ColumnType type)
+// In place: most values already have their column's type and are left untouched.
+void normalise(QVariant& v, ColumnType type)
 {
-    if (v.isNull())
-        return QVariant();
+    if (v.isNull()) {
+        v = QVariant();
+        return;
+    }
+    const int id = v.typeId();
     switch (type) {
     case ColumnType::SmallInt:
     case ColumnType::Integer:
         // 64-bit integers from SQLite stay as they are: every reader converts on access.
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Short)
-            return v;
-        return QVariant(v.toInt());
+        if (id != QMetaType::LongLong && id != QMetaType::Int && id != QMetaType::Short)
+            v = QVariant(v.toInt());
+        return;
     case ColumnType::Float:
-        if (v.typeId() != QMetaType::Double)
-            return QVariant(v.toDouble());
-        return v;
+        if (id != QMetaType::Double)
+            v = QVariant(v.toDouble());
+        return;
     case ColumnType::LargeInt:
-        if (v.typeId() != QMetaType::LongLong)
-            return QVariant(v.toLongLong());
-        return v;
+        if (id != QMetaType::LongLong)
+            v = QVariant(v.toLongLong());
+        return;
     case ColumnType::DateTime:
         // SQLite keeps date-times as ISO text; they are turned into date-times when read
         // (toDateTime), which keeps opening large results cheap.
-        return v;
+        return;
     case ColumnType::Blob:
-        if (v.typeId() != QMetaType::QByteArray)
-            return QVariant(v.toByteArray());
-        return v;
+        if (id != QMetaType::QByteArray)
+            v = QVariant(v.toByteArray());
+        return;
     case ColumnType::String:
     case ColumnType::FixedChar:
     case ColumnType::Memo:
-        if (v.typeId() != QMetaType::QString)
-            return QVariant(v.toString());
-        return v;
+        if (id != QMetaType::QString)
+            v = QVariant(v.toString());
+        return;
     }
-    return v;
 }
 
 QString stripTrailingSemicolon(QString s)
@@ -157,27 +160,24 @@ ResultSet Provider::open(Database& db, const QString& clientStatement, const QVa
         statement = def_.wrap(statement, companyFilter);
     if (!clientStatement.trimmed().isEmpty()) {
         // The client's text runs under the database's own read-only guard.
-        ClientRows client = db.queryClient(statement, bound);
-        size_t next = 0;
-        return read(client.record, statement, [&](RowValues& row) {
-            if (next >= client.rows.size())
-                return false;
-            row = std::move(client.rows[next++]);
-            return true;
-        });
+        Filling filling;
+        db.queryClient(statement, bound,
+                       {[&](const QSqlRecord& record) { filling = startFilling(record, statement); },
+                        [&](RowValues&& row) { addRow(filling, std::move(row)); }});
+        return std::move(filling.result);
     }
     QSqlQuery& query = db.execute(statement, bound);
-    const int n = query.record().count();
-    ResultSet result = read(query.record(), statement, [&](RowValues& row) {
-        if (!query.next())
-            return false;
+    Filling filling = startFilling(query.record(), statement);
+    const int n = filling.result.columns.size();
+    while (query.next()) {
+        RowValues row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
             row.append(query.value(i));
-        return true;
-    });
+        addRow(filling, std::move(row));
+    }
     query.finish();
-    return result;
+    return std::move(filling.result);
 }
 
 QList<ColumnInfo> Provider::describe(const QSqlRecord& record) const
@@ -210,10 +210,9 @@ QList<ColumnInfo> Provider::describe(const QSqlRecord& record) const
     return columns;
 }
 
-ResultSet Provider::read(const QSqlRecord& record, const QString& statement,
-                         const std::function<bool(RowValues&)>& nextRow) const
+Provider::Filling Provider::startFilling(const QSqlRecord& record, const QString& statement) const
 {
-    ResultSet result;
+    Filling filling;
     // The columns of a statement do not change between requests: described once.
     auto cached = columnCache_.constFind(statement);
     if (cached == columnCache_.constEnd()) {
@@ -221,38 +220,39 @@ ResultSet Provider::read(const QSqlRecord& record, const QString& statement,
             columnCache_.clear();
         cached = columnCache_.insert(statement, describe(record));
     }
-    result.columns = *cached;
-    const int n = result.columns.size();
+    filling.result.columns = *cached;
+    const int n = filling.result.columns.size();
     // Columns the schema does not know take their type from the first value the driver
     // delivers (SQLite reports none for computed columns).
-    QVarLengthArray<bool, 64> guessed(n);
-    bool anyGuessed = false;
+    filling.guessed.resize(n);
     for (int i = 0; i < n; ++i) {
-        guessed[i] = cached->at(i).type == ColumnType::String && Schema::instance().anyColumn(result.columns[i].name) == nullptr;
-        anyGuessed = anyGuessed || guessed[i];
+        filling.guessed[i] = cached->at(i).type == ColumnType::String
+                             && Schema::instance().anyColumn(filling.result.columns[i].name) == nullptr;
+        filling.anyGuessed = filling.anyGuessed || filling.guessed[i];
     }
-    for (;;) {
-        RowValues row;
-        if (!nextRow(row))
-            break;
-        for (int i = 0; i < n && i < row.size(); ++i) {
-            QVariant& v = row[i];
-            if (anyGuessed && guessed[i] && !v.isNull()) {
-                switch (v.typeId()) {
-                case QMetaType::LongLong:
-                case QMetaType::Int: result.columns[i].type = ColumnType::LargeInt; break;
-                case QMetaType::Double: result.columns[i].type = ColumnType::Float; break;
-                case QMetaType::QByteArray: result.columns[i].type = ColumnType::Blob; break;
-                case QMetaType::QDateTime: result.columns[i].type = ColumnType::DateTime; break;
-                default: break;
-                }
-                guessed[i] = false;
+    return filling;
+}
+
+void Provider::addRow(Filling& filling, RowValues&& row)
+{
+    QList<ColumnInfo>& columns = filling.result.columns;
+    const int n = std::min<int>(columns.size(), row.size());
+    for (int i = 0; i < n; ++i) {
+        QVariant& v = row[i];
+        if (filling.anyGuessed && filling.guessed[i] && !v.isNull()) {
+            switch (v.typeId()) {
+            case QMetaType::LongLong:
+            case QMetaType::Int: columns[i].type = ColumnType::LargeInt; break;
+            case QMetaType::Double: columns[i].type = ColumnType::Float; break;
+            case QMetaType::QByteArray: columns[i].type = ColumnType::Blob; break;
+            case QMetaType::QDateTime: columns[i].type = ColumnType::DateTime; break;
+            default: break;
             }
-            v = normalise(std::move(v), result.columns[i].type);
+            filling.guessed[i] = false;
         }
-        result.rows.push_back(std::move(row));
+        normalise(v, columns[i].type);
     }
-    return result;
+    filling.result.rows.push_back(std::move(row));
 }
 
 void Provider::apply(Database& db, const QList<RowChange>& changes) const

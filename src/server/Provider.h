@@ -43,9 +43,16 @@ public:
 private:
     QStringList keyColumns() const;
     QList<ColumnInfo> describe(const QSqlRecord& record) const;
-    // Reads rows until `nextRow` has no more, typing and shaping every value.
-    ResultSet read(const QSqlRecord& record, const QString& statement,
-                   const std::function<bool(RowValues&)>& nextRow) const;
+    // A result being filled: the columns of the statement, then rows typed and shaped as
+    // they arrive.
+    struct Filling
+    {
+        ResultSet result;
+        std::vector<bool> guessed;
+        bool anyGuessed = false;
+    };
+    Filling startFilling(const QSqlRecord& record, const QString& statement) const;
+    static void addRow(Filling& filling, RowValues&& row);
 
     ProviderDef def_;
     mutable QHash<QString, QList<ColumnInfo>> columnCache_; // by statement text

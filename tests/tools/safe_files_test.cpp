@@ -26,10 +26,13 @@ struct Run
     QString err;
 };
 
-Run tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+Run tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+         const QString& folder = QString())
 {
     QProcess p;
     p.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
     p.start(QStringLiteral(VGNPPLAD_PATH), args);
     p.closeWriteChannel();
     if (!p.waitForFinished(30000)) {
@@ -248,6 +251,28 @@ private slots:
             QVERIFY(!QFileInfo::exists(path + "-wal"));
             QCOMPARE(QFileInfo::exists(path), database != QLatin1String("missing"));
         }
+    }
+
+    // Run outside the project folder, "words monto" takes its database from the setting,
+    // or says where it looked and how to choose one.
+    void wordsFindsItsDatabaseOrSaysWhereItLooked()
+    {
+        const QString db = dir_.filePath(QStringLiteral("words-demo.db"));
+        QCOMPARE(tool({"db", "init", db, "--demo"}).code, 0);
+        const QString elsewhere = dir_.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(elsewhere));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VGN_DEMO_DB"));
+        env.insert(QStringLiteral("VGNPPLAD_DATABASE"), db);
+        Run r = tool({"words", "monto", "1500"}, env, elsewhere);
+        QVERIFY2(r.code == 0 && !r.out.trimmed().isEmpty(), qPrintable(r.err));
+        env.remove(QStringLiteral("VGNPPLAD_DATABASE"));
+        r = tool({"words", "monto", "1500"}, env, elsewhere);
+        if (r.code == 0)
+            QSKIP("a demo database stands beside this build of the program");
+        QVERIFY2(r.err.contains(QDir(elsewhere).absoluteFilePath(QStringLiteral("demo/vgnpplad-demo.db"))), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QLatin1String("--db")) && r.err.contains(QLatin1String("VGNPPLAD_DATABASE")),
+                 qPrintable(r.err));
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <map>
 
 namespace vgn::tools {
@@ -41,12 +42,43 @@ bool takeFlag(QStringList& args, const QString& name)
     return args.removeAll(name) > 0;
 }
 
+QStringList defaultDatabaseCandidates()
+{
+    const QString file = QStringLiteral("demo/vgnpplad-demo.db");
+    QStringList candidates{QDir::current().absoluteFilePath(file)};
+    // The program sits in <build>/src/tools/main (its build tree, beside the source tree)
+    // or in <prefix>/bin (installed, the database in <prefix>/share/vgnpplad).
+    const QString home = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (!home.isEmpty()) {
+        const QDir dir(home);
+        for (const QString& relative : {QStringLiteral("../../../") + file, QStringLiteral("../../../../") + file,
+                                        QStringLiteral("../share/vgnpplad/vgnpplad-demo.db")})
+            candidates << QDir::cleanPath(dir.absoluteFilePath(relative));
+    }
+    candidates.removeDuplicates();
+    return candidates;
+}
+
 QString defaultDemoDatabase()
 {
-    const QByteArray env = qgetenv("VGN_DEMO_DB");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QDir::current().absoluteFilePath(QStringLiteral("demo/vgnpplad-demo.db"));
+    for (const char* name : {"VGNPPLAD_DATABASE", "VGN_DEMO_DB"}) {
+        const QByteArray env = qgetenv(name);
+        if (!env.isEmpty())
+            return QString::fromLocal8Bit(env);
+    }
+    const QStringList candidates = defaultDatabaseCandidates();
+    for (const QString& candidate : candidates)
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    return candidates.first();
+}
+
+std::string missingDefaultDatabase()
+{
+    return ("no database given and none found at " + defaultDatabaseCandidates().join(QStringLiteral(", ")) +
+            "; choose one with --db DATABASE or VGNPPLAD_DATABASE, or create it with: vgnpplad db init "
+            "DATABASE --demo")
+        .toStdString();
 }
 
 int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err)

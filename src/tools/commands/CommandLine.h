@@ -36,8 +36,14 @@ struct CommandRegistration
 // Takes "--name value" from args; returns fallback when absent. Throws on a missing value.
 QString takeOption(QStringList& args, const QString& name, const QString& fallback = QString());
 bool takeFlag(QStringList& args, const QString& name);
-// The demo database's default location.
+// The database used when a command is given no --db: VGNPPLAD_DATABASE (or VGN_DEMO_DB)
+// when set, else the first of defaultDatabaseCandidates() that exists, else the first.
 QString defaultDemoDatabase();
+// Where the demo database is looked for: demo/vgnpplad-demo.db in the current folder,
+// beside the program's build tree or source tree, and in the installed share folder.
+QStringList defaultDatabaseCandidates();
+// The error text for a default database that is not there, naming where it was looked for.
+std::string missingDefaultDatabase();
 
 int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err);
 

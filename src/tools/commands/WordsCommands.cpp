@@ -54,6 +54,10 @@ struct Scratch
         params.readOnly = true;
         // A missing file would be created empty and every amount would silently get the
         // fallback words: say so instead.
+        const bool defaulted = qEnvironmentVariableIsEmpty("VGNPPLAD_DATABASE") && qEnvironmentVariableIsEmpty("VGN_DEMO_DB")
+                               && database == defaultDemoDatabase();
+        if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database) && defaulted)
+            throw CommandError(missingDefaultDatabase());
         if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
             throw CommandError("no database at " + params.database.toStdString() +
                                " (create it with: vgnpplad db init DATABASE --demo)");
