@@ -148,6 +148,33 @@ private slots:
         QFile::remove(outside);
     }
 
+    // A setting a client's statement changes does not reach the requests after it.
+    void sessionSettingsDoNotLeak()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        if (backend != QLatin1String("postgres"))
+            QSKIP("SQLite has no session settings a statement can change");
+        TestDatabase db(backend);
+        db.seedDemo();
+        auto server = db.server();
+        auto setting = [&] {
+            const ResultSet rs = server->open("DtsPTemporal", "SELECT current_setting('search_path') AS S", {});
+            return rs.rows.front().front().toString();
+        };
+        const QString before = setting();
+        QVariantList args{QVariant(QVariantList{QStringLiteral(
+                              "UPDATE GN_EMPRE SET NOM_EMPR = NOM_EMPR "
+                              "WHERE set_config('search_path', 'pg_temp', false) IS NOT NULL")}),
+                          QVariant(QVariantList()), QVariant(QString())};
+        server->callMethod(QStringLiteral("EjecutarSQL"), args);
+        QCOMPARE(setting(), before);
+        server->beginAction();
+        server->callMethod(QStringLiteral("EjecutarSQL"), args);
+        QCOMPARE(setting(), before);
+        server->commitAction();
+        QCOMPARE(setting(), before);
+    }
+
     // Limits and the time-out give their own clear messages, and what a statement set in
     // the session is gone before the next request.
     void limitsAreClearErrors()
