@@ -201,6 +201,43 @@ private slots:
         QCOMPARE(texts(r), (QStringList{"Certificate", "row 1 on page 2", "row 2 on page 3", "closing page 4"}));
     }
 
+    void keepFooterAndKeepHeaderTakeTheirRowAlong_data()
+    {
+        QTest::addColumn<QString>("keep");
+        QTest::addColumn<QString>("expectedOnLastPage"); // the texts of the last page
+        // 1000 px of body a page at 20 px a row: the 50th row fills page 1 and the footer does not fit.
+        QTest::newRow("KeepFooter") << "KeepFooter" << "row 50|total 50";
+        // A title leaves room for the header only: it goes on with the first row.
+        QTest::newRow("KeepHeader") << "KeepHeader" << "head|row 1|row 2|total 2";
+    }
+    void keepFooterAndKeepHeaderTakeTheirRowAlong()
+    {
+        QFETCH(QString, keep);
+        QFETCH(QString, expectedOnLastPage);
+        Layout l;
+        l.page->setPaper(210, 10 + 10 + units::pxToMm(1000), 256);
+        l.page->setMargins(10, 10, 10, 10);
+        l.band(QStringLiteral("TfrxReportTitle"), QStringLiteral("Title"), keep == QLatin1String("KeepHeader") ? 970 : 0);
+        Band* header = l.band(QStringLiteral("TfrxHeader"), QStringLiteral("Header1"), 20);
+        Layout::memo(header, QStringLiteral("Head"), QStringLiteral("head"), 0, 20);
+        Band* md = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 20);
+        md->setRowCount(keep == QLatin1String("KeepHeader") ? 2 : 50);
+        Layout::memo(md, QStringLiteral("Row"), QStringLiteral("row [Line#]"), 0, 20);
+        Band* footer = l.band(QStringLiteral("TfrxFooter"), QStringLiteral("Footer1"), 20);
+        Layout::memo(footer, QStringLiteral("Total"), QStringLiteral("total [COUNT(MasterData1)]"), 0, 20);
+        (keep == QLatin1String("KeepHeader") ? header : md)->setProperty(keep, QStringLiteral("True"));
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        QCOMPARE(r.pageCount(), 2);
+        QStringList last;
+        for (const PreparedObject& o : r.pages[1].objects)
+            last << o.text;
+        QCOMPARE(last.join(QLatin1Char('|')), expectedOnLastPage);
+        // Moved to the top of the body, in order, one under the other.
+        QCOMPARE(r.pages[1].objects[0].rect.top(), units::mmToPx(10));
+        for (size_t i = 1; i < r.pages[1].objects.size(); ++i)
+            QVERIFY(r.pages[1].objects[i].rect.top() >= r.pages[1].objects[i - 1].rect.bottom() - 0.01);
+    }
+
     void longMemoSplitsOverPagesWithNoLineLost()
     {
         Layout l;

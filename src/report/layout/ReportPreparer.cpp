@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <utility>
 #include <map>
 #include <memory>
 
@@ -564,6 +565,7 @@ private:
             if (auto* child = dynamic_cast<Band*>(design_->page->findObject(db.childBand())); child && child->toNRows() > 0)
                 fillChild = child;
             bool headerDone = false;
+            Span headerSpan, lastRow;
             size_t rawRow = 0, k = 0;
             int lineInGroup = 0, printed = 0;
             std::vector<char> groupPushed(groups.size(), 0);
@@ -582,6 +584,7 @@ private:
                     if (needsReadAhead)
                         setHeaderTotals(ahead, header, 0, ahead.keys.size());
                     place(*header);
+                    headerSpan = lastSpan_;
                     resetAggregates(*header);
                     headerDone = true;
                     if (header->reprintOnNewPage())
@@ -606,7 +609,12 @@ private:
                 if (!details.empty() && !db.printIfDetailEmpty())
                     printRow = detailsHaveRows(details);
                 if (printRow) {
+                    // KeepHeader: the header goes on with a first row that does not fit under it.
+                    if (printed == 1 && header && header->properties().boolean(u"KeepHeader", false))
+                        keepWith_ = headerSpan;
                     place(db, true, fillChild != nullptr);
+                    keepWith_ = Span{};
+                    lastRow = lastSpan_;
                     for (Band* detail : details)
                         runDataBand(*detail);
                 }
@@ -628,7 +636,11 @@ private:
             if (header && !reprint_.empty() && reprint_.back() == header)
                 reprint_.pop_back();
             if (footer && printed > 0) {
+                // KeepFooter: the last row goes on with a footer that does not fit under it.
+                if (db.properties().boolean(u"KeepFooter", false))
+                    keepWith_ = lastRow;
                 place(*footer);
+                keepWith_ = Span{};
                 resetAggregates(*footer);
             }
         } catch (const LocatedError&) {
@@ -742,8 +754,12 @@ private:
             if (breakable) {
                 const double pageRoom = footerTop_ - bodyTop_;
                 if (pageHasBody_ && cursor_ + inst.height > footerTop_ + 0.01
-                    && !(b.allowSplit() || inst.height > pageRoom + 0.01))
+                    && !(b.allowSplit() || inst.height > pageRoom + 0.01)) {
+                    const Span carry = std::exchange(keepWith_, Span{});
+                    const double end = cursor_;
                     nextColumnOrPage();
+                    carryOver(carry, end);
+                }
                 // Split what still does not fit; every part but the last fills its page.
                 while (cursor_ + inst.height > footerTop_ + 0.01) {
                     const double room = footerTop_ - cursor_;
@@ -769,6 +785,7 @@ private:
                 }
             }
             const double top = cursor_;
+            lastSpan_ = Span{pageNumber(), out_.pages.back().objects.size(), cursor_};
             emitBand(b, inst, cursor_, columnOffset_);
             cursor_ += inst.height;
             if (columns > 1)
@@ -857,6 +874,43 @@ private:
         return cursor_;
     }
 
+    // What printed from a band on: its page, its first object and its top.
+    struct Span
+    {
+        int page = 0;
+        size_t firstObject = 0;
+        double top = 0;
+    };
+
+    // Moves what printed from `carry` on (a row, a header, with their children and details)
+    // from the page just ended to the top of the new one, unless it was all the old page held.
+    void carryOver(const Span& carry, double end)
+    {
+        if (carry.page == 0 || subreportDepth_ > 0 || pageColumns_ > 1 || carry.page != pageNumber() - 1)
+            return;
+        PreparedPage& old = out_.pages[size_t(carry.page - 1)];
+        if (carry.top <= oldBodyTop_ + 0.01 || carry.firstObject > old.objects.size())
+            return;
+        // The old page's own furniture (footer, page objects) came after; keep those there.
+        std::vector<PreparedObject> moved;
+        std::vector<PreparedObject> kept;
+        for (size_t i = 0; i < old.objects.size(); ++i) {
+            PreparedObject& o = old.objects[i];
+            const bool body = i >= carry.firstObject && o.band != BandKind::PageFooter && o.band != BandKind::ColumnFooter
+                              && o.band != BandKind::Other && o.band != BandKind::Overlay;
+            (body ? moved : kept).push_back(std::move(o));
+        }
+        old.objects = std::move(kept);
+        const double dy = cursor_ - carry.top;
+        PreparedPage& page = out_.pages.back();
+        for (PreparedObject& o : moved) {
+            o.rect.translate(0, dy);
+            page.objects.push_back(std::move(o));
+        }
+        cursor_ += end - carry.top;
+        pageHasBody_ = true;
+    }
+
     void endColumns()
     {
         bandColumn_ = BandColumn{};
@@ -896,6 +950,7 @@ private:
         // Reprinted headers count as body: a row that does not fit after them goes on, not back.
         for (Band* h : std::vector<Band*>(reprint_))
             place(*h, false);
+        oldBodyTop_ = bodyTop_;
         bodyTop_ = cursor_;
         columnTop_ = cursor_;
     }
@@ -1000,6 +1055,8 @@ private:
     int pageNo_ = 0;
     int rows_ = 0;
     int subreportDepth_ = 0;
+    Span lastSpan_, keepWith_;
+    double oldBodyTop_ = 0; // the body top of the page before this one
 };
 
 ReportPreparer::ReportPreparer(Report& report) : report_(report) {}
