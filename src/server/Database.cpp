@@ -8,6 +8,7 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QUrl>
 #include <QSqlDriver>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -91,6 +92,8 @@ void Database::open(const ConnectionParams& params)
     db_ = db; // kept, so requests do not look the connection up by name each time
     depth_ = 0;
     doomed_ = false;
+    if (params.dialect == Dialect::SQLite && params.readOnly && !readableAsOpened())
+        reopenImmutable();
     if (params.dialect == Dialect::SQLite) {
         hardenSqlite(sqliteHandle(db_));
         executePlain(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -101,6 +104,29 @@ void Database::open(const ConnectionParams& params)
         warnIfSuperuser();
     }
     applySessionSettings();
+}
+
+bool Database::readableAsOpened()
+{
+    QSqlQuery probe(db_);
+    return probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) && probe.next();
+}
+
+// A database in write-ahead-log mode on read-only media cannot be read the ordinary way
+// (SQLite cannot make its shared-memory file there); told that the file cannot change,
+// SQLite reads it without one.
+void Database::reopenImmutable()
+{
+    const QString path = QFileInfo(params_.database).absoluteFilePath();
+    db_.close();
+    db_.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"))
+                        + QStringLiteral("?immutable=1"));
+    db_.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+    if (!db_.open() || !readableAsOpened()) {
+        const QString detail = db_.lastError().text();
+        db_.close();
+        throw ServerError(QStringLiteral("No se pudo leer la base de datos %1").arg(params_.describe()), detail);
+    }
 }
 
 void Database::applySessionSettings()

@@ -80,6 +80,8 @@ private:
     void ensureOpen();
     void applySessionSettings();
     void warnIfSuperuser();
+    bool readableAsOpened();
+    void reopenImmutable();
     void queryClientPostgres(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink);
     void queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink);
     void executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -250,6 +251,25 @@ private slots:
             QCOMPARE(digest(path), before);
             QVERIFY(!QFileInfo::exists(path + "-wal"));
             QCOMPARE(QFileInfo::exists(path), database != QLatin1String("missing"));
+        }
+    }
+
+    // A database on read-only media (a read-only mount, where only root can make one) is
+    // read by every command that only reads.
+    void readingCommandsWorkOnReadOnlyMedia()
+    {
+        const QString mountPoint = dir_.filePath(QStringLiteral("media"));
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "none", mountPoint}) != 0)
+            QSKIP("this system does not let the test mount a file system");
+        auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {mountPoint}); });
+        const QString db = mountPoint + QStringLiteral("/demo.db");
+        QCOMPARE(tool({"db", "init", db, "--demo"}).code, 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", mountPoint}), 0);
+        for (const QStringList& args : {QStringList{"db", "show", db}, QStringList{"words", "monto", "15", "--db", db},
+                                         QStringList{"qbe-sql", "--db", db, "--company", "1", "--template", "2"}}) {
+            const Run r = tool(args);
+            QVERIFY2(r.code == 0 && !r.out.isEmpty(), qPrintable(args.join(' ') + ": " + r.err));
         }
     }
 
