@@ -9,12 +9,14 @@
 #include "module/core/ScreenControls.h"
 #include "module/core/UMontoEscrito.h"
 #include "report/layout/ReportPreparer.h"
+#include "report/model/DataSetComponent.h"
 #include "report/model/Report.h"
 #include "suite/core/ApplicationObject.h"
 #include "suite/core/ClientDataSetReportAdapter.h"
 #include "suite/core/TBwFrxDBComponents.h"
 
 #include <QDir>
+#include <QHash>
 #include <QLocale>
 #include <QScopeGuard>
 
@@ -24,6 +26,36 @@ using data::SClientDataSet;
 using suite::ClientDataSetReportAdapter;
 
 namespace {
+
+// What decides an embedded query's fields: the statements and parameters of the report's
+// queries, in layout order.
+void addQuerySignature(const report::ReportComponent& c, QString& out)
+{
+    if (const auto* q = dynamic_cast<const report::DataSetComponent*>(&c)) {
+        out += q->userName() + QChar(1) + q->sql() + QChar(1);
+        try {
+            for (const report::QueryParameter& p : q->parameters())
+                out += p.name + QChar(2) + p.dataType + QChar(2) + p.expression + QChar(1);
+        } catch (const std::exception&) {
+            out += QChar(3); // a damaged parameter list: the open reports it
+        }
+    }
+    for (const auto& child : c.children())
+        addQuerySignature(*child, out);
+}
+
+QString querySignature(const report::Report& report)
+{
+    QString out;
+    addQuerySignature(report, out);
+    return out;
+}
+
+struct QueryFieldCache
+{
+    QString signature;
+    QHash<QString, QStringList> fields; // by upper-case user name
+};
 
 struct ReportObjects
 {
@@ -153,6 +185,27 @@ void TDtmGnPplad::createReportObjects()
         *previewQueries = BwFrxDBComponents1->open(*frxRptDesign);
         for (report::ReportDataSet* ds : (*previewQueries)->dataSets())
             preparer.addDataSet(ds);
+    };
+    // The data tree and the design check learn an embedded query's fields by running the
+    // report's queries once; they run again only when a statement or a parameter changed.
+    auto known = std::make_shared<QueryFieldCache>();
+    frxDesigner.fieldNames = [this, known](const QString& userName) -> std::optional<QStringList> {
+        const QString signature = querySignature(*frxRptDesign);
+        if (signature != known->signature) {
+            known->signature = signature;
+            known->fields.clear();
+            try {
+                const std::unique_ptr<suite::TBwFrxDBComponents::Run> run = BwFrxDBComponents1->open(*frxRptDesign);
+                for (report::ReportDataSet* ds : run->dataSets())
+                    known->fields.insert(ds->userName().toUpper(), ds->fieldNames());
+            } catch (const std::exception&) {
+                // A query that does not open: its fields stay unknown and are not judged.
+            }
+        }
+        const auto it = known->fields.constFind(userName.toUpper());
+        if (it == known->fields.constEnd())
+            return std::nullopt;
+        return *it;
     };
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -39,6 +40,9 @@ struct DesignerOptions
     QStringList applicationVariables;
     // Binds the application's data to the designer's preview run of the report being designed.
     std::function<void(report::ReportPreparer&)> bindPreview;
+    // The fields of a dataset the designer cannot read itself (an embedded query: the
+    // application runs it); nullopt when they are not known.
+    std::function<std::optional<QStringList>(const QString& dataSetUserName)> fieldNames;
     // Called once the designer window shows (a scripted session drives the real window from here).
     std::function<void(QWidget& window)> onShown;
 };

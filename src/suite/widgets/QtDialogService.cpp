@@ -88,6 +88,7 @@ void QtDialogService::designReport(report::Report& report, const DesignerOptions
     };
     dialogs.applicationVariables = o.applicationVariables;
     dialogs.bindPreview = o.bindPreview;
+    dialogs.fieldNames = o.fieldNames;
     if (o.onShown)
         dialogs.onShown = [shown = o.onShown](report::DesignerWindow& window) { shown(window); };
     report::Designer::exec(report, settings, parent_, dialogs);

@@ -243,6 +243,11 @@ private slots:
             datasetsSeen = r.dataSets().size();
             QCOMPARE(o.scriptLanguage, QStringLiteral("PascalScript"));
             QVERIFY(r.dataPage()->findObject(u"QryGnEmpre"));
+            // The designer learns the embedded query's fields by running it.
+            QVERIFY(o.fieldNames);
+            const std::optional<QStringList> fields = o.fieldNames(QStringLiteral("qrygnempre"));
+            QVERIFY(fields && fields->contains(QStringLiteral("NOM_EMPR")));
+            QVERIFY(!o.fieldNames(QStringLiteral("NoSuchQuery")));
         });
         f.dtm.EditarPlantilla();
         QCOMPARE(dialogs->designCount(), 1);
