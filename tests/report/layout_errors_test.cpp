@@ -14,6 +14,7 @@ class LayoutErrorsTest : public QObject
 private slots:
     void badLayoutIsRefused_data();
     void badLayoutIsRefused();
+    void unknownCodePageIsAnError();
 };
 
 void LayoutErrorsTest::badLayoutIsRefused_data()
@@ -61,6 +62,17 @@ void LayoutErrorsTest::badLayoutIsRefused()
     }
     QCOMPARE(r.childCount(), 0);
     QCOMPARE(r.variables().size(), 0);
+}
+
+void LayoutErrorsTest::unknownCodePageIsAnError()
+{
+    LayoutReader reader;
+    reader.setLegacyEncoding("no-such-page");
+    Report r;
+    // Valid UTF-8 needs no code page; other bytes need a known one.
+    reader.read(QByteArray("<TfrxReport Name=\"ok\"/>"), r);
+    QVERIFY_THROWS_EXCEPTION(LayoutError, reader.read(QByteArray("<TfrxReport Name=\"\xcf\xf0\"/>"), r));
+    QCOMPARE(r.properties().size(), 0);
 }
 
 QTEST_GUILESS_MAIN(LayoutErrorsTest)

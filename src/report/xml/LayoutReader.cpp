@@ -336,7 +336,9 @@ QByteArray LayoutReader::repairEncoding(const QByteArray& bytes) const
         return bytes;
     QStringDecoder legacy(legacyEncoding_.constData());
     if (!legacy.isValid())
-        legacy = QStringDecoder(QStringDecoder::Latin1);
+        throw LayoutError(QStringLiteral("the layout is not UTF-8 and its code page \"%1\" is not one this system knows "
+                                         "(ICU names such as windows-1252, windows-1251)")
+                              .arg(QString::fromLatin1(legacyEncoding_)));
     QByteArray out;
     out.reserve(bytes.size() + 64);
     out.append(bytes.constData(), p - begin);

@@ -15,8 +15,9 @@ class Report;
 class LayoutReader
 {
 public:
-    // Bytes that are not UTF-8 are read in this code page (the one of the machines that wrote
-    // such files); the suite's own layouts come from Spanish Windows, hence windows-1252.
+    // Bytes that are not UTF-8 are read in this code page, an ICU name (the one of the machines
+    // that wrote such files; an unknown name is a LayoutError when such bytes come); the suite's
+    // own layouts come from Spanish Windows, hence windows-1252.
     void setLegacyEncoding(const QByteArray& codecName) { legacyEncoding_ = codecName; }
     QByteArray legacyEncoding() const { return legacyEncoding_; }
 
