@@ -132,7 +132,7 @@ QMetaType metaTypeOf(Oid type)
     switch (type) {
     case 16: return QMetaType(QMetaType::Bool);
     case 20: return QMetaType(QMetaType::LongLong);
-    case 21: return QMetaType(QMetaType::Short);
+    case 21: return QMetaType(QMetaType::Int); // as Qt's driver delivers it
     case 23: return QMetaType(QMetaType::Int);
     case 26: return QMetaType(QMetaType::UInt);
     case 700:
@@ -156,7 +156,6 @@ QVariant valueOf(const PGresult* r, int row, int column, QMetaType type)
     switch (type.id()) {
     case QMetaType::Bool: return QVariant(raw[0] == 't');
     case QMetaType::LongLong: return QVariant(QByteArray(raw, length).toLongLong());
-    case QMetaType::Short: return QVariant(static_cast<short>(QByteArray(raw, length).toShort()));
     case QMetaType::Int: return QVariant(QByteArray(raw, length).toInt());
     case QMetaType::UInt: return QVariant(QByteArray(raw, length).toUInt());
     case QMetaType::Double: return QVariant(QByteArray(raw, length).toDouble());
@@ -170,18 +169,27 @@ QVariant valueOf(const PGresult* r, int row, int column, QMetaType type)
     case QMetaType::QDate: return QVariant(QDate::fromString(QString::fromLatin1(raw, length), Qt::ISODate));
     case QMetaType::QTime: return QVariant(QTime::fromString(QString::fromLatin1(raw, length).left(12), Qt::ISODateWithMs));
     case QMetaType::QDateTime: {
-        QString text = QString::fromLatin1(raw, length);
-        text.replace(10, 1, QLatin1Char('T'));
-        // Microseconds are cut to the milliseconds a QDateTime holds.
-        const int dot = text.indexOf(QLatin1Char('.'));
-        if (dot > 0) {
-            int end = dot + 1;
+        // "yyyy-MM-dd HH:mm:ss[.ffffff][+hh[:mm]]": cut to the milliseconds a QDateTime
+        // holds; a time with a zone becomes local time.
+        const QString text = QString::fromLatin1(raw, length);
+        int end = 19;
+        if (end < text.size() && text.at(end) == QLatin1Char('.')) {
+            ++end;
             while (end < text.size() && text.at(end).isDigit())
                 ++end;
-            text = text.left(qMin(end, dot + 4)) + text.mid(end);
         }
-        const QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-        return QVariant(text.size() > 23 ? dt.toLocalTime() : dt);
+        QString local = text.left(qMin(end, 23));
+        local.replace(10, 1, QLatin1Char('T'));
+        QDateTime dt = QDateTime::fromString(local, Qt::ISODateWithMs);
+        const QString zone = text.mid(end);
+        if (!zone.isEmpty() && (zone.at(0) == QLatin1Char('+') || zone.at(0) == QLatin1Char('-'))) {
+            const QStringList parts = zone.mid(1).split(QLatin1Char(':'));
+            int seconds = parts.value(0).toInt() * 3600 + parts.value(1).toInt() * 60 + parts.value(2).toInt();
+            if (zone.at(0) == QLatin1Char('-'))
+                seconds = -seconds;
+            dt = QDateTime(dt.date(), dt.time(), Qt::OffsetFromUTC, seconds).toLocalTime();
+        }
+        return QVariant(dt);
     }
     default: return QVariant(QString::fromUtf8(raw, length));
     }
