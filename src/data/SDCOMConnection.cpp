@@ -62,23 +62,63 @@ QVariant SDCOMConnection::call(const QString& method)
     return call(method, none);
 }
 
+void SDCOMConnection::onActionRollback(std::function<void()> undo)
+{
+    if (actionDepth_ > 0 && undo)
+        undos_.push_back(std::move(undo));
+}
+
+void SDCOMConnection::endAction(bool committed)
+{
+    if (!committed)
+        actionFailed_ = true;
+    if (--actionDepth_ > 0)
+        return;
+    const bool failed = actionFailed_;
+    actionFailed_ = false;
+    std::vector<std::function<void()>> undos;
+    undos.swap(undos_);
+    if (!failed)
+        return;
+    for (auto it = undos.rbegin(); it != undos.rend(); ++it) {
+        try {
+            (*it)();
+        } catch (...) {
+            // An undo runs while the action's own failure is on its way to the person; it
+            // must not replace that failure.
+        }
+    }
+}
+
 SDCOMConnection::ActionScope::ActionScope(SDCOMConnection* connection) : connection_(connection)
 {
-    if (connection_)
+    if (connection_) {
         connection_->appServer().beginAction();
+        ++connection_->actionDepth_;
+    }
 }
 
 SDCOMConnection::ActionScope::~ActionScope()
 {
-    if (connection_ && !done_ && connection_->server_)
+    if (!connection_ || done_)
+        return;
+    if (connection_->server_)
         connection_->server_->rollbackAction();
+    connection_->endAction(false);
 }
 
 void SDCOMConnection::ActionScope::commit()
 {
     done_ = true;
-    if (connection_)
+    if (!connection_)
+        return;
+    try {
         connection_->appServer().commitAction();
+    } catch (...) {
+        connection_->endAction(false);
+        throw;
+    }
+    connection_->endAction(true);
 }
 
 } // namespace vgn::data

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vgn::data {
 
@@ -46,6 +47,11 @@ public:
     // Called once per request with the provider or method name (tests count them).
     std::function<void(const QString&)> onRequest;
 
+    // Client state that a user action changes ahead of its commit (a row taken out of a
+    // list, say) registers how to put it back: the undos run, newest first, when the
+    // outermost action ends without committing, and are dropped when it commits.
+    void onActionRollback(std::function<void()> undo);
+
     // The transaction of one user action. Nested scopes join the outermost one.
     class ActionScope
     {
@@ -63,11 +69,15 @@ public:
 
 private:
     void request(const QString& what);
+    void endAction(bool committed);
 
     QString serverGUID_;
     QString serverName_;
     std::shared_ptr<server::ApplicationServer> server_;
     int roundTrips_ = 0;
+    int actionDepth_ = 0;
+    bool actionFailed_ = false;
+    std::vector<std::function<void()>> undos_;
 };
 
 } // namespace vgn::data

@@ -50,6 +50,18 @@ void deleteOwnGraphRow(SClientDataSet& graph, SClientDataSet& templates)
     if (code.isNull() || fld(graph, "COD_PPLA").asInteger() != code.asInteger()
         || fld(graph, "COD_EMPR").asInteger() != fld(templates, "COD_EMPR").asInteger())
         return;
+    // The row leaves the list at once; when the template's post then fails, the list reads
+    // the server again so it shows the row the rollback kept (and that a retry deletes).
+    if (data::SDCOMConnection* connection = graph.remoteServer()) {
+        connection->onActionRollback([&graph] {
+            try {
+                graph.refresh();
+            } catch (...) {
+                graph.close(); // an empty list rather than one that lies
+                throw;
+            }
+        });
+    }
     graph.deleteRecord();
 }
 
