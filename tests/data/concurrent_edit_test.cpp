@@ -142,6 +142,10 @@ private slots:
         QFETCH_GLOBAL(QString, backend);
         TestDatabase db(backend);
         db.seedDemo();
+        // Values that lose precision in a careless round trip: long decimals, a date-time
+        // with milliseconds, nulls.
+        db.exec("UPDATE GN_PPLAD SET COD_GENE = :G, ACT_HORA = :H, TXT_NOTI = NULL WHERE COD_EMPR = 1",
+                {1234567.8912345678, QDateTime(QDate(2026, 3, 1), QTime(9, 30, 15, 123))});
         Client c(db);
         int posted = 0;
         c.dataset.first();
