@@ -2,7 +2,7 @@
 # Runs a command with a throwaway PostgreSQL cluster on loopback: started as an
 # unprivileged user in a temporary folder, on a free port, with password
 # authentication; removed afterwards. The command sees VGN_TEST_PG_URL (no password
-# in it) and PGPASSWORD. The URL's role "vgn" is an ordinary one, as the module's
+# in it), VGN_TEST_PG_SUPERUSER_URL and PGPASSWORD. The URL's role "vgn" is an ordinary one, as the module's
 # should be on a shared server: it may create databases and owns what it creates, and
 # is no superuser (the cluster's superuser "vgn_admin" only sets it up).
 set -euo pipefail
@@ -38,6 +38,7 @@ export PGPASSWORD="$password"
 psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U vgn_admin -d postgres \
   -c "CREATE ROLE vgn LOGIN NOSUPERUSER NOCREATEROLE CREATEDB PASSWORD '$password'" >/dev/null
 export VGN_TEST_PG_URL="postgresql://vgn@127.0.0.1:$port/postgres"
+export VGN_TEST_PG_SUPERUSER_URL="postgresql://vgn_admin@127.0.0.1:$port/postgres"
 set +e
 "$@"
 status=$?

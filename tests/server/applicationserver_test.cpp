@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace vgn::server;
@@ -171,6 +172,19 @@ private slots:
                          file == QLatin1String("empty.db") ? 0 : -1);
             }
         }
+    }
+
+    // A superuser login works and says on standard error that it should not be one.
+    void superuserLoginWarns()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        const QByteArray url = qgetenv("VGN_TEST_PG_SUPERUSER_URL");
+        if (backend != QLatin1String("postgres") || url.isEmpty())
+            QSKIP("needs the test command's PostgreSQL superuser");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("superusuario")));
+        Database db;
+        db.open(ConnectionParams::fromArgument(QString::fromLocal8Bit(url)));
+        QVERIFY(db.isOpen());
     }
 
     void ejecutarSqlBindsValuesInOrder()
