@@ -2,6 +2,8 @@
 // templates and company header datasets over the database, its list report and variable handler.
 #include "tools/commands/ReportListCommand.h"
 
+#include "base/OutputPath.h"
+
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "module/core/DGnPplad.h"
@@ -30,6 +32,9 @@ int reportListCommand(QStringList args, CommandContext& c)
     const QString user = takeOption(args, QStringLiteral("--user"), QStringLiteral("ADMIN"));
     if (!args.isEmpty() || out.isEmpty())
         throw CommandError(reportListUsage);
+    if (out == QLatin1String("-"))
+        throw CommandError("report list writes a file: give --out FILE");
+    OutputPath::check(out); // a device, FIFO or folder is refused before any work
     bool ok = false;
     const int company = companyText.toInt(&ok);
     if (!ok || company < 0 || company > 32767)
@@ -43,7 +48,8 @@ int reportListCommand(QStringList args, CommandContext& c)
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         throw CommandError("reports need the tool to run under a Qt GUI application (QGuiApplication) to draw text");
 
-    const server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+    server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
+    params.readOnly = true; // listing reads the database and never changes it
     if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
         throw CommandError("no database at " + params.database.toStdString());
     data::SDCOMConnection connection;
