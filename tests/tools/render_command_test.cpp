@@ -139,6 +139,31 @@ private slots:
         }
     }
 
+    // An object of a kind the engine does not draw is named on standard error, not left out in
+    // silence; the rest of the page prints.
+    void unsupportedObjectsAreNamed()
+    {
+        QTemporaryDir dir;
+        const QString layout = dir.filePath(QStringLiteral("chart.fr3"));
+        QFile f(layout);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><TfrxReportPage Name=\"Page1\" "
+                "PaperWidth=\"210\" PaperHeight=\"297\"><TfrxReportTitle Name=\"ReportTitle1\" Top=\"0\" "
+                "Height=\"200\" Width=\"700\"><TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"300\" "
+                "Height=\"20\" Text=\"Ventas del mes\"/><TfrxChartView Name=\"Chart1\" Left=\"0\" Top=\"30\" "
+                "Width=\"300\" Height=\"150\"/></TfrxReportTitle></TfrxReportPage></TfrxReport>\n");
+        f.close();
+        const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+        const Result r = render({layout, QStringLiteral("--out"), pdf});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.err.contains(QLatin1String("vgnpplad: warning: Chart1 (TfrxChartView) is not printed")),
+                 qPrintable(r.err));
+        QVERIFY(r.out.startsWith(QLatin1String("report written: ")));
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        QVERIFY(pdfText(pdf).contains(QLatin1String("Ventas del mes")));
+    }
+
     void errorsAreOneLineAndLeaveNoFile_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -144,10 +144,15 @@ BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool
 {
     const FormatSettings& fs = in.formatSettings();
     std::vector<Item> items;
+    QStringList unsupported;
     for (const auto& childPtr : owner.children()) {
         auto* view = dynamic_cast<View*>(childPtr.get());
-        if (!view)
+        if (!view) {
+            // A view class the model does not know (a chart, a cross-tab, an OLE object).
+            if (childPtr->className().endsWith(QLatin1String("View")))
+                unsupported << QStringLiteral("%1 (%2)").arg(childPtr->name(), childPtr->className());
             continue;
+        }
         in.fireEvent(*view, QStringLiteral("OnBeforePrint"));
         if (!view->isVisible())
             continue;
@@ -236,7 +241,10 @@ BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool
         } else if (ObjectLook::prepareOther(*view, in, o)) {
             item.shift = shiftOf(*view);
         } else {
-            continue; // objects this engine does not draw (charts ...) print nothing
+            // Objects this engine does not draw (charts, OLE objects ...) are named in the
+            // prepared report's warnings rather than left out in silence.
+            unsupported << QStringLiteral("%1 (%2)").arg(view->name(), view->className());
+            continue;
         }
         item.design = o.rect;
         items.push_back(std::move(item));
@@ -244,6 +252,7 @@ BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool
 
     BandInstance result;
     result.height = height;
+    result.unsupported = std::move(unsupported);
     if (stretched) {
         std::vector<size_t> order(items.size());
         for (size_t i = 0; i < order.size(); ++i)

@@ -15,6 +15,8 @@ struct BandInstance
 {
     double height = 0; // pixels at 96 dpi
     std::vector<PreparedObject> objects;
+    // "Chart1 (TfrxChartView)" for each object of a kind this engine does not draw.
+    QStringList unsupported;
 };
 
 class BandLayout

@@ -109,6 +109,9 @@ class PreparedReport
 public:
     std::vector<PreparedPage> pages;
     QString title;
+    // What the pages leave out and why ("Chart1 (TfrxChartView) is not printed: ..."), once
+    // each; callers show them beside the output.
+    QStringList warnings;
 
     int pageCount() const { return int(pages.size()); }
     // Index of the first page at or after `fromPage` holding `text` (case-insensitive); -1 if none.

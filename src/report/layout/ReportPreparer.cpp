@@ -45,12 +45,6 @@ int dataLevel(BandKind k)
     }
 }
 
-bool isPageBand(BandKind k)
-{
-    return k == BandKind::PageHeader || k == BandKind::PageFooter || k == BandKind::ColumnHeader
-           || k == BandKind::ColumnFooter || k == BandKind::Overlay;
-}
-
 // One aggregate of one band: the rows of `dataBand` added up until `container` prints it.
 struct Aggregate
 {
@@ -739,6 +733,7 @@ private:
         if (breakable && b.startNewPage() && pageHasBody_ && !b.isDataBand())
             breakPage();
         BandInstance inst = BandLayout::layout(b, in_);
+        noteUnsupported(inst);
         addSubreports(b, inst);
         const int columns = b.isDataBand() ? std::max(1, b.columns()) : 1;
         if (columns > 1 && bandColumn_.band == &b && bandColumn_.index > 0) {
@@ -977,6 +972,16 @@ private:
 
     // Objects placed straight on the page and overlay bands, at their design place on every
     // page; under the bands' content unless an overlay asks to be on top.
+    void noteUnsupported(const BandInstance& inst)
+    {
+        for (const QString& object : inst.unsupported) {
+            const QString warning =
+                QStringLiteral("%1 is not printed: this kind of object is not supported").arg(object);
+            if (!out_.warnings.contains(warning))
+                out_.warnings << warning;
+        }
+    }
+
     void pageObjectsAndOverlays()
     {
         PreparedPage& page = out_.pages.back();
@@ -984,6 +989,7 @@ private:
         const QScopedValueRollback<Band*> current(current_, nullptr);
         if (design_->hasPageObjects) {
             BandInstance inst = BandLayout::layoutViews(*design_->page, BandKind::Other, false, 0, in_);
+            noteUnsupported(inst);
             for (PreparedObject& o : inst.objects) {
                 o.rect.translate(x0_, y0_);
                 under.push_back(std::move(o));
@@ -994,6 +1000,7 @@ private:
             if (!overlay->isVisible())
                 continue;
             BandInstance inst = BandLayout::layout(*overlay, in_);
+            noteUnsupported(inst);
             for (PreparedObject& o : inst.objects) {
                 o.rect.translate(x0_ + overlay->left(), y0_ + overlay->top());
                 if (overlay->printOnTop())

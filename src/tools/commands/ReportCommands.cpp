@@ -464,6 +464,8 @@ int renderCommand(QStringList args, CommandContext& c)
         written = report::ImageExporter::fileNames(out, prepared.pageCount()).join(QStringLiteral(", "));
     (target.isStandardOutput() ? c.err : c.out) << "report written: " << written << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
           << ", " << exporter->format() << ")\n";
+    for (const QString& warning : prepared.warnings)
+        c.err << "vgnpplad: warning: " << warning << "\n";
     return 0;
 }
 
