@@ -1,14 +1,17 @@
 // What the designer asks of the application around it: the file chooser and messages (the
 // application's dialog door; the defaults show Qt's dialogs), the fields of datasets it cannot
-// read itself, the variables the application answers, the datasets a preview runs on, and a
-// hook called once the window shows (scripted sessions and tests drive it from there).
+// read itself, the variables the application answers, the datasets a preview runs on, the
+// e-mail of a preview, and a hook called once the window shows (scripted sessions and tests
+// drive it from there).
 #pragma once
 
 #include "report/check/DesignCheck.h"
+#include "report/export/MailExporter.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace vgn::report {
 
@@ -25,6 +28,10 @@ struct DesignerDialogs
     QStringList applicationVariables;
     std::function<void(ReportPreparer& preparer)> bindPreview;
     std::function<void(DesignerWindow& window)> onShown;
+    // The preview's e-mail action: the message asked of the person (nullopt: cancelled) and the
+    // server to send through. The preview offers e-mail only when both are set.
+    std::function<std::optional<MailMessage>(const MailMessage& proposal)> askMail;
+    std::function<SmtpSettings()> mailServer;
 };
 
 } // namespace vgn::report

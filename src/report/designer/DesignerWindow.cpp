@@ -631,6 +631,8 @@ void DesignerWindow::preview()
     window->onError = [this](const QString& t) { error(t); };
     if (dialogs_.chooseFile)
         window->askFileName = dialogs_.chooseFile;
+    if (dialogs_.askMail && dialogs_.mailServer)
+        window->setMailHooks({dialogs_.askMail, dialogs_.mailServer});
     window->show();
 }
 

@@ -3,11 +3,13 @@
 // an exception into a call of onError.
 #include "report/preview/PreviewWindow.h"
 
+#include "report/export/ExportError.h"
 #include "report/export/Exporter.h"
 #include "report/model/Report.h"
 #include "report/preview/PageView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QToolBar>
 
 namespace vgn::report {
@@ -95,6 +98,7 @@ void PreviewWindow::buildActions()
         if (!f.isEmpty())
             exportTo(QFileInfo(f).suffix().isEmpty() ? QStringLiteral("pdf") : QFileInfo(f).suffix(), f);
     });
+    mailAction_ = add(PbExport, "BtnMail", QStringLiteral("E-mail"), [this] { sendByMail(); });
     add(PbZoom, "BtnZoomIn", QStringLiteral("Acercar"), [this] { setZoom(zoom() * 1.25); });
     add(PbZoom, "BtnZoomOut", QStringLiteral("Alejar"), [this] { setZoom(zoom() / 1.25); });
     add(PbFind, "BtnFind", QStringLiteral("Buscar"), [this] {
@@ -126,6 +130,13 @@ void PreviewWindow::setButtons(int buttons)
     buttons_ = buttons & ~PbEdit; // a prepared report is never edited here
     for (auto& [bit, action] : actions_)
         action->setVisible(bit == 0 || (buttons_ & bit));
+    mailAction_->setVisible(mailAction_->isVisible() && canMail());
+}
+
+void PreviewWindow::setMailHooks(MailHooks hooks)
+{
+    mail_ = std::move(hooks);
+    setButtons(buttons_);
 }
 
 void PreviewWindow::applyOptions(const Report& report)
@@ -189,7 +200,32 @@ void PreviewWindow::exportTo(const QString& format, const QString& path)
     std::unique_ptr<Exporter> exporter = Exporter::create(format);
     if (!exporter)
         throw std::runtime_error(QStringLiteral("Unknown export format \"%1\"").arg(format).toStdString());
+    if (configureExport)
+        configureExport(*exporter);
     exporter->exportToFile(report_, path);
+}
+
+bool PreviewWindow::sendByMail()
+{
+    if (!canMail())
+        throw ExportError(QStringLiteral("This preview has no e-mail set up"));
+    MailMessage proposal;
+    proposal.subject = report_.title;
+    const std::optional<MailMessage> message = mail_.askMessage(proposal);
+    if (!message)
+        return false;
+    MailExporter mail(mail_.server());
+    mail.configure = configureExport;
+    // Sending waits for the server (up to its time-out); the cursor says so.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorBack
+    {
+        ~CursorBack() { QApplication::restoreOverrideCursor(); }
+    } cursorBack;
+    mail.send(report_, *message);
+    statusBar()->showMessage(
+        QStringLiteral("Reporte enviado a %1").arg(MailExporter::recipients(message->to).join(QStringLiteral(", "))));
+    return true;
 }
 
 bool PreviewWindow::find(const QString& text)

@@ -1,14 +1,16 @@
 // The report preview: the prepared pages, read-only, with the buttons the report's preview
-// options ask for (print, load, save, export, zoom, find, outline, page setup, navigator,
-// quick export). Errors and questions leave through the hooks, so the caller's dialog door
-// shows them; an exception never crosses the event loop.
+// options ask for (print, load, save, export and e-mail, zoom, find, outline, page setup,
+// navigator, quick export). Errors and questions leave through the hooks, so the caller's
+// dialog door shows them; an exception never crosses the event loop.
 #pragma once
 
+#include "report/export/MailExporter.h"
 #include "report/layout/PreparedReport.h"
 #include "report/preview/ReportPrinter.h"
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -17,6 +19,7 @@ class QScrollArea;
 
 namespace vgn::report {
 
+class Exporter;
 class PageView;
 class Report;
 
@@ -61,6 +64,23 @@ public:
     std::function<void(const QString&)> onError;
     std::function<QString(const QString& caption, const QString& filter, bool save)> askFileName;
     std::function<QString(const QString& caption)> askText;
+    // Called with every exporter before it writes (file exports and the e-mail's attachment):
+    // the PDF's document information, say. Unset: each format's defaults.
+    std::function<void(Exporter&)> configureExport;
+
+    // The e-mail action: the message asked of the person, starting from a proposal (nullopt:
+    // cancelled), and the server to send through (it may throw when none is set). The action
+    // shows with the export buttons once both are set; there is no e-mail without them.
+    struct MailHooks
+    {
+        std::function<std::optional<MailMessage>(const MailMessage& proposal)> askMessage;
+        std::function<SmtpSettings()> server;
+    };
+    void setMailHooks(MailHooks hooks);
+    bool canMail() const { return mail_.askMessage && mail_.server; }
+    // Asks for the message and sends the prepared report with it (PDF); false when the person
+    // cancelled. Throws ExportError when it cannot be sent.
+    bool sendByMail();
 
 private:
     void buildActions();
@@ -77,6 +97,8 @@ private:
     QListWidget* outline_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     std::vector<std::pair<int, QAction*>> actions_; // button bit (0 = always) and its action
+    QAction* mailAction_ = nullptr;
+    MailHooks mail_;
 };
 
 } // namespace vgn::report

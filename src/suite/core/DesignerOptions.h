@@ -3,6 +3,7 @@
 // door's widget side hands it on to the designer.
 #pragma once
 
+#include "report/export/MailExporter.h"
 #include "report/model/View.h"
 
 #include <QColor>
@@ -43,6 +44,9 @@ struct DesignerOptions
     // The fields of a dataset the designer cannot read itself (an embedded query: the
     // application runs it); nullopt when they are not known.
     std::function<std::optional<QStringList>(const QString& dataSetUserName)> fieldNames;
+    // The mail server the preview's e-mail action sends through (the application's settings; it
+    // may throw when none is set); without it the preview offers no e-mail.
+    std::function<report::SmtpSettings()> mailServer;
     // Called once the designer window shows (a scripted session drives the real window from here).
     std::function<void(QWidget& window)> onShown;
 };

@@ -52,6 +52,20 @@ void ScriptedDialogService::designReport(report::Report& report, const DesignerO
     session(report, options);
 }
 
+std::optional<report::MailMessage> ScriptedDialogService::askMail(const QString& caption,
+                                                                 const report::MailMessage& proposal)
+{
+    mailQuestions_.append(MailQuestion{caption, proposal});
+    if (mailAnswers_.empty())
+        return std::nullopt;
+    const bool cancelled = !mailAnswers_.front().has_value();
+    const report::MailMessage answer = cancelled ? report::MailMessage() : *mailAnswers_.front();
+    mailAnswers_.pop_front();
+    if (cancelled)
+        return std::nullopt;
+    return answer;
+}
+
 QStringList ScriptedDialogService::texts() const
 {
     QStringList out;

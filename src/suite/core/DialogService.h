@@ -2,12 +2,14 @@
 // printer dialogs. Engines never show anything themselves; tests script the answers.
 #pragma once
 
+#include "report/export/MailExporter.h"
 #include "suite/core/DesignerOptions.h"
 
 #include <QString>
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QPrinter;
 class QWidget;
@@ -51,6 +53,10 @@ public:
     // The report designer, modal, on `report` (edited in place); returns when the person closes
     // it. Errors inside the designer are thrown to the caller.
     virtual void designReport(report::Report& report, const DesignerOptions& options) = 0;
+    // The e-mail dialog: recipient, subject and text of a report to send, starting from
+    // `proposal`; nullopt when the person cancels. An accepted answer's recipient is a
+    // well-formed address list.
+    virtual std::optional<report::MailMessage> askMail(const QString& caption, const report::MailMessage& proposal) = 0;
 };
 
 // Headless answers: messages are recorded, questions get the scripted answers in order
@@ -66,6 +72,17 @@ public:
     // Runs the next scripted design session on the report (the person's edits; it may throw
     // as the designer would); with none scripted the designer is closed without changes.
     void designReport(report::Report& report, const DesignerOptions& options) override;
+    // The next scripted answer of the e-mail dialog; cancelled when none is left. Every
+    // question is recorded with its caption and proposal.
+    std::optional<report::MailMessage> askMail(const QString& caption, const report::MailMessage& proposal) override;
+
+    struct MailQuestion
+    {
+        QString caption;
+        report::MailMessage proposal;
+    };
+    void pushMailAnswer(std::optional<report::MailMessage> answer) { mailAnswers_.push_back(std::move(answer)); }
+    const QList<MailQuestion>& mailQuestions() const { return mailQuestions_; }
 
     using DesignSession = std::function<void(report::Report&, const DesignerOptions&)>;
     void pushDesignSession(DesignSession session) { designSessions_.push_back(std::move(session)); }
@@ -85,6 +102,8 @@ public:
         answers_.clear();
         fileNames_.clear();
         designSessions_.clear();
+        mailAnswers_.clear();
+        mailQuestions_.clear();
     }
 
     // Called for every message, after it is recorded; lets a test act while a dialog "is open".
@@ -99,6 +118,8 @@ private:
     int designCount_ = 0;
     int printerSetupCount_ = 0;
     QPrinter* lastSetupPrinter_ = nullptr;
+    std::deque<std::optional<report::MailMessage>> mailAnswers_;
+    QList<MailQuestion> mailQuestions_;
 };
 
 } // namespace vgn::suite

@@ -2,6 +2,7 @@
 
 #include "report/designer/Designer.h"
 #include "report/designer/DesignerWindow.h"
+#include "suite/widgets/MailDialog.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -89,9 +90,24 @@ void QtDialogService::designReport(report::Report& report, const DesignerOptions
     dialogs.applicationVariables = o.applicationVariables;
     dialogs.bindPreview = o.bindPreview;
     dialogs.fieldNames = o.fieldNames;
+    if (o.mailServer) {
+        // The preview's e-mail action asks through this door and sends through the caller's server.
+        dialogs.askMail = [this](const report::MailMessage& proposal) {
+            return askMail(QStringLiteral("Enviar por correo"), proposal);
+        };
+        dialogs.mailServer = o.mailServer;
+    }
     if (o.onShown)
         dialogs.onShown = [shown = o.onShown](report::DesignerWindow& window) { shown(window); };
     report::Designer::exec(report, settings, parent_, dialogs);
+}
+
+std::optional<report::MailMessage> QtDialogService::askMail(const QString& caption, const report::MailMessage& proposal)
+{
+    MailDialog dialog(caption, proposal, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.message();
 }
 
 } // namespace vgn::suite

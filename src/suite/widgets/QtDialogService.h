@@ -17,6 +17,7 @@ public:
     QString saveFileName(const QString& caption, const QString& filter) override;
     bool printerSetup(QPrinter* printer = nullptr, QWidget* parent = nullptr) override;
     void designReport(report::Report& report, const DesignerOptions& options) override;
+    std::optional<report::MailMessage> askMail(const QString& caption, const report::MailMessage& proposal) override;
 
 private:
     QWidget* parent_;
