@@ -6,6 +6,7 @@
 #include "base/Error.h"
 #include "data/SClientDataSet.h"
 #include "module/core/BuiltinLayouts.h"
+#include "module/core/MailSettings.h"
 #include "module/core/ScreenControls.h"
 #include "module/core/UMontoEscrito.h"
 #include "report/layout/ReportPreparer.h"
@@ -186,6 +187,8 @@ void TDtmGnPplad::createReportObjects()
         for (report::ReportDataSet* ds : (*previewQueries)->dataSets())
             preparer.addDataSet(ds);
     };
+    // The designer's preview mails through the module's server.
+    frxDesigner.mailServer = [] { return MailSettings::smtp(); };
     // The data tree and the design check learn an embedded query's fields by running the
     // report's queries once; they run again only when a statement or a parameter changed.
     auto known = std::make_shared<QueryFieldCache>();

@@ -1,11 +1,14 @@
 // The template screen's report buttons: "Editar Plantilla" hands the whole work to the data
 // module; the master frame's preview, print and printer set-up controls run the templates list.
-// The preview is a window of its own over the screen, so the screen stays usable while it is open.
+// The preview is a window of its own over the screen, so the screen stays usable while it is open;
+// its exports carry the module's document information and its e-mail asks through the dialog door.
 #include "module/library/ListReportWindows.h"
 #include "module/library/UGnPplad.h"
 
 #include "module/core/DGnPplad.h"
+#include "module/core/MailSettings.h"
 #include "module/core/ModuleReferences.h"
+#include "report/export/PdfExporter.h"
 #include "report/layout/PreparedReport.h"
 #include "report/model/Report.h"
 #include "report/preview/PreviewWindow.h"
@@ -56,6 +59,16 @@ void showPreview(TFrmGnPplad& screen)
     window->askFileName = [&app](const QString& caption, const QString& filter, bool save) {
         return save ? app.dialogs().saveFileName(caption, filter) : app.dialogs().openFileName(caption, filter);
     };
+    window->configureExport = [](report::Exporter& exporter) {
+        if (auto* pdf = dynamic_cast<report::PdfExporter*>(&exporter)) {
+            pdf->settings() = report::PdfSettings(); // the module's author, subject and creator
+            pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+        }
+    };
+    window->setMailHooks({[&app](const report::MailMessage& proposal) {
+                              return app.dialogs().askMail(QStringLiteral("Enviar por correo"), proposal);
+                          },
+                          [] { return MailSettings::smtp(); }});
     setup.setPreview(window);
     window->show();
 }
