@@ -98,6 +98,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    // "engine": the engine's run alone, for profiling.
+    if (argc > 1 && qstrcmp(argv[1], "engine") == 0) {
+        const Result ours = engine();
+        std::printf("report engine: %.3f s, %d pages\n", ours.seconds, ours.pages);
+        return 0;
+    }
     const Result base = textDocument();
     const Result ours = engine();
     std::printf("list report, %d templates to PDF\n", rowCount);

@@ -74,6 +74,8 @@ private slots:
     void typedSettersOmitDefaultsAndUseLayoutSeparator();
     void textContentBesideChildrenIsStable_data();
     void textContentBesideChildrenIsStable();
+    void numbersReadAsLayoutsWriteThem_data();
+    void numbersReadAsLayoutsWriteThem();
 };
 
 void LayoutRoundTripTest::samplesRoundTrip_data()
@@ -242,6 +244,42 @@ void LayoutRoundTripTest::textContentBesideChildrenIsStable()
     LayoutReader().read(written, second);
     QVERIFY(second.sameAs(first));
     QCOMPARE(LayoutWriter().write(second), written);
+}
+
+void LayoutRoundTripTest::numbersReadAsLayoutsWriteThem_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<double>("value");
+    QTest::newRow("comma") << QStringLiteral(" 12,5 ") << true << 12.5;
+    QTest::newRow("exponent") << QStringLiteral("-2,685E-5") << true << -2.685e-5;
+    QTest::newRow("signed exponent") << QStringLiteral("1E+3") << true << 1000.0;
+    QTest::newRow("plus sign") << QStringLiteral("+3") << true << 3.0;
+    QTest::newRow("bare fraction") << QStringLiteral(",5") << true << 0.5;
+    QTest::newRow("trailing point") << QStringLiteral("5.") << true << 5.0;
+    QTest::newRow("long") << QStringLiteral("1234567890123456789012") << true << 1.2345678901234568e21;
+    QTest::newRow("non-ASCII digits") << QStringLiteral("\u0661\u0662") << false << 0.0;
+    QTest::newRow("two points") << QStringLiteral("1.2.3") << false << 0.0;
+    QTest::newRow("no exponent digits") << QStringLiteral("1e") << false << 0.0;
+    QTest::newRow("sign alone") << QStringLiteral("-") << false << 0.0;
+    QTest::newRow("inner space") << QStringLiteral("12 5") << false << 0.0;
+    QTest::newRow("hexadecimal") << QStringLiteral("0x10") << false << 0.0;
+    QTest::newRow("overflow") << QStringLiteral("1e400") << false << 0.0;
+    QTest::newRow("infinity") << QStringLiteral("inf") << false << 0.0;
+    QTest::newRow("not a number") << QStringLiteral("nan") << false << 0.0;
+}
+
+void LayoutRoundTripTest::numbersReadAsLayoutsWriteThem()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, readable);
+    QFETCH(double, value);
+    double read = -1;
+    QCOMPARE(PropertyList::parseNumber(text, &read), readable);
+    if (readable)
+        QCOMPARE(read, value);
+    else
+        QCOMPARE(read, -1.0);
 }
 
 QTEST_GUILESS_MAIN(LayoutRoundTripTest)

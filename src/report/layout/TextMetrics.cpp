@@ -6,18 +6,20 @@
 #include "report/model/View.h"
 
 #include <QFontMetricsF>
-#include <QHash>
 #include <QImage>
 #include <QTextLayout>
 #include <memory>
+#include <vector>
 
 namespace vgn::report {
 
 namespace {
 
+// One reference device and one font cache per thread: pages may be measured and drawn on
+// several threads at once, and QFontMetricsF is not to be shared between them.
 QPaintDevice* referenceDevice()
 {
-    static QImage device = [] {
+    thread_local QImage device = [] {
         QImage img(4, 4, QImage::Format_RGB32);
         img.setDotsPerMeterX(3780); // 96 dpi
         img.setDotsPerMeterY(3780);
@@ -28,23 +30,39 @@ QPaintDevice* referenceDevice()
 
 struct FontEntry
 {
+    QString family;
+    double pixelSize = 0;
+    int style = 0;
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
 };
 
 const FontEntry& entry(const PreparedFont& f)
 {
-    static QHash<QString, std::shared_ptr<FontEntry>> cache;
-    const QString key = f.family + QLatin1Char('|') + QString::number(f.pixelSize) + QLatin1Char('|') +
-                        QString::number(f.style);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        auto e = std::make_shared<FontEntry>();
-        e->font = TextMetrics::font(f);
-        e->metrics = std::make_unique<QFontMetricsF>(e->font, referenceDevice());
-        it = cache.insert(key, e);
-    }
-    return **it;
+    // A handful of fonts per report, asked for on every line: a short list searched from the
+    // last hit beats building a hash key each time.
+    thread_local std::vector<std::unique_ptr<FontEntry>> cache;
+    thread_local size_t last = 0;
+    const auto matches = [&f](const FontEntry& e) {
+        const bool sameSize = e.pixelSize == f.pixelSize || (e.pixelSize != e.pixelSize && f.pixelSize != f.pixelSize);
+        return sameSize && e.style == f.style && e.family == f.family;
+    };
+    if (last < cache.size() && matches(*cache[last]))
+        return *cache[last];
+    for (size_t i = 0; i < cache.size(); ++i)
+        if (matches(*cache[i])) {
+            last = i;
+            return *cache[i];
+        }
+    auto e = std::make_unique<FontEntry>();
+    e->family = f.family;
+    e->pixelSize = f.pixelSize;
+    e->style = f.style;
+    e->font = TextMetrics::font(f);
+    e->metrics = std::make_unique<QFontMetricsF>(e->font, referenceDevice());
+    cache.push_back(std::move(e));
+    last = cache.size() - 1;
+    return *cache.back();
 }
 
 } // namespace

@@ -2,14 +2,16 @@
 #include "report/model/PropertyList.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 
 namespace vgn::report {
 
 const QString* PropertyList::find(QStringView name) const
 {
+    // The length test first: most names differ in length, and it saves the call to compare.
     for (const Property& p : items_)
-        if (p.name == name)
+        if (p.name.size() == name.size() && p.name == name)
             return &p.value;
     return nullptr;
 }
@@ -52,11 +54,60 @@ bool PropertyList::remove(QStringView name)
     return false;
 }
 
+namespace {
+
+// Plain ASCII numbers ("-12,5", "3.75E-2"), which is what layouts hold, read without building a
+// string; false for any other shape, which then takes the locale's full parser.
+bool parsePlainNumber(QStringView t, double* out)
+{
+    char buffer[64];
+    qsizetype n = 0, i = 0;
+    if (t[0] == u'+' || t[0] == u'-') {
+        if (t[0] == u'-')
+            buffer[n++] = '-';
+        ++i;
+    }
+    const auto digits = [&] {
+        const qsizetype from = i;
+        while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+            buffer[n++] = char(t[i++].unicode());
+        return i - from;
+    };
+    qsizetype mantissa = digits();
+    if (i < t.size() && (t[i] == u'.' || t[i] == u',')) {
+        buffer[n++] = '.';
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+        buffer[n++] = 'e';
+        ++i;
+        if (i < t.size() && (t[i] == u'+' || t[i] == u'-'))
+            buffer[n++] = char(t[i++].unicode());
+        if (digits() == 0)
+            return false;
+    }
+    if (i != t.size())
+        return false;
+    double v = 0;
+    const auto [end, error] = std::from_chars(buffer, buffer + n, v);
+    if (error != std::errc() || end != buffer + n || !std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
+
+} // namespace
+
 bool PropertyList::parseNumber(QStringView text, double* out)
 {
     const QStringView t = text.trimmed();
     if (t.isEmpty() || t.size() > 64)
         return false;
+    if (parsePlainNumber(t, out))
+        return true;
     QString s = t.toString();
     s.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
