@@ -1,14 +1,16 @@
 // E-mail from the module's previews: the mail server read from the environment or the module's
-// settings file (never a stored password), and the templates list preview's e-mail action asking
+// settings file (never a stored password); the templates list preview's e-mail action asking
 // through the dialog door and reaching a loopback SMTP server with the list as a PDF carrying the
-// module's document information.
+// module's document information; the same from the real designer's preview of "Editar Plantilla".
 #include "SmtpSink.h"
 #include "screen_fixture.h"
 
 #include "base/Error.h"
 #include "module/core/MailSettings.h"
 #include "module/library/ListReportWindows.h"
+#include "report/designer/DesignerWindow.h"
 #include "report/preview/PreviewWindow.h"
+#include "suite/widgets/QtDialogService.h"
 
 #include <QAction>
 #include <QRegularExpression>
@@ -74,6 +76,25 @@ void writeSettings(const QString& path, const QMap<QString, QString>& values)
         s.setValue(it.key(), it.value());
     s.sync();
 }
+
+// Qt's door with its message boxes recorded and the e-mail dialog answered, so nothing waits.
+class AnsweringDoor : public suite::QtDialogService
+{
+public:
+    suite::Answer message(const suite::ShownMessage& m) override
+    {
+        texts << m.text;
+        return suite::Answer::Ok;
+    }
+    void showError(const QString&, const QString& text) override { texts << text; }
+    std::optional<report::MailMessage> askMail(const QString&, const report::MailMessage& proposal) override
+    {
+        proposals << proposal;
+        return report::MailMessage{QStringLiteral("luis@velmor.test"), QStringLiteral("Diseño"), QString()};
+    }
+    QStringList texts;
+    QList<report::MailMessage> proposals;
+};
 
 report::PreviewWindow* openPreview(ScreenFixture& f)
 {
@@ -182,6 +203,43 @@ private slots:
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Subject:\\s+Plantillas Dinámicas Velmor by Orlanne V14.0"))),
                  qPrintable(info));
         QVERIFY(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("CERTIFICADO LABORAL")));
+    }
+
+    void designerPreviewMailsThroughTheModuleServer()
+    {
+        if (!testing::haveSmtpSink())
+            QSKIP("python3-aiosmtpd not installed");
+        SmtpSink sink;
+        QVERIFY2(sink.port() > 0, qPrintable(sink.errors()));
+        ScopedEnvironment env;
+        env.set("VGN_SMTP_URL", QStringLiteral("smtp://127.0.0.1:%1").arg(sink.port()).toUtf8());
+        env.set("VGN_SMTP_FROM", "informes@velmor.test");
+        ScreenFixture f(backend());
+        auto door = std::make_unique<AnsweringDoor>();
+        AnsweringDoor* answering = door.get();
+        suite::ApplicationObject::instance().setDialogs(std::move(door));
+        f.show(4); // no layout yet: the starting layout
+        bool mailShown = false;
+        f.pplad().frxDesigner.onShown = [&](QWidget& w) {
+            auto& designer = dynamic_cast<report::DesignerWindow&>(w);
+            designer.preview();
+            if (auto* preview = designer.findChild<report::PreviewWindow*>()) {
+                QAction* mail = preview->findChild<QAction*>(QStringLiteral("BtnMail"));
+                mailShown = mail && mail->isVisible();
+                if (mail)
+                    mail->trigger();
+                preview->close();
+            }
+            designer.done(QDialog::Accepted);
+        };
+        f.find<QToolButton>("SpdBtnEdtRepo")->click();
+        QVERIFY(mailShown);
+        QCOMPARE(answering->proposals.size(), 1);
+        QCOMPARE(sink.messages(), 1);
+        QCOMPARE(QString::fromUtf8(sink.read(QStringLiteral("message0.rcpt"))), QStringLiteral("luis@velmor.test"));
+        QCOMPARE(sink.attachments().size(), 1);
+        QVERIFY(run(QStringLiteral("pdftotext"), {sink.file(sink.attachments()[0]), QStringLiteral("-")})
+                    .contains(QStringLiteral("Velmor by Orlanne")));
     }
 
     // Without a server the person hears why, through the application's error message.
