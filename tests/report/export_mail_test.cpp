@@ -3,6 +3,7 @@
 // the export attached, equal to the export's own bytes; a login is used when set; a refused
 // login or an unreachable server gives a clear error and sends nothing; bad addresses and
 // header injection are refused before anything is sent.
+#include "SmtpSink.h"
 #include "layout_fixtures.h"
 
 #include "report/export/CsvExporter.h"
@@ -11,16 +12,12 @@
 #include "report/layout/ReportPreparer.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace vgn::report;
+using vgn::testing::closedPort;
+using vgn::testing::haveSmtpSink;
+using vgn::testing::SmtpSink;
 
 namespace {
 
@@ -35,55 +32,6 @@ QByteArray readFile(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// A loopback port on which nothing listens: bound once, then closed.
-int closedPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-bool haveSmtpSink()
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-    return p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// The sink runs while this object lives.
-class SmtpSink
-{
-public:
-    explicit SmtpSink(const QStringList& login = {})
-    {
-        process_.start(QStringLiteral("/usr/bin/python3"),
-                       QStringList{QStringLiteral(VGN_TEST_SOURCE_DIR "/smtp_sink.py"), folder_.path()} + login);
-        if (process_.waitForReadyRead(20000))
-            port_ = process_.readLine().trimmed().toInt();
-    }
-    ~SmtpSink()
-    {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-    }
-    int port() const { return port_; }
-    QString file(const QString& name) const { return folder_.filePath(name); }
-    int messages() const { return int(QDir(folder_.path()).entryList({QStringLiteral("*.eml")}).size()); }
-    QString errors() { return QString::fromUtf8(process_.readAllStandardError()); }
-
-private:
-    QTemporaryDir folder_;
-    QProcess process_;
-    int port_ = 0;
-};
 
 SmtpSettings loopback(int port)
 {
