@@ -20,8 +20,13 @@ namespace {
 void whenOpen(const std::function<void(suite::MailDialog&)>& act)
 {
     QTimer::singleShot(0, [act] {
-        auto* dialog = qobject_cast<suite::MailDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
+        QWidget* open = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<suite::MailDialog*>(open);
+        if (!dialog) {
+            if (open)
+                open->close(); // never leave the test waiting inside exec()
+            QFAIL("the e-mail dialog is not open");
+        }
         act(*dialog);
     });
 }
