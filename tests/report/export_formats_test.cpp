@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -171,6 +172,42 @@ private slots:
         }
         // The check box column: page one holds crossed boxes (dark pixels inside) and empty ones.
         QVERIFY(QFile::exists(names.last()));
+    }
+
+    // Pages drawn on several threads come out byte for byte as on one, each in its own file.
+    void imagesInParallelKeepPageOrder()
+    {
+        QTemporaryDir dir;
+        const PreparedReport prepared = listReport(400);
+        QVERIFY(prepared.pageCount() >= 8);
+        ImageExporter serial(QStringLiteral("png"));
+        serial.setThreads(1);
+        serial.exportToFile(prepared, dir.filePath(QStringLiteral("one.png")));
+        ImageExporter parallel(QStringLiteral("png"));
+        parallel.setThreads(4);
+        QList<int> done;
+        parallel.onProgress = [&](int page, int) { done << page; };
+        parallel.exportToFile(prepared, dir.filePath(QStringLiteral("four.png")));
+        const QStringList one = ImageExporter::fileNames(dir.filePath(QStringLiteral("one.png")), prepared.pageCount());
+        const QStringList four = ImageExporter::fileNames(dir.filePath(QStringLiteral("four.png")), prepared.pageCount());
+        for (int i = 0; i < prepared.pageCount(); ++i) {
+            QFile a(one[i]), b(four[i]);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QCOMPARE(b.readAll(), a.readAll());
+        }
+        QCOMPARE(done.size(), prepared.pageCount());
+        QVERIFY(std::is_sorted(done.begin(), done.end()));
+    }
+
+    // A page that cannot be encoded fails the export on any thread, and no page file is left.
+    void imageFailureLeavesNoFiles()
+    {
+        QTemporaryDir dir;
+        const PreparedReport prepared = listReport(400);
+        ImageExporter exporter(QStringLiteral("no-such-format"));
+        exporter.setThreads(4);
+        QVERIFY_THROWS_EXCEPTION(ExportError, exporter.exportToFile(prepared, dir.filePath(QStringLiteral("x.png"))));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Every export tells its progress, and its last report is the whole.

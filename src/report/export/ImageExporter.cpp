@@ -1,13 +1,18 @@
 // Each page is drawn on a white image at the chosen resolution; all files are held as
-// temporary files and renamed only once every page has been written.
+// temporary files and renamed only once every page has been written. Pages go to the thread
+// pool a batch at a time, so only a few encoded pages wait in memory for their file.
 #include "report/export/ImageExporter.h"
 
 #include "report/export/ExportError.h"
 #include "report/render/PageRenderer.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace vgn::report {
 
@@ -38,21 +43,75 @@ QImage ImageExporter::renderPage(const PreparedPage& page) const
     return image;
 }
 
+int ImageExporter::threads() const
+{
+    return threads_ > 0 ? threads_ : qMax(1, QThread::idealThreadCount());
+}
+
+QByteArray ImageExporter::encodePage(const PreparedPage& page) const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format_.toLatin1());
+    if (format_ == QLatin1String("jpeg"))
+        writer.setQuality(quality_);
+    if (!writer.write(renderPage(page)))
+        throw ExportError(writer.errorString());
+    return buffer.data();
+}
+
+namespace {
+
+struct EncodedPage
+{
+    QByteArray bytes;
+    QString error; // empty: encoded
+};
+
+} // namespace
+
 void ImageExporter::exportToFile(const PreparedReport& report, const QString& path)
 {
     if (report.pages.empty())
         throw ExportError(QStringLiteral("The report has no pages to export"));
     const QStringList names = fileNames(path, report.pageCount());
+    const auto encode = [this, &report](int i) {
+        EncodedPage out;
+        try {
+            out.bytes = encodePage(report.pages[size_t(i)]);
+        } catch (const ExportError& e) {
+            out.error = e.text();
+        } catch (const std::exception& e) {
+            out.error = QString::fromLocal8Bit(e.what());
+        }
+        return out;
+    };
+    const int threadCount = qMin(threads(), report.pageCount());
+    QThreadPool pool;
+    pool.setMaxThreadCount(threadCount);
+    const int batch = threadCount * 4;
     std::vector<std::unique_ptr<SafeFile>> files;
-    for (int i = 0; i < report.pageCount(); ++i) {
-        auto file = std::make_unique<SafeFile>(names[i]);
-        QImageWriter writer(&file->device(), format_.toLatin1());
-        if (format_ == QLatin1String("jpeg"))
-            writer.setQuality(quality_);
-        if (!writer.write(renderPage(report.pages[size_t(i)])))
-            throw ExportError(QStringLiteral("Cannot write %1: %2").arg(names[i], writer.errorString()));
-        files.push_back(std::move(file));
-        reportProgress(i + 1, report.pageCount());
+    for (int first = 0; first < report.pageCount(); first += batch) {
+        QList<int> indexes;
+        for (int i = first; i < qMin(first + batch, report.pageCount()); ++i)
+            indexes << i;
+        // The files first: a folder that takes none fails before any page is drawn.
+        for (int i : indexes)
+            files.push_back(std::make_unique<SafeFile>(names[i]));
+        QList<EncodedPage> encoded;
+        if (threadCount == 1) {
+            for (int i : indexes)
+                encoded << encode(i);
+        } else {
+            encoded = QtConcurrent::blockingMapped<QList<EncodedPage>>(&pool, indexes, encode);
+        }
+        for (qsizetype k = 0; k < encoded.size(); ++k) {
+            const int i = indexes[k];
+            if (!encoded[k].error.isEmpty())
+                throw ExportError(QStringLiteral("Cannot write %1: %2").arg(names[i], encoded[k].error));
+            files[size_t(i)]->write(encoded[k].bytes);
+            reportProgress(i + 1, report.pageCount());
+        }
     }
     for (auto& f : files)
         f->commit();
