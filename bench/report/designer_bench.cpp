@@ -2,7 +2,7 @@
 // against reading the same layout without widgets, in the same run; and one edit among 1,000
 // objects: a move with its undo entry, its undo, and the canvas repaint that follows. Prints
 // milliseconds and the open ratio (aim: within 3x the plain load; an edit under one 16 ms frame).
-// Usage: report_designer_bench [FILE.fr3] [ROUNDS]
+// Usage: report_designer_bench [FILE.fr3] [ROUNDS] [open]   ("open": the open only, for profiling)
 #include "report/designer/DesignDocument.h"
 #include "report/designer/DesignerWindow.h"
 #include "report/designer/PageCanvas.h"
@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include <memory>
 
 using namespace vgn::report;
 
@@ -64,39 +65,57 @@ int main(int argc, char** argv)
         reader.read(bytes, r);
         DesignerWindow w(r, DesignerSettings(), quiet);
         w.show();
+        w.canvas()->finishPictures();
         w.grab();
     }
+    // Opening ends when the page is on screen; freeing the window and the report afterwards is
+    // left out of both figures alike.
     QElapsedTimer t;
-    qint64 plain = 0, designer = 0, built = 0, painted = 0, constructed = 0;
+    qint64 plain = 0, designer = 0, constructed = 0, shown = 0, painted = 0, complete = 0;
+    int waited = 0;
     for (int i = 0; i < rounds; ++i) {
-        t.start();
         {
-            Report r;
-            reader.read(bytes, r);
+            t.start();
+            auto r = std::make_unique<Report>();
+            reader.read(bytes, *r);
+            plain += t.nsecsElapsed();
         }
-        plain += t.nsecsElapsed();
         t.start();
-        {
-            Report r;
-            reader.read(bytes, r);
-            const qint64 read = t.nsecsElapsed();
-            DesignerWindow w(r, DesignerSettings(), quiet);
-            constructed += t.nsecsElapsed() - read;
-            w.show();
-            QApplication::processEvents();
-            built += t.nsecsElapsed() - read;
-            const qint64 shown = t.nsecsElapsed();
-            w.canvas()->grab(); // the page painted once
-            painted += t.nsecsElapsed() - shown;
+        auto r = std::make_unique<Report>();
+        reader.read(bytes, *r);
+        const qint64 read = t.nsecsElapsed();
+        auto w = std::make_unique<DesignerWindow>(*r, DesignerSettings(), quiet);
+        const qint64 made = t.nsecsElapsed();
+        w->show();
+        QApplication::processEvents(); // the window laid out and painted once
+        const qint64 onScreen = t.nsecsElapsed();
+        w->canvas()->grab(); // the whole page painted once more
+        const qint64 done = t.nsecsElapsed();
+        // Pictures decode off the main thread; the page is complete once each one is drawn.
+        if (w->canvas()->hasPendingPictures()) {
+            ++waited;
+            w->canvas()->finishPictures();
+            w->canvas()->grab();
         }
-        designer += t.nsecsElapsed();
+        const qint64 whole = t.nsecsElapsed();
+        constructed += made - read;
+        shown += onScreen - made;
+        painted += done - onScreen;
+        designer += done;
+        complete += whole;
+        w.reset();
     }
     std::printf("layout %s (%lld bytes), %d rounds\n", qPrintable(QFileInfo(path).fileName()), qint64(bytes.size()), rounds);
     std::printf("plain load      %8.3f ms\n", ms(plain / rounds));
-    std::printf("designer open   %8.3f ms\n", ms(designer / rounds));
- std::printf("  of which window built and shown %8.3f ms, page painted %8.3f ms\n", ms(built / rounds), ms(painted / rounds));
- std::printf("  (window constructed %8.3f ms)\n", ms(constructed / rounds));
+    std::printf("designer open   %8.3f ms (read, window built, shown and painted, page painted again)\n",
+                ms(designer / rounds));
+    std::printf("  window constructed %7.3f ms, shown and painted %7.3f ms, page painted %7.3f ms\n",
+                ms(constructed / rounds), ms(shown / rounds), ms(painted / rounds));
+    std::printf("  every picture drawn after %7.3f ms (%d of %d rounds waited for a picture)\n", ms(complete / rounds),
+                waited, rounds);
     std::printf("open ratio      %8.2f (aim <= 3)\n", double(designer) / double(plain));
+    if (argc > 3 && QByteArray(argv[3]) == "open")
+        return 0;
 
     // A thousand memos on one band, edited through the designer window's document.
     Report big;

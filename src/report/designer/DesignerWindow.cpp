@@ -643,8 +643,12 @@ void DesignerWindow::showEvent(QShowEvent* e)
         return;
     shownOnce_ = true;
     canvas_->setFocus();
+    // A scripted session looks at a complete page: the pictures still decoding are waited for.
     if (dialogs_.onShown)
-        QTimer::singleShot(0, this, [this] { guarded([this] { dialogs_.onShown(*this); }); });
+        QTimer::singleShot(0, this, [this] {
+            canvas_->finishPictures();
+            guarded([this] { dialogs_.onShown(*this); });
+        });
 }
 
 void DesignerWindow::done(int result)

@@ -14,9 +14,12 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFutureWatcher>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -53,6 +56,8 @@ PageCanvas::PageCanvas(DesignDocument& document, QWidget* parent) : QWidget(pare
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     setMouseTracking(true);
+    // Every paint covers its whole area, from the cached page or directly.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PageCanvas::setPage(ReportPage* page)
@@ -61,9 +66,15 @@ void PageCanvas::setPage(ReportPage* page)
     pictures_.clear();
     scaled_.clear();
     painted_.clear();
+    // The page's pictures start decoding now, while the rest of the window is built and shown.
+    if (page_)
+        for (const auto& band : page_->children())
+            for (const auto& c : band->children())
+                if (auto* picture = dynamic_cast<const PictureView*>(c.get()))
+                    pictureOf(*picture);
     updateGeometry();
     resize(sizeHint());
-    update();
+    invalidateAll();
 }
 
 void PageCanvas::setZoom(double zoom)
@@ -74,7 +85,7 @@ void PageCanvas::setZoom(double zoom)
     zoom_ = zoom;
     updateGeometry();
     resize(sizeHint());
-    update();
+    invalidateAll();
     emit zoomChanged(zoom_);
 }
 
@@ -199,29 +210,85 @@ void PageCanvas::layoutChanged(const std::vector<ReportComponent*>& touched)
         }
     }
     if (whole)
-        update();
+        invalidateAll();
     else
-        update(region);
+        invalidate(region);
 }
 
 void PageCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (qint64(pixels.width()) * pixels.height() > maxCachedPixels) {
+        cache_ = QImage();
+        paintPage(p, event->region());
+    } else {
+        if (cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
+            cache_ = QImage(pixels, QImage::Format_RGB32);
+            cache_.setDevicePixelRatio(ratio);
+            cached_ = QRegion();
+        }
+        const QRegion missing = event->region().subtracted(cached_);
+        if (!missing.isEmpty()) {
+            QPainter cp(&cache_);
+            cp.setClipRegion(missing);
+            paintPage(cp, missing);
+            cached_ += missing;
+        }
+        for (const QRect& r : event->region())
+            p.drawImage(QRectF(r), cache_, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+    }
+    paintMarks(p);
+}
+
+void PageCanvas::invalidate(const QRegion& region)
+{
+    cached_ -= region;
+    update(region);
+}
+
+void PageCanvas::invalidateAll()
+{
+    cached_ = QRegion();
+    update();
+}
+
+void PageCanvas::changeEvent(QEvent* e)
+{
+    // The workspace gradient starts at the palette's window colour unless the settings give one.
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+        invalidateAll();
+    QWidget::changeEvent(e);
+}
+
+void PageCanvas::paintPage(QPainter& p, const QRegion& area)
+{
     // Only what the damaged area covers is drawn: a move among many objects repaints a few.
-    const QRectF clip(toLayout(event->rect().topLeft() - QPoint(2, 2)), toLayout(event->rect().bottomRight() + QPoint(2, 2)));
+    const QRect bounds = area.boundingRect();
+    const QRectF clip(toLayout(bounds.topLeft() - QPoint(2, 2)), toLayout(bounds.bottomRight() + QPoint(2, 2)));
     const DesignerSettings& s = doc_.settings();
     QLinearGradient workspace(0, 0, 0, height());
     workspace.setColorAt(0, s.gradientStart.isValid() ? s.gradientStart : palette().color(QPalette::Window));
     workspace.setColorAt(1, s.gradientEnd);
-    p.fillRect(event->rect(), workspace);
-    if (!page_)
+    if (!page_) {
+        p.fillRect(bounds, workspace);
         return;
+    }
+    // The paper covers most of the widget: the gradient and the shadow go only where they show.
+    const QRectF paperOnScreen(pageMargin, pageMargin, units::mmToPx(page_->paperWidth()) * zoom_,
+                               units::mmToPx(page_->paperHeight()) * zoom_);
+    const QRect paperPixels = paperOnScreen.toAlignedRect();
+    for (const QRect& r : area.subtracted(QRegion(paperPixels.adjusted(1, 1, -1, -1))))
+        p.fillRect(r, workspace);
+    const QColor shadow(0, 0, 0, 60);
+    p.fillRect(QRectF(paperOnScreen.right(), paperOnScreen.top() + 3, 3, paperOnScreen.height()), shadow);
+    p.fillRect(QRectF(paperOnScreen.left() + 3, paperOnScreen.bottom(), paperOnScreen.width() - 3, 3), shadow);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.translate(pageMargin, pageMargin);
     p.scale(zoom_, zoom_);
     const QRectF paper(0, 0, units::mmToPx(page_->paperWidth()), units::mmToPx(page_->paperHeight()));
-    p.fillRect(paper.translated(3 / zoom_, 3 / zoom_), QColor(0, 0, 0, 60));
-    p.fillRect(paper, Qt::white);
+    p.fillRect(paper.intersected(clip), Qt::white);
     const QRectF printable = paper.adjusted(units::mmToPx(page_->leftMargin()), units::mmToPx(page_->topMargin()),
                                             -units::mmToPx(page_->rightMargin()), -units::mmToPx(page_->bottomMargin()));
     if (s.showGrid && s.gridMm > 0) {
@@ -259,9 +326,13 @@ void PageCanvas::paintEvent(QPaintEvent* event)
             if (cr.adjusted(-2, -2, 2, 2).intersects(clip))
                 paintObject(p, *child, cr);
         }
+}
 
+void PageCanvas::paintMarks(QPainter& p)
+{
     // Selection and handles in screen pixels.
-    p.resetTransform();
+    if (!page_)
+        return;
     for (ReportComponent* c : doc_.selection()) {
         if (doc_.pageOf(c) != page_)
             continue;
@@ -317,16 +388,76 @@ QImage PageCanvas::pictureOf(const View& view)
         return QImage();
     const size_t key = qHash(*data);
     auto it = pictures_.find(&view);
-    if (it != pictures_.end() && it->first == key)
-        return it->second;
-    QImage image;
-    try {
-        image = QImage::fromData(picture->pictureBytes());
-    } catch (const std::exception&) {
+    if (it == pictures_.end() || it->key != key) {
+        startDecoding(view, key);
+        it = pictures_.find(&view);
     }
-    pictures_.insert(&view, {key, image});
+    if (it->decoding.isValid() && !takeDecoded(&view))
+        return QImage();
+    return it->image;
+}
+
+void PageCanvas::startDecoding(const View& view, size_t key)
+{
+    // The worker reads its own copy of the properties (their strings are shared, not copied), so
+    // edits made meanwhile do not race with it; a result whose data has changed since is dropped.
+    auto promise = std::make_shared<QPromise<QImage>>();
+    Picture& entry = pictures_[&view];
+    entry.key = key;
+    entry.image = QImage();
+    entry.decoding = promise->future();
     scaled_.remove(&view);
-    return image;
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, properties = view.properties()] {
+        QImage image;
+        try {
+            PictureView copy;
+            copy.properties() = properties;
+            image = QImage::fromData(copy.pictureBytes());
+        } catch (const std::exception&) {
+            // A damaged blob draws as an empty picture frame, as a picture that is not there.
+        }
+        promise->addResult(image);
+        promise->finish();
+    });
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, c = static_cast<const ReportComponent*>(&view)] {
+        watcher->deleteLater();
+        // The object may be gone by now: only its address is used, as a key.
+        if (takeDecoded(c))
+            invalidateAll();
+    });
+    watcher->setFuture(entry.decoding);
+}
+
+bool PageCanvas::takeDecoded(const ReportComponent* c)
+{
+    auto it = pictures_.find(c);
+    if (it == pictures_.end() || !it->decoding.isValid() || !it->decoding.isFinished())
+        return false;
+    it->image = it->decoding.result();
+    it->decoding = QFuture<QImage>();
+    return true;
+}
+
+bool PageCanvas::hasPendingPictures() const
+{
+    for (const Picture& p : pictures_)
+        if (p.decoding.isValid())
+            return true;
+    return false;
+}
+
+void PageCanvas::finishPictures()
+{
+    bool any = false;
+    for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
+        if (it->decoding.isValid()) {
+            it->decoding.waitForFinished();
+            any = takeDecoded(it.key()) || any;
+        }
+    if (any)
+        invalidateAll();
 }
 
 void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF& r)
@@ -360,7 +491,7 @@ void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF
         default: flags |= Qt::AlignTop; break;
         }
         p.save();
-        p.setClipRect(r);
+        p.setClipRect(r, Qt::IntersectClip); // within the area being redrawn
         p.drawText(r.adjusted(2, 1, -2, -1), flags, QString(memo->text()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
         p.restore();
     } else if (dynamic_cast<const PictureView*>(view)) {
@@ -380,6 +511,8 @@ void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF
             if (it == scaled_.end() || it->first != shown || it->second.isNull())
                 it = scaled_.insert(view, {shown, image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)});
             p.drawImage(target, it->second);
+        } else if (pictures_.value(view).decoding.isValid()) {
+            p.fillRect(r, QColor(238, 238, 238)); // drawn as soon as it is decoded
         } else {
             p.setPen(QPen(QColor(160, 160, 160), 0));
             p.drawLine(r.topLeft(), r.bottomRight());

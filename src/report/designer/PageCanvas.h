@@ -4,6 +4,7 @@
 // guide lines) and with the arrow keys, and takes fields dropped from the data tree.
 #pragma once
 
+#include <QFuture>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -49,6 +50,11 @@ public:
     const QList<double>& horizontalGuides() const { return hGuides_; }
 
     QSize sizeHint() const override;
+    // Embedded pictures decode on a worker thread, so a page with large pictures opens without
+    // waiting for them; each is drawn once decoded. True while a decode of this page is under way.
+    bool hasPendingPictures() const;
+    // Waits for the decodes under way and takes their pictures (for a complete picture of the page).
+    void finishPictures();
     // A mouse drag is under way: other edits wait until it ends, as it holds the objects' old state.
     bool isDragging() const { return drag_ == Drag::Move || drag_ == Drag::Resize; }
 
@@ -64,6 +70,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
@@ -79,9 +86,19 @@ private:
     // Resize handles: 0 top-left, 1 top, 2 top-right, 3 right, 4 bottom-right, 5 bottom, 6 bottom-left, 7 left.
     int handleAt(const QPointF& widgetPos, ReportComponent** owner) const;
     QRectF handleRect(const QRectF& objectWidgetRect, int handle) const;
+    // The page with its bands and objects over the area given (widget pixels), as kept in the cache.
+    void paintPage(QPainter& p, const QRegion& area);
+    // What is drawn over the page on every paint: selection and handles, guides, the rubber band.
+    void paintMarks(QPainter& p);
+    // The cached page is out of date over a region, or everywhere; both schedule the repaint.
+    void invalidate(const QRegion& region);
+    void invalidateAll();
     void paintBand(QPainter& p, const Band& band);
     void paintObject(QPainter& p, const ReportComponent& c, const QRectF& r);
+    // The decoded picture, or a null image while it decodes or when it cannot be read.
     QImage pictureOf(const View& picture);
+    void startDecoding(const View& picture, size_t key);
+    bool takeDecoded(const ReportComponent* picture);
     double snap(double layoutPx) const;
     void dragTo(const QPointF& widgetPos, Qt::KeyboardModifiers mods);
     void guarded(const std::function<void()>& action);
@@ -97,9 +114,21 @@ private:
     std::vector<ReportComponent*> dragObjects_;
     std::vector<PropertyList> dragBefore_;
     QList<double> vGuides_, hGuides_;
-    QHash<const ReportComponent*, QPair<size_t, QImage>> pictures_;
+    struct Picture
+    {
+        size_t key = 0; // hash of the embedded data the image was decoded from
+        QImage image;
+        QFuture<QImage> decoding; // valid while the worker has it
+    };
+    QHash<const ReportComponent*, Picture> pictures_;
     QHash<const ReportComponent*, QPair<QSize, QImage>> scaled_;
     QHash<const ReportComponent*, QRectF> painted_; // widget rectangles where objects were last drawn
+    // The page as last drawn, without the marks over it: repaints for the selection, scrolling or
+    // a second look copy from it, and an edit redraws only what it touched. Pages drawn larger
+    // than maxCachedPixels (a high zoom) are drawn directly instead.
+    static constexpr qint64 maxCachedPixels = 12'000'000;
+    QImage cache_;
+    QRegion cached_; // widget pixels where cache_ is up to date
     bool hadGuides_ = false;
 };
 

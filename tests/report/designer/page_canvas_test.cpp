@@ -1,0 +1,132 @@
+// The page canvas keeps the drawn page and redraws only what an edit touched, and decodes
+// embedded pictures off the main thread: what it shows after any edit and its undo must equal
+// the page drawn afresh, and every picture must appear once decoded.
+#include "designer_fixtures.h"
+
+#include "report/designer/DesignerWindow.h"
+#include "report/designer/PageCanvas.h"
+#include "report/model/PictureView.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QTest>
+
+using namespace vgn::report;
+using vgn::testing::LetterLayout;
+using vgn::testing::mmToPx;
+
+namespace {
+
+QByteArray png(const QColor& color)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+DesignerDialogs quietDialogs()
+{
+    DesignerDialogs d;
+    d.showError = [](const QString& t) { QFAIL(qPrintable(t)); };
+    d.showMessage = [](const QString&) {};
+    return d;
+}
+
+// The page as a canvas that never drew it before shows it.
+QImage drawnAfresh(DesignDocument& doc, ReportPage* page, double zoom)
+{
+    PageCanvas fresh(doc);
+    fresh.setZoom(zoom);
+    fresh.setPage(page);
+    fresh.finishPictures();
+    return fresh.grab().toImage();
+}
+
+QColor colorAtCentre(PageCanvas& canvas, const ReportComponent& c)
+{
+    const QRectF r = canvas.objectRect(c);
+    return canvas.grab().toImage().pixelColor(canvas.toWidget(r.center()).toPoint());
+}
+
+} // namespace
+
+class PageCanvasTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keptPageEqualsAFreshDrawingAfterEditsAndUndo()
+    {
+        LetterLayout l;
+        auto* logo = dynamic_cast<PictureView*>(l.report.findObject(u"Picture1"));
+        logo->setPicture(QStringLiteral("TPNGObject"), png(Qt::red));
+        DesignerWindow w(l.report, DesignerSettings(), quietDialogs());
+        w.show();
+        QApplication::processEvents();
+        PageCanvas* canvas = w.canvas();
+        canvas->finishPictures();
+        DesignDocument& doc = w.document();
+        ReportPage* page = canvas->page();
+        ReportComponent* memo = l.report.findObject(u"Memo3");
+        Band* master = dynamic_cast<Band*>(l.report.findObject(u"MasterData1"));
+
+        const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+            {"move", [&] { doc.moveBy({memo}, mmToPx(20), mmToPx(1)); }},
+            {"resize", [&] { doc.resizeBy({memo}, mmToPx(15), 0); }},
+            {"text", [&] { doc.editObjects(QStringLiteral("text"), {memo}, [](ReportComponent& c) {
+                 static_cast<MemoView&>(c).setText(QStringLiteral("Otro texto más largo"));
+             }); }},
+            {"picture", [&] { doc.editObjects(QStringLiteral("picture"), {logo}, [](ReportComponent& c) {
+                 static_cast<PictureView&>(c).setPicture(QStringLiteral("TPNGObject"), png(Qt::blue));
+             }); }},
+            {"band height", [&] { doc.resizeBy({master}, 0, mmToPx(8)); }},
+            {"delete", [&] { doc.deleteObjects({l.report.findObject(u"Memo4")}); }},
+            {"zoom", [&] { canvas->setZoom(1.5); }},
+            {"undo all", [&] { while (doc.undoStack().canUndo()) doc.undo(); }},
+            {"redo two", [&] { doc.redo(); doc.redo(); }},
+        };
+        doc.select({memo});
+        for (const auto& [name, edit] : edits) {
+            edit();
+            QApplication::processEvents(); // the repaint the edit asked for, into the kept page
+            canvas->finishPictures();
+            doc.clearSelection(); // marks are drawn over the page, not kept in it
+            QVERIFY2(canvas->grab().toImage() == drawnAfresh(doc, page, canvas->zoom()), name);
+            doc.select({memo});
+        }
+    }
+
+    void picturesAppearOnceDecodedAndFollowTheirData()
+    {
+        LetterLayout l;
+        auto* logo = dynamic_cast<PictureView*>(l.report.findObject(u"Picture1"));
+        logo->setPicture(QStringLiteral("TPNGObject"), png(Qt::red));
+        DesignDocument doc(l.report, DesignerSettings());
+        PageCanvas canvas(doc);
+        canvas.setPage(l.report.pages().front());
+        canvas.finishPictures();
+        QVERIFY(!canvas.hasPendingPictures());
+        QCOMPARE(colorAtCentre(canvas, *logo), QColor(Qt::red));
+
+        // New data is decoded anew; a picture that arrives while nobody waits is drawn as well.
+        logo->setPicture(QStringLiteral("TPNGObject"), png(Qt::blue));
+        canvas.layoutChanged({logo});
+        canvas.grab();
+        QTRY_VERIFY(!canvas.hasPendingPictures());
+        QCOMPARE(colorAtCentre(canvas, *logo), QColor(Qt::blue));
+
+        // Damaged data decodes to nothing: the frame of a missing picture, and nothing pending.
+        logo->properties().set(QStringLiteral("Picture.PropData"), QStringLiteral("0A0400FF"));
+        canvas.layoutChanged({logo});
+        canvas.grab();
+        canvas.finishPictures();
+        QVERIFY(!canvas.hasPendingPictures());
+        QCOMPARE(colorAtCentre(canvas, *logo).blue(), colorAtCentre(canvas, *logo).red());
+    }
+};
+
+QTEST_MAIN(PageCanvasTest)
+#include "page_canvas_test.moc"
