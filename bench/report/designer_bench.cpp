@@ -114,6 +114,21 @@ int main(int argc, char** argv)
     std::printf("  every picture drawn after %7.3f ms (%d of %d rounds waited for a picture)\n", ms(complete / rounds),
                 waited, rounds);
     std::printf("open ratio      %8.2f (aim <= 3)\n", double(designer) / double(plain));
+    // The window's own share: the same open on a new, empty report (no layout to read).
+    qint64 empty = 0, emptyMade = 0, emptyShown = 0;
+    for (int i = 0; i < rounds; ++i) {
+        t.start();
+        auto r = std::make_unique<Report>();
+        auto w = std::make_unique<DesignerWindow>(*r, DesignerSettings(), quiet);
+        emptyMade += t.nsecsElapsed();
+        w->show();
+        QApplication::processEvents();
+        emptyShown += t.nsecsElapsed();
+        w->canvas()->grab();
+        empty += t.nsecsElapsed();
+    }
+    std::printf("  an empty report opens in %7.3f ms (constructed %7.3f ms, shown and painted %7.3f ms): the window's fixed cost\n",
+                ms(empty / rounds), ms(emptyMade / rounds), ms((emptyShown - emptyMade) / rounds));
     if (argc > 3 && QByteArray(argv[3]) == "open")
         return 0;
 
