@@ -12,6 +12,7 @@
 #include "report/model/Units.h"
 #include "report/model/PictureView.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QScopeGuard>
 #include <QTest>
@@ -236,6 +237,46 @@ private slots:
         QCOMPARE(r.pages[1].objects[0].rect.top(), units::mmToPx(10));
         for (size_t i = 1; i < r.pages[1].objects.size(); ++i)
             QVERIFY(r.pages[1].objects[i].rect.top() >= r.pages[1].objects[i - 1].rect.bottom() - 0.01);
+    }
+
+    // Pages handed on as they are done are the pages a held run gives: a row kept with its
+    // footer still moves off a page three pages after the first were handed on, and page
+    // totals come from a counting pass.
+    void streamedPagesMatchHeldOnes()
+    {
+        Layout l;
+        l.page->setPaper(210, 10 + 10 + units::pxToMm(1000), 256);
+        l.page->setMargins(10, 10, 10, 10);
+        Band* md = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 20);
+        md->setRowCount(49 * 3); // 49 rows a page: the footer does not fit under the last
+        md->setProperty(QStringLiteral("KeepFooter"), QStringLiteral("True"));
+        Layout::memo(md, QStringLiteral("Row"), QStringLiteral("row [Line#]"), 0, 20);
+        Band* footer = l.band(QStringLiteral("TfrxFooter"), QStringLiteral("Footer1"), 20);
+        Layout::memo(footer, QStringLiteral("Total"), QStringLiteral("total [COUNT(MasterData1)]"), 0, 20);
+        Band* pf = l.band(QStringLiteral("TfrxPageFooter"), QStringLiteral("PageFooter1"), 20);
+        Layout::memo(pf, QStringLiteral("Foot"), QStringLiteral("[Page#] of [TotalPages#]"), 0, 20);
+
+        const PreparedReport held = ReportPreparer(l.report).prepare();
+        struct Collect : PageSink
+        {
+            PreparedReport pages;
+            void addPage(const PreparedPage& page) override { pages.pages.push_back(page); }
+        } sink;
+        const PreparedReport streamed = ReportPreparer(l.report).prepare(sink);
+        QVERIFY(streamed.pages.empty());
+        QCOMPARE(streamed.warnings, held.warnings);
+        QCOMPARE(held.pageCount(), 4);
+        QCOMPARE(texts(held, QStringLiteral("Foot")).last(), QStringLiteral("4 of 4"));
+        QCOMPARE(texts(held, QStringLiteral("Row")).size(), 49 * 3);
+        QCOMPARE(held.pages[3].objects.front().text, QStringLiteral("row 147")); // moved with the footer
+        const auto bytes = [](const PreparedReport& r) {
+            QBuffer b;
+            b.open(QIODevice::WriteOnly);
+            r.save(b);
+            return b.data();
+        };
+        sink.pages.title = held.title;
+        QCOMPARE(bytes(sink.pages), bytes(held));
     }
 
     void longMemoSplitsOverPagesWithNoLineLost()

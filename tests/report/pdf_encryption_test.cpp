@@ -113,6 +113,48 @@ class PdfEncryptionTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Pages drawn as preparation hands them on read as the held report's; a preparation that
+    // fails part-way leaves no file.
+    void streamedExportMatchesHeldOne()
+    {
+        if (!havePoppler())
+            QSKIP("poppler-utils not installed");
+        QTemporaryDir dir;
+        vgn::testing::ListReport fixture(300);
+        PdfExporter exporter;
+        exporter.settings().ownerPassword = QStringLiteral("owner");
+        const QString held = dir.filePath(QStringLiteral("held.pdf")), streamed = dir.filePath(QStringLiteral("streamed.pdf"));
+        const PreparedReport prepared = ReportPreparer(fixture.report).prepare();
+        exporter.exportToFile(prepared, held);
+        ReportPreparer preparer(fixture.report);
+        QList<int> done;
+        exporter.onProgress = [&](int page, int total) { done << page + 1000 * total; };
+        PreparedReport result;
+        exporter.exportPreparedToFile(preparer, streamed, &result);
+        QCOMPARE(result.title, prepared.title);
+        QVERIFY(result.pages.empty());
+        QCOMPARE(done.size(), prepared.pageCount());
+        QCOMPARE(done.last(), prepared.pageCount());
+        const Run heldText = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), held, QStringLiteral("-")});
+        const Run streamedText = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), streamed, QStringLiteral("-")});
+        QCOMPARE(streamedText.code, 0);
+        QVERIFY(heldText.output.contains(QStringLiteral("Plantilla número 300")));
+        QCOMPARE(streamedText.output, heldText.output);
+
+        vgn::testing::FailingDataSet failing(QStringLiteral("frxDBDtsGnPplad"), QStringLiteral("QryGnPplad"),
+                                             {QStringLiteral("COD_PPLA"), QStringLiteral("NOM_PPLA"), QStringLiteral("PLA_PPLA")},
+                                             150);
+        for (int i = 1; i <= 300; ++i)
+            failing.addRow({i, QStringLiteral("T%1").arg(i), QVariant()});
+        fixture.report.dataSets().withdraw(fixture.templates.get());
+        fixture.report.dataSets().offer(&failing);
+        ReportPreparer failingPreparer(fixture.report);
+        const QString broken = dir.filePath(QStringLiteral("broken.pdf"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, exporter.exportPreparedToFile(failingPreparer, broken));
+        QVERIFY(!QFile::exists(broken));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
     void exportIsEncryptedAndReadByPoppler_data()
     {
         QTest::addColumn<int>("cipher");

@@ -4,6 +4,7 @@
 #include "report/export/PdfExporter.h"
 
 #include "report/export/ExportError.h"
+#include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
 #include "report/render/PageRenderer.h"
 
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <functional>
+#include <memory>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -53,6 +56,61 @@ QPDFObjectHandle infoString(const QString& s)
 {
     return QPDFObjectHandle::newUnicodeString(s.toStdString());
 }
+
+// Draws pages into Qt's PDF writer one at a time, as they come; the writer starts at the
+// first page, whose paper it takes.
+class PdfPageWriter : public PageSink
+{
+public:
+    PdfPageWriter(const PdfSettings& settings, std::function<void(int)> pageDone)
+        : settings_(settings), pageDone_(std::move(pageDone))
+    {
+        buffer_.open(QIODevice::WriteOnly);
+    }
+
+    void addPage(const PreparedPage& page) override
+    {
+        if (!writer_) {
+            writer_ = std::make_unique<QPdfWriter>(&buffer_);
+            writer_->setResolution(settings_.resolution);
+            writer_->setCreator(settings_.creator);
+            writer_->setPageLayout(layoutFor(page));
+            if (!painter_.begin(writer_.get()))
+                throw ExportError(QStringLiteral("The PDF writer could not start"));
+        } else {
+            writer_->setPageLayout(layoutFor(page));
+            writer_->newPage();
+        }
+        PageRenderer::render(painter_, page, PageRenderer::scaleForDpi(settings_.resolution), false);
+        ++pages_;
+        if (pageDone_)
+            pageDone_(pages_);
+    }
+
+    // The finished document, before its information and security are written.
+    QByteArray finish()
+    {
+        if (!writer_) {
+            // No page: Qt's writer still writes a document of one empty page.
+            writer_ = std::make_unique<QPdfWriter>(&buffer_);
+            writer_->setResolution(settings_.resolution);
+            writer_->setCreator(settings_.creator);
+            if (!painter_.begin(writer_.get()))
+                throw ExportError(QStringLiteral("The PDF writer could not start"));
+        }
+        painter_.end();
+        writer_.reset();
+        return buffer_.data();
+    }
+
+private:
+    const PdfSettings& settings_;
+    std::function<void(int)> pageDone_;
+    QBuffer buffer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    QPainter painter_;
+    int pages_ = 0;
+};
 
 } // namespace
 
@@ -117,30 +175,28 @@ QByteArray PdfExporter::secure(const QByteArray& pdf, const PdfSettings& setting
 
 QByteArray PdfExporter::exportToBytes(const PreparedReport& report)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(settings_.resolution);
-        writer.setCreator(settings_.creator);
-        if (!report.pages.empty())
-            writer.setPageLayout(layoutFor(report.pages.front()));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw ExportError(QStringLiteral("The PDF writer could not start"));
-        const double scale = PageRenderer::scaleForDpi(settings_.resolution);
-        for (size_t i = 0; i < report.pages.size(); ++i) {
-            const PreparedPage& page = report.pages[i];
-            if (i > 0) {
-                writer.setPageLayout(layoutFor(page));
-                writer.newPage();
-            }
-            PageRenderer::render(painter, page, scale, false);
-            reportProgress(int(i) + 1, report.pageCount());
-        }
-        painter.end();
-    }
-    return secure(buffer.data(), settings_, report.title);
+    PdfPageWriter pages(settings_, [this, &report](int done) { reportProgress(done, report.pageCount()); });
+    for (const PreparedPage& page : report.pages)
+        pages.addPage(page);
+    return secure(pages.finish(), settings_, report.title);
+}
+
+QByteArray PdfExporter::exportPrepared(ReportPreparer& preparer, PreparedReport* result)
+{
+    // The total is not known before the last page: progress counts pages done.
+    PdfPageWriter pages(settings_, [this](int done) { reportProgress(done, 0); });
+    PreparedReport prepared = preparer.prepare(pages);
+    const QByteArray bytes = secure(pages.finish(), settings_, prepared.title);
+    if (result)
+        *result = std::move(prepared);
+    return bytes;
+}
+
+void PdfExporter::exportPreparedToFile(ReportPreparer& preparer, const QString& path, PreparedReport* result)
+{
+    SafeFile file(path);
+    file.write(exportPrepared(preparer, result));
+    file.commit();
 }
 
 void PdfExporter::exportToFile(const PreparedReport& report, const QString& path)

@@ -8,6 +8,7 @@
 namespace vgn::report {
 
 class Report;
+class ReportPreparer;
 
 enum class PdfCipher { Aes256, Aes128 };
 
@@ -41,6 +42,12 @@ public:
     void exportToFile(const PreparedReport& report, const QString& path) override;
     // The PDF bytes, for callers that keep them in memory.
     QByteArray exportToBytes(const PreparedReport& report);
+    // Prepares the preparer's report straight into the PDF, each page drawn as soon as it is
+    // done and then let go, so a report of any length takes the memory of a few pages.
+    // `result`, when given, receives the title and warnings (no pages). Preparation errors
+    // pass through; progress tells pages done with a total of 0.
+    QByteArray exportPrepared(ReportPreparer& preparer, PreparedReport* result = nullptr);
+    void exportPreparedToFile(ReportPreparer& preparer, const QString& path, PreparedReport* result = nullptr);
 
     // Rewrites a finished PDF with the settings' document information and security. Throws
     // ExportError when the bytes are not a PDF libqpdf can read or the password does not fit.

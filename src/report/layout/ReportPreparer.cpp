@@ -85,9 +85,12 @@ public:
             lastDesignPage_ = i + 1 == pages.size();
             runPage(*pages[i]);
         }
+        handOn(0);
         return std::move(out_);
     }
-    int pageNumber() const { return int(out_.pages.size()); }
+    int pageNumber() const { return handedOn_ + int(out_.pages.size()); }
+    // Finished pages go to `sink` as they are done rather than stay in the result.
+    void setSink(PageSink* sink) { sink_ = sink; }
 
     bool aggregate(const QString& function, const QStringList& args, QVariant& out)
     {
@@ -883,7 +886,9 @@ private:
     {
         if (carry.page == 0 || subreportDepth_ > 0 || pageColumns_ > 1 || carry.page != pageNumber() - 1)
             return;
-        PreparedPage& old = out_.pages[size_t(carry.page - 1)];
+        if (carry.page - 1 < handedOn_)
+            return;
+        PreparedPage& old = out_.pages[size_t(carry.page - 1 - handedOn_)];
         if (carry.top <= oldBodyTop_ + 0.01 || carry.firstObject > old.objects.size())
             return;
         // The old page's own furniture (footer, page objects) came after; keep those there.
@@ -921,8 +926,25 @@ private:
         }
     }
 
+    // Hands pages to the sink until `keep` are left. The page before the current one stays:
+    // a row kept with its header may still move from it to the current page.
+    void handOn(size_t keep)
+    {
+        if (!sink_)
+            return;
+        size_t n = 0;
+        while (out_.pages.size() - n > keep) {
+            sink_->addPage(out_.pages[n]);
+            out_.pages[n] = PreparedPage();
+            ++n;
+        }
+        out_.pages.erase(out_.pages.begin(), out_.pages.begin() + qsizetype(n));
+        handedOn_ += int(n);
+    }
+
     void startPage()
     {
+        handOn(1);
         PreparedPage page;
         page.paperMm = paper_;
         out_.pages.push_back(std::move(page));
@@ -1047,6 +1069,8 @@ private:
     int totalPages_;
     bool finalPass_;
     PreparedReport out_;
+    PageSink* sink_ = nullptr;
+    int handedOn_ = 0; // pages already given to sink_
     DesignPage* design_ = nullptr;
     std::vector<Band*> reprint_;
     std::vector<Aggregate> aggregates_;
@@ -1081,7 +1105,28 @@ bool ReportPreparer::needsTwoPasses() const
     return false;
 }
 
+namespace {
+
+// The first of two passes only counts pages.
+class DiscardingSink : public PageSink
+{
+public:
+    void addPage(const PreparedPage&) override {}
+};
+
+} // namespace
+
 PreparedReport ReportPreparer::prepare()
+{
+    return run(nullptr);
+}
+
+PreparedReport ReportPreparer::prepare(PageSink& sink)
+{
+    return run(&sink);
+}
+
+PreparedReport ReportPreparer::run(PageSink* sink)
 {
     if (report_.className() == QLatin1String("inherited"))
         throw PreparationError(QStringLiteral("the layout holds only its changes to the layout \"%1\" it inherits; "
@@ -1101,10 +1146,14 @@ PreparedReport ReportPreparer::prepare()
     int totalPages = 0;
     if (needsTwoPasses()) {
         Pass counting(*this, in, 0, false);
+        DiscardingSink discard;
+        counting.setSink(&discard);
         const QScopedValueRollback current(pass_, &counting);
-        totalPages = counting.run().pageCount();
+        counting.run();
+        totalPages = counting.pageNumber();
     }
     Pass final(*this, in, totalPages, true);
+    final.setSink(sink);
     const QScopedValueRollback current(pass_, &final);
     PreparedReport r = final.run();
     r.title = report_.properties().value(u"ReportOptions.Name");

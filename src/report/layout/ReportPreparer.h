@@ -6,6 +6,7 @@
 // their data band for the band that shows them. A layout that shows TOTALPAGES# is prepared twice.
 #pragma once
 
+#include "report/layout/PageSink.h"
 #include "report/layout/PreparedReport.h"
 #include "report/script/EngineControl.h"
 #include "report/script/Interpreter.h"
@@ -50,6 +51,10 @@ public:
     // Throws PreparationError (band, row and dataset in the text) when a dataset or an object
     // fails, ScriptError for a script that does not compile or fails to run.
     PreparedReport prepare();
+    // The same run with every finished page handed to `sink` in order instead of held, so a
+    // report of any length takes the memory of a few pages; the returned report holds no pages,
+    // only the title and warnings. Two-pass reports count their pages first without keeping them.
+    PreparedReport prepare(PageSink& sink);
 
     // ScriptHost
     bool engineValue(const QString& name, QVariant& out) override;
@@ -60,6 +65,7 @@ public:
 private:
     class Pass;
     bool needsTwoPasses() const;
+    PreparedReport run(PageSink* sink);
 
     Report& report_;
     std::vector<ReportDataSet*> extraDataSets_;

@@ -1,0 +1,77 @@
+// The templates list report over 10,000 and 100,000 rows, prepared straight into a PDF (pages
+// handed to the writer as they are done). Prints seconds, pages and the process's peak resident
+// memory after each, and how the time per page at 100,000 rows compares with 10,000; the aims
+// are under 200 MB at 100,000 rows and at most 1.2 times the time per page.
+#include "module/core/BuiltinLayouts.h"
+#include "report/export/PdfExporter.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/model/Report.h"
+#include "report/model/ReportDataSet.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace vgn::report;
+
+namespace {
+
+struct Result
+{
+    double seconds = 0;
+    int pages = 0;
+    qint64 bytes = 0;
+    double peakMb = 0;
+};
+
+double peakResidentMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+Result run(int rows)
+{
+    Report report;
+    vgn::module::BuiltinLayouts::buildGnPplad(report);
+    MemoryDataSet templates(QStringLiteral("frxDBDtsGnPplad"), QStringLiteral("QryGnPplad"),
+                            {QStringLiteral("COD_PPLA"), QStringLiteral("NOM_PPLA"), QStringLiteral("PLA_PPLA")});
+    for (int i = 1; i <= rows; ++i)
+        templates.addRow({i, QStringLiteral("PLANTILLA DINÁMICA DE PRUEBA NÚMERO %1").arg(i),
+                          i % 3 == 0 ? QVariant(QByteArray("x")) : QVariant()});
+    MemoryDataSet company(QStringLiteral("frxDBDtsGnEmpre"), QStringLiteral("QryGnEmpre"),
+                          {QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO")});
+    company.addRow({QStringLiteral("VELMOR DEMO S.A.S."), QStringLiteral("900123456"), QVariant()});
+    report.dataSets().offer(&templates);
+    report.dataSets().offer(&company);
+    Result r;
+    PdfExporter pdf;
+    pdf.onProgress = [&r](int done, int) { r.pages = done; };
+    QElapsedTimer t;
+    t.start();
+    ReportPreparer preparer(report);
+    r.bytes = pdf.exportPrepared(preparer).size();
+    r.seconds = t.nsecsElapsed() / 1e9;
+    r.peakMb = peakResidentMb();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    const Result small = run(10000);
+    const Result large = run(100000);
+    std::printf("list report prepared straight into PDF\n");
+    for (const auto& [rows, r] : {std::pair{10000, small}, std::pair{100000, large}})
+        std::printf("  %6d rows: %7.3f s  %5d pages  %7.3f ms/page  %9lld bytes  peak RSS %6.1f MB\n", rows, r.seconds,
+                    r.pages, 1000 * r.seconds / r.pages, static_cast<long long>(r.bytes), r.peakMb);
+    const double ratio = (large.seconds / large.pages) / (small.seconds / small.pages);
+    std::printf("  time per page, 100,000 / 10,000 rows: %.2f (target <= 1.20)\n", ratio);
+    std::printf("  peak RSS at 100,000 rows: %.1f MB (target < 200 MB)\n", large.peakMb);
+    return 0;
+}
