@@ -44,6 +44,10 @@ const QString kTienePermisos = QStringLiteral("La plantilla seleccionada tiene p
 // delete.
 void deleteOwnGraphRow(SClientDataSet& graph, SClientDataSet& templates)
 {
+    // A list left closed because it could not be read again after a failed post is read now,
+    // so a retry still finds the row it has to delete.
+    if (!graph.isActive() && graph.remoteServer())
+        graph.open();
     if (graph.isEmpty())
         return;
     const Field& code = fld(templates, "COD_PPLA");

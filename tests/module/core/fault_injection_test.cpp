@@ -113,6 +113,10 @@ struct Fixture
             ++requests;
             if (requests == failAt) {
                 failedRequest = what;
+                if (cutInstead) {
+                    db.cutConnection(); // the request itself meets the lost connection
+                    return;
+                }
                 throw server::ServerError(kFault, QStringLiteral("fault injected at request %1 (%2)").arg(requests).arg(what));
             }
         };
@@ -155,6 +159,7 @@ struct Fixture
     suite::ScriptedDialogService* dialogs = nullptr;
     int requests = 0;
     int failAt = 0; // 0: no fault
+    bool cutInstead = false; // the database goes away at that request instead of failing it
     QString failedRequest;
 };
 
@@ -374,6 +379,68 @@ private slots:
             f.dialogs->clear();
             const bool retried = suite::runUserAction([&] { action.act(f); });
             QVERIFY2(retried, (where + " retry failed: " + f.dialogs->texts().join(QLatin1Char('\n')).toUtf8()).constData());
+            action.check(f);
+            const QStringList afterRetry = tableRows(f.db.params(), false);
+            QVERIFY2(afterRetry == expected,
+                     (where + " retry differs: " + firstDifference(expected, afterRetry).toUtf8()).constData());
+        }
+    }
+
+    // The database server's session ends in the middle of a post (PostgreSQL: its backend is
+    // terminated; SQLite: the file goes away): the row stays in edit with the person's values,
+    // the database is whole, and once the database is back the same post goes through.
+    void connectionLostInTheMiddleOfAPost_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::newRow("template insert") << templateInsert();
+        QTest::newRow("template edit deleting stages and graph") << templateEditWithWorkflowSwitches();
+    }
+
+    void connectionLostInTheMiddleOfAPost()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(Action, action);
+        int lastRequest = 0;
+        QStringList expected;
+        {
+            Fixture f(backend);
+            action.prepare(f);
+            f.requests = 0;
+            QVERIFY(suite::runUserAction([&] { action.act(f); }));
+            lastRequest = f.requests;
+            expected = tableRows(f.db.params(), false);
+        }
+        for (int n = 1; n <= lastRequest; ++n) {
+            Fixture f(backend);
+            action.prepare(f);
+            const QStringList before = tableRows(f.db.params(), true);
+            const QVariant name = f.dtm.QryGnPplad->fieldByName("NOM_PPLA").value();
+            f.dialogs->clear();
+            f.requests = 0;
+            f.failAt = n;
+            f.cutInstead = true;
+            const bool ended = suite::runUserAction([&] { action.act(f); });
+            f.failAt = 0;
+            f.db.restoreConnection();
+            ++gFaults;
+            const QByteArray where = QStringLiteral("connection lost at request %1 of %2 (%3)")
+                                         .arg(n)
+                                         .arg(lastRequest)
+                                         .arg(f.failedRequest)
+                                         .toUtf8();
+            QVERIFY2(!ended, where.constData());
+            QVERIFY2(!f.dialogs->texts().isEmpty(), where.constData());
+            QVERIFY2(f.dtm.QryGnPplad->isEditing(), where.constData());
+            QCOMPARE(f.dtm.QryGnPplad->fieldByName("NOM_PPLA").value(), name);
+            const QStringList afterFault = tableRows(f.db.params(), true);
+            if (afterFault != before)
+                ++gHalfWritten;
+            QVERIFY2(afterFault == before,
+                     (where + " half-written: " + firstDifference(before, afterFault).toUtf8()).constData());
+
+            f.dialogs->clear();
+            QVERIFY2(suite::runUserAction([&] { action.act(f); }),
+                     (where + " retry failed: " + f.dialogs->texts().join(QLatin1Char('\n')).toUtf8()).constData());
             action.check(f);
             const QStringList afterRetry = tableRows(f.db.params(), false);
             QVERIFY2(afterRetry == expected,
