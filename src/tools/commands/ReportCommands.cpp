@@ -449,20 +449,44 @@ int renderCommand(QStringList args, CommandContext& c)
         throw CommandError("unknown format '" + format.toStdString() + "' (known: " +
                            report::Exporter::formats().join(QStringLiteral(", ")).toStdString() + ")");
     LayoutInfo info;
-    const report::PreparedReport prepared = prepareReportFromArgs(args, renderUsage, &info);
-    // The PDF owner password is a setting of the person running the tool; without it every
-    // file gets a random one that nobody keeps.
+    report::PreparedReport prepared;
+    int pageCount = 0;
     if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get())) {
-        pdf->settings() = info.pdf;
-        pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+        // PDF pages are drawn as preparation hands them on, so a long report never holds all
+        // its pages; the count is known only at the end, so a terminal sees pages done.
+        const bool terminal = bool(terminalProgress(c.err));
+        pdf->onProgress = [&pageCount, &c, terminal](int done, int) {
+            pageCount = done;
+            if (terminal) {
+                c.err << '\r' << done << (done == 1 ? " page" : " pages");
+                c.err.flush();
+            }
+        };
+        prepared = prepareReportFromArgs(args, renderUsage, &info, [&](report::ReportPreparer& preparer) {
+            // The PDF owner password is a setting of the person running the tool; without it
+            // every file gets a random one that nobody keeps.
+            pdf->settings() = info.pdf;
+            pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+            report::PreparedReport result;
+            if (target.isStandardOutput())
+                target.write(pdf->exportPrepared(preparer, &result));
+            else
+                pdf->exportPreparedToFile(preparer, target.given(), &result);
+            return result;
+        });
+        if (terminal && pageCount > 0)
+            c.err << '\n';
+    } else {
+        prepared = prepareReportFromArgs(args, renderUsage, &info);
+        pageCount = prepared.pageCount();
+        exporter->onProgress = terminalProgress(c.err);
+        exportTo(*exporter, prepared, target);
     }
-    exporter->onProgress = terminalProgress(c.err);
-    exportTo(*exporter, prepared, target);
     // A picture export of several pages writes one file per page: name them all.
     QString written = out;
-    if (dynamic_cast<report::ImageExporter*>(exporter.get()) && prepared.pageCount() > 1)
-        written = report::ImageExporter::fileNames(out, prepared.pageCount()).join(QStringLiteral(", "));
-    (target.isStandardOutput() ? c.err : c.out) << "report written: " << written << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
+    if (dynamic_cast<report::ImageExporter*>(exporter.get()) && pageCount > 1)
+        written = report::ImageExporter::fileNames(out, pageCount).join(QStringLiteral(", "));
+    (target.isStandardOutput() ? c.err : c.out) << "report written: " << written << " (" << pageCount << (pageCount == 1 ? " page" : " pages")
           << ", " << exporter->format() << ")\n";
     for (const QString& warning : prepared.warnings)
         c.err << "vgnpplad: warning: " << warning << "\n";
@@ -513,7 +537,8 @@ static void readLayoutFile(const QString& path, const QString& codePage, report:
     layouts.readFile(path, r);
 }
 
-report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info)
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info,
+                                             const PrepareStep& step)
 {
     const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
     Login login;
@@ -598,6 +623,6 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
     if (data::SDCOMConnection* connection = binding.connection())
         handlers.bindConnection(connection);
     binding.bind(preparer);
-    return preparer.prepare();
+    return step ? step(preparer) : preparer.prepare();
 }
 } // namespace vgn::tools

@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <functional>
 
+namespace vgn::report {
+class ReportPreparer;
+}
+
 namespace vgn::tools {
 
 // What an export takes from the layout besides its pages.
@@ -19,9 +23,14 @@ struct LayoutInfo
     report::PdfSettings pdf;  // document information: the module's for its own layouts, the layout's own otherwise
 };
 
+// Runs the bound preparer; an export that draws pages as they come prepares through it.
+using PrepareStep = std::function<report::PreparedReport(report::ReportPreparer& preparer)>;
+
 // Takes the common options out of `args`, which must then hold the layout alone. Throws
 // CommandError for a bad option, PreparationError and the layout reader's errors as they come.
-report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info = nullptr);
+// `step`, when given, runs the preparer instead of prepare() (with `info` already filled).
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info = nullptr,
+                                             const PrepareStep& step = {});
 
 // A callback that redraws "[#####     ] 3/10" on the error stream when it is a terminal, and
 // does nothing otherwise (logs and pipes stay clean).
