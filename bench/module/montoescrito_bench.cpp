@@ -115,7 +115,7 @@ int main(int argc, char** argv)
                 tIcuDouble * 1e9 / n, icuDouble);
     std::printf("ICU spell-out es, whole + cents   %8.3f s  %7.1f ns/amount  (%zu chars)\n", tIcuParts,
                 tIcuParts * 1e9 / n, icuParts);
-    std::printf("ratio vs ICU real:           %.1fx faster (target: 5x)\n", tIcuDouble / tOurs);
-    std::printf("ratio vs ICU whole + cents:  %.1fx faster (target: 5x)\n", tIcuParts / tOurs);
+    std::printf("ratio vs ICU real:           %.1fx faster (target: >= 12x)\n", tIcuDouble / tOurs);
+    std::printf("ratio vs ICU whole + cents:  %.1fx faster (target: >= 5x)\n", tIcuParts / tOurs);
     return 0;
 }

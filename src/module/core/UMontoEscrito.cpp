@@ -47,7 +47,7 @@ constexpr std::string_view kOnceADiecinueve[9] = {
 
 // The words of one group of three digits (0 to 999) in ASCII, each word followed by
 // its blank; returns the length. Used once per group to fill GroupWordTable.
-int groupWords(int g, char* out)
+constexpr int groupWords(int g, char* out)
 {
     int n = 0;
     const auto add = [&](std::string_view s) {
@@ -86,19 +86,19 @@ int groupWords(int g, char* out)
     return n;
 }
 
-// The words of every group 0 to 999, computed once: converting an amount then copies
-// at most five of them instead of choosing words digit by digit.
+// The words of every group 0 to 999, computed when compiling: converting an amount then
+// copies at most five of them instead of choosing words digit by digit.
 class GroupWordTable
 {
 public:
-    GroupWordTable()
+    constexpr GroupWordTable()
     {
         int used = 0;
         for (int g = 0; g < 1000; ++g) {
-            char tmp[64];
+            char tmp[64] = {};
             const int n = groupWords(g, tmp);
             if (n > kGroupCopy)
-                qFatal("UMontoEscrito: the words of %d do not fit the group copy", g);
+                throw "UMontoEscrito: the words of a group do not fit the group copy";
             offset_[g] = static_cast<quint16>(used);
             length_[g] = static_cast<quint8>(n);
             for (int i = 0; i < n; ++i)
@@ -111,26 +111,37 @@ public:
 private:
     // Room to copy kGroupCopy characters from any entry, the last one included.
     char16_t pool_[1000 * kGroupCopy + kGroupCopy] = {};
-    quint16 offset_[1000];
-    quint8 length_[1000];
+    quint16 offset_[1000] = {};
+    quint8 length_[1000] = {};
 };
 
-const GroupWordTable& groupTable()
-{
-    static const GroupWordTable tabla;
-    return tabla;
-}
+constexpr GroupWordTable kGroupWords;
 
-// The text of an amount, UTF-16, written piece by piece into one buffer and copied once
-// into the result. The number's words take well under 256 characters; the company's
-// words, of any length, are added to the room asked for at construction.
+// The text of an amount, UTF-16, written piece by piece into one buffer. The number's
+// words take well under 256 characters; the company's words, of any length, are added to
+// the room asked for at construction.
+//
+// The buffer is the characters of one string kept per thread, the room. When the caller
+// has let go of the previous text (as a report does once it has printed it), the room is
+// written again and returned: a text then costs neither an allocation nor a copy. While
+// the caller still holds the room's last text, it is never touched: the text is written
+// on the stack and returned as a string of its own exact length, so that texts a caller
+// keeps do not carry the room's slack. One buffer at a time per thread uses the room.
 class WordBuffer
 {
 public:
-    explicit WordBuffer(qsizetype extra = 0) : grupos_(groupTable())
+    explicit WordBuffer(qsizetype extra = 0) : room_(threadRoom())
     {
         const qsizetype room = kNumberRoom + extra;
-        if (room > qsizetype(std::size(small_))) {
+        // The room is null until the first text of the thread.
+        if (room_.isNull() || room_.isDetached()) {
+            // Characters are written within the string's capacity; its size is set once,
+            // in text().
+            if (room_.capacity() < room)
+                room_ = QString(room, Qt::Uninitialized);
+            buf_ = reinterpret_cast<char16_t*>(room_.data());
+            inRoom_ = true;
+        } else if (room > qsizetype(std::size(small_))) {
             big_.reset(new char16_t[static_cast<std::size_t>(room)]);
             buf_ = big_.get();
         }
@@ -146,32 +157,28 @@ public:
     void add(QStringView s)
     {
         const qsizetype n = s.size();
-        const char16_t* in = s.utf16();
-        for (qsizetype i = 0; i < n; ++i)
-            buf_[len_ + i] = in[i];
+        if (n > 0)
+            std::memcpy(buf_ + len_, s.utf16(), static_cast<std::size_t>(n) * sizeof(char16_t));
         len_ += static_cast<int>(n);
     }
-    QStringView view() const { return QStringView(buf_, len_); }
-    // The result shares one string per thread: when the caller has let go of the previous
-    // text (as a report does once it has printed it), its room is written again and a text
-    // costs no allocation; a text still held is never touched.
-    QString text() const
+    // The text written; the buffer is not written after this.
+    QString text()
     {
-        thread_local QString room;
-        if (room.isDetached() && room.capacity() >= len_)
-            room.resize(len_);
-        else
-            room = QString(len_, Qt::Uninitialized);
-        std::memcpy(static_cast<void*>(room.data()), buf_, static_cast<std::size_t>(len_) * sizeof(char16_t));
-        return room;
+        if (!inRoom_)
+            return QStringView(buf_, len_).toString();
+        // The room is detached and holds len_ + 1 characters: its size is set in place,
+        // with the terminating null every QString keeps.
+        buf_[len_] = u'\0';
+        room_.data_ptr().size = len_;
+        return room_;
     }
 
     // A fixed-size copy (the buffer and the pool have the room): cheaper than copying the
     // group's own length.
     void addGroup(int g)
     {
-        std::memcpy(buf_ + len_, grupos_.text(g), kGroupCopy * sizeof(char16_t));
-        len_ += grupos_.length(g);
+        std::memcpy(buf_ + len_, kGroupWords.text(g), kGroupCopy * sizeof(char16_t));
+        len_ += kGroupWords.length(g);
     }
 
     // A whole number 0 <= n < 10^15, by groups of three digits from the right.
@@ -214,7 +221,13 @@ private:
     // The sign, five groups with their scale words, the cents in words or digits and the
     // fixed pieces, with the slack of a group copy.
     static constexpr qsizetype kNumberRoom = 320;
-    const GroupWordTable& grupos_;
+    static QString& threadRoom()
+    {
+        thread_local QString room;
+        return room;
+    }
+    QString& room_;
+    bool inRoom_ = false;
     char16_t small_[512];
     std::unique_ptr<char16_t[]> big_;
     char16_t* buf_ = small_;
@@ -227,13 +240,23 @@ QString valueText(long double valor)
 }
 
 // NaN and infinities have no words; callers check before splitting the value.
-void requireFinite(long double valor)
+[[noreturn]] void notFinite(long double valor)
 {
     if (std::isnan(valor))
         throw MontoError(QStringLiteral("El valor no es un número: no se puede escribir en letras"));
     if (std::isinf(valor))
         throw MontoError(QStringLiteral("El valor %1 es infinito: no se puede escribir en letras")
                              .arg(valor < 0 ? QStringLiteral("-INF") : QStringLiteral("INF")));
+    throw MontoError(QStringLiteral("El valor no se puede escribir en letras"));
+}
+
+// A finite long double becomes a finite double or an infinity (beyond the double range),
+// never a NaN: the double test answers for every amount a report holds and the extended
+// test runs only for the rest.
+inline void requireFinite(long double valor)
+{
+    if (!std::isfinite(static_cast<double>(valor)) && !std::isfinite(valor))
+        notFinite(valor);
 }
 
 [[noreturn]] void fueraDeRango(long double valor)
@@ -340,11 +363,14 @@ void writeCents(WordBuffer& r, const AmountWords& textos, int c)
 // product that lands on a half.
 void splitDouble(double x, qint64& whole, int& cents)
 {
-    const double w = std::trunc(x);
+    // Below 10^15 the whole part fits an integer exactly, and adding and taking away 2^52
+    // rounds 0 <= p < 2^52 to the nearest, ties to even: neither needs a library call.
+    const double w = static_cast<double>(static_cast<qint64>(x));
     const double f = x - w;
     const double p = f * 100.0;
     const double e = std::fma(f, 100.0, -p); // f x 100 == p + e exactly
-    double r = std::nearbyint(p);
+    constexpr double kTwo52 = 4503599627370496.0;
+    double r = (p + kTwo52) - kTwo52;
     if (p - r == 0.5 && e > 0)
         r += 1;
     else if (r - p == 0.5 && e < 0)
@@ -449,7 +475,7 @@ QString LetrasEntero(qint64 n)
                              .arg(n));
     WordBuffer p;
     p.addWhole(n);
-    return p.view().toString();
+    return p.text();
 }
 
 QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor)
@@ -457,25 +483,30 @@ QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor
     requireFinite(valor);
     WordBuffer r(textos.unidades.size() + textos.centavos.size() + textos.terminal.size()
                  + textos.formatoCentavo.size());
-    if (valor == 0) {
+    // Amounts that are doubles, as report values are, take the double arithmetic alone;
+    // others split in extended precision, (x - whole) x 100 exact there for their 64-bit
+    // mantissa.
+    const double d = static_cast<double>(valor);
+    const bool isDouble = static_cast<long double>(d) == valor;
+    if (isDouble && d == 0) {
         r.add(u"CERO ");
         r.add(textos.unidades);
         r.add(u" ");
         r.add(textos.terminal);
         return r.text();
     }
-    const bool negativo = valor < 0;
-    const long double x = negativo ? -valor : valor;
-    if (!(x < static_cast<long double>(kLimite)))
-        fueraDeRango(valor);
-    // Amounts that are doubles, as report values are, take the double conversions; others
-    // split in extended precision, (x - whole) x 100 exact there for their 64-bit mantissa.
+    const bool negativo = isDouble ? d < 0 : valor < 0;
     qint64 entera = 0;
     int c = 0;
-    const double d = static_cast<double>(x);
-    if (static_cast<long double>(d) == x) {
-        splitDouble(d, entera, c);
+    if (isDouble) {
+        const double x = std::fabs(d);
+        if (!(x < static_cast<double>(kLimite)))
+            fueraDeRango(valor);
+        splitDouble(x, entera, c);
     } else {
+        const long double x = negativo ? -valor : valor;
+        if (!(x < static_cast<long double>(kLimite)))
+            fueraDeRango(valor);
         entera = static_cast<qint64>(std::trunc(x));
         c = static_cast<int>(std::llrint((x - static_cast<long double>(entera)) * 100.0L));
     }

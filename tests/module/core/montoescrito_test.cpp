@@ -454,6 +454,28 @@ private slots:
         }
     }
 
+    // Texts are written into a room reused once the caller lets go: texts a caller keeps,
+    // also across a refused amount, must keep their words.
+    void keptTextsKeepTheirWords()
+    {
+        const AmountWords d = AmountWords::porDefecto();
+        const QString uno = MontoEnLetras(d, false, 1.0);
+        const QString entero = LetrasEntero(21);
+        const QString grande = MontoEnLetras(d, true, -123456789012.34);
+        QVERIFY(!errorOf([&] { MontoEnLetras(d, false, 1e20); }).isEmpty());
+        QString cambiado = MontoEnLetras(d, false, 2.0);
+        cambiado += QStringLiteral("!");
+        const QString despues = MontoEnLetras(d, false, 3.5);
+        QCOMPARE(uno, QStringLiteral("UN PESOS  MCTE"));
+        QCOMPARE(entero, QStringLiteral("VEINTIUN "));
+        QCOMPARE(grande, QStringLiteral("MENOS CIENTO  VEINTITRES MIL CUATROCIENTOS CINCUENTA Y SEIS MILLONES "
+                                        "SETECIENTOS OCHENTA Y NUEVE MIL DOCE PESOS CON TREINTA Y CUATRO "
+                                        "CENTAVOS  MCTE *****"));
+        QCOMPARE(cambiado, QStringLiteral("DOS PESOS  MCTE!"));
+        QCOMPARE(despues, QStringLiteral("TRES PESOS CON CINCUENTA CENTAVOS  MCTE"));
+        QCOMPARE(MontoEnLetras(d, false, 2.0), QStringLiteral("DOS PESOS  MCTE"));
+    }
+
     void fallbackLocation()
     {
         MontoSettings::setTextosIniPath(QString());
