@@ -1,6 +1,6 @@
 // Benchmark: load and save a layout (LayoutReader + LayoutWriter) against parsing the same bytes
 // with QXmlStreamReader alone (every token, every element's attributes), measured in the same
-// run. Prints the ratio; the aim is at most 2. Usage: report_layout_bench [FILE.fr3] [ROUNDS]
+// run. Prints the ratio; the aim is at most 1.3. Usage: report_layout_bench [FILE.fr3] [ROUNDS]
 #include "report/model/Report.h"
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
@@ -43,7 +43,7 @@ qint64 parseOnly(const QByteArray& bytes)
 int main(int argc, char** argv)
 {
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : largestSample();
-    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 200;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 500;
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "report_layout_bench: no layout to read (%s)\n", qPrintable(path));
@@ -75,7 +75,7 @@ int main(int argc, char** argv)
                 rounds);
     std::printf("QXmlStreamReader parse: %.3f ms per round\n", baseline / 1e6 / rounds);
     std::printf("load + save:            %.3f ms per round\n", ours / 1e6 / rounds);
-    std::printf("ratio (load + save / parse): %.2f   (target <= 2.00)   [%lld]\n", double(ours) / double(baseline),
+    std::printf("ratio (load + save / parse): %.2f   (target <= 1.30)   [%lld]\n", double(ours) / double(baseline),
                 qlonglong(sink % 10));
     return 0;
 }

@@ -111,6 +111,7 @@ int main(int argc, char** argv)
                 ours.pages / ours.seconds, static_cast<long long>(ours.bytes));
     std::printf("  QTextDocument : %7.3f s  %4d pages  %6.1f pages/s  %lld bytes\n", base.seconds, base.pages,
                 base.pages / base.seconds, static_cast<long long>(base.bytes));
-    std::printf("  ratio (QTextDocument time / engine time): %.2fx (target >= 2x)\n", base.seconds / ours.seconds);
+    std::printf("  ratio (QTextDocument time / engine time): %.2fx (target >= 10x)\n", base.seconds / ours.seconds);
+    std::printf("  engine pages per second: %.1f (target >= 500 on one thread)\n", ours.pages / ours.seconds);
     return 0;
 }

@@ -75,6 +75,7 @@ private slots:
     void textContentBesideChildrenIsStable_data();
     void textContentBesideChildrenIsStable();
     void numbersReadAsLayoutsWriteThem_data();
+    void attributeValuesEscapedAsTheFormatDoes();
     void numbersReadAsLayoutsWriteThem();
 };
 
@@ -244,6 +245,32 @@ void LayoutRoundTripTest::textContentBesideChildrenIsStable()
     LayoutReader().read(written, second);
     QVERIFY(second.sameAs(first));
     QCOMPARE(LayoutWriter().write(second), written);
+}
+
+void LayoutRoundTripTest::attributeValuesEscapedAsTheFormatDoes()
+{
+    Report r;
+    auto* page = r.add(std::make_unique<ReportPage>());
+    page->setName(QStringLiteral("Page1"));
+    auto* memo = page->add(std::make_unique<MemoView>());
+    memo->setName(QStringLiteral("Memo1"));
+    // References for markup and line breaks, other control characters dropped, letters beyond
+    // ASCII and beyond the BMP as UTF-8, a lone surrogate as U+FFFD; a long value crosses the
+    // writer's chunks with a pair astride the edge.
+    QString text = QStringLiteral("a&b\"c<d>e\r\nf\tg\x01h.i ñ € ") + QChar(0xD83D) + QChar(0xDE00) + QChar(0xD800) + u'!';
+    QString longText(4095, u'x');
+    longText += QChar(0xD83D);
+    longText += QChar(0xDE00);
+    longText += QStringLiteral("ñ.") + QString(5000, u'&');
+    memo->properties().set(QStringLiteral("Text"), text);
+    memo->properties().set(QStringLiteral("Hint"), longText);
+    memo->properties().setNumber(QStringLiteral("Left"), 1.5);
+    r.setDecimalSeparator(QLatin1Char(','));
+    const QByteArray written = LayoutWriter().write(r);
+    QVERIFY2(written.contains("Text=\"a&#38;b&#34;c&#60;d&#62;e&#13;&#10;f&#9;gh.i \xC3\xB1 \xE2\x82\xAC \xF0\x9F\x98\x80\xEF\xBF\xBD!\""),
+             written.constData());
+    QVERIFY(written.contains("Left=\"1,5\""));
+    QVERIFY(written.contains(QByteArray(4095, 'x') + "\xF0\x9F\x98\x80\xC3\xB1." + QByteArray("&#38;").repeated(5000) + '"'));
 }
 
 void LayoutRoundTripTest::numbersReadAsLayoutsWriteThem_data()

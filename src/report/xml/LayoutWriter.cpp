@@ -7,6 +7,8 @@
 #include "report/model/Report.h"
 
 #include <QSaveFile>
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace vgn::report {
@@ -47,46 +49,90 @@ void appendUtf8(QByteArray& out, QStringView s)
     out.resize(d - out.data());
 }
 
+// What each ASCII character needs in an attribute value: nothing, a numeric reference,
+// dropping (other control characters cannot stand in XML 1.0) or the layout's separator.
+enum class AsciiNeed : char { Plain, Reference, Drop, Separator };
+
+constexpr std::array<AsciiNeed, 128> asciiNeeds()
+{
+    std::array<AsciiNeed, 128> t{};
+    for (int c = 0; c < 0x20; ++c)
+        t[size_t(c)] = AsciiNeed::Drop;
+    for (char c : {'&', '"', '<', '>', '\r', '\n', '\t'})
+        t[size_t(c)] = AsciiNeed::Reference;
+    t['.'] = AsciiNeed::Separator;
+    return t;
+}
+
+constexpr std::array<AsciiNeed, 128> asciiNeed = asciiNeeds();
+
+const char* referenceFor(char16_t c)
+{
+    switch (c) {
+    case '&': return "&#38;";
+    case '"': return "&#34;";
+    case '<': return "&#60;";
+    case '>': return "&#62;";
+    case '\r': return "&#13;";
+    case '\n': return "&#10;";
+    default: return "&#9;";
+    }
+}
+
+// Escapes and converts in one pass: plain ASCII, which is nearly every character of a layout
+// (pictures are hex text), is copied a character at a time into room reserved up front.
 void appendEscaped(QByteArray& out, const QString& value, bool numeric, QChar separator)
 {
-    const QChar* p = value.constData();
-    const QChar* end = p + value.size();
-    const QChar* run = p;
-    auto flush = [&](const QChar* upTo) {
-        if (upTo > run)
-            appendUtf8(out, QStringView(run, upTo - run));
-    };
-    for (; p < end; ++p) {
-        const char16_t c = p->unicode();
-        const char* ref = nullptr;
-        switch (c) {
-        case '&': ref = "&#38;"; break;
-        case '"': ref = "&#34;"; break;
-        case '<': ref = "&#60;"; break;
-        case '>': ref = "&#62;"; break;
-        case '\r': ref = "&#13;"; break;
-        case '\n': ref = "&#10;"; break;
-        case '\t': ref = "&#9;"; break;
-        case '.':
-            if (numeric && separator != QLatin1Char('.')) {
-                flush(p);
-                out.append(char(separator.unicode()));
-                run = p + 1;
+    const char16_t* p = reinterpret_cast<const char16_t*>(value.utf16());
+    const char16_t* end = p + value.size();
+    const char dot = numeric && separator != QLatin1Char('.') ? char(separator.unicode()) : '.';
+    while (p < end) {
+        const qsizetype start = out.size();
+        // A reference is at most 5 bytes and a UTF-16 unit at most 3 of UTF-8: room for the
+        // next chunk of up to 4096 units whatever they hold.
+        const qsizetype chunk = std::min<qsizetype>(end - p, 4096);
+        out.resize(start + chunk * 5);
+        char* d = out.data() + start;
+        const char16_t* chunkEnd = p + chunk;
+        while (p < chunkEnd) {
+            const char16_t c = *p;
+            if (c < 0x80) {
+                ++p;
+                switch (asciiNeed[c]) {
+                case AsciiNeed::Plain: *d++ = char(c); break;
+                case AsciiNeed::Separator: *d++ = dot; break;
+                case AsciiNeed::Drop: break;
+                case AsciiNeed::Reference: {
+                    const char* ref = referenceFor(c);
+                    while (*ref)
+                        *d++ = *ref++;
+                    break;
+                }
+                }
+                continue;
             }
-            continue;
-        default:
-            // Other control characters cannot stand in XML 1.0; they are dropped.
-            if (c < 0x20) {
-                flush(p);
-                run = p + 1;
+            // Anything else as UTF-8 (a pair past the chunk's end still fits: 5 bytes a unit
+            // were reserved and a pair takes 4); a lone surrogate becomes U+FFFD.
+            char32_t u = c;
+            ++p;
+            if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+                u = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
+            else if (c >= 0xD800 && c <= 0xDFFF)
+                u = 0xFFFD;
+            if (u < 0x800) {
+                *d++ = char(0xC0 | (u >> 6));
+            } else if (u < 0x10000) {
+                *d++ = char(0xE0 | (u >> 12));
+                *d++ = char(0x80 | ((u >> 6) & 0x3F));
+            } else {
+                *d++ = char(0xF0 | (u >> 18));
+                *d++ = char(0x80 | ((u >> 12) & 0x3F));
+                *d++ = char(0x80 | ((u >> 6) & 0x3F));
             }
-            continue;
+            *d++ = char(0x80 | (u & 0x3F));
         }
-        flush(p);
-        out.append(ref);
-        run = p + 1;
+        out.resize(d - out.data());
     }
-    flush(end);
 }
 
 void appendAttributes(QByteArray& out, const PropertyList& props, QChar separator)
