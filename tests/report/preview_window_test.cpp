@@ -6,6 +6,7 @@
 #include "layout_fixtures.h"
 
 #include "base/Error.h"
+#include "report/export/CsvExporter.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/preview/PreviewWindow.h"
@@ -194,6 +195,30 @@ private slots:
         QVERIFY(sent.contains(QStringLiteral("Plantilla número 50")));
         QCOMPARE(sent, pdfText(PdfExporter().exportToBytes(prepared)));
         QVERIFY(w.statusBar()->currentMessage().contains(QLatin1String("ana@velmor.test")));
+    }
+
+    void mailSendsTheFormatTheMessageNames()
+    {
+        if (!vgn::testing::haveSmtpSink())
+            QSKIP("python3-aiosmtpd not installed");
+        SmtpSink sink;
+        QVERIFY2(sink.port() > 0, qPrintable(sink.errors()));
+        vgn::testing::ListReport fixture(5);
+        PreparedReport prepared = ReportPreparer(fixture.report).prepare();
+        prepared.title = QStringLiteral("Plantillas");
+        PreviewWindow w(prepared);
+        QString error;
+        w.onError = [&](const QString& text) { error = text; };
+        w.setMailHooks({[](const MailMessage&) {
+                            return std::optional<MailMessage>(MailMessage{QStringLiteral("ana@velmor.test"),
+                                                                          QStringLiteral("Listado"), QString(),
+                                                                          QStringLiteral("csv")});
+                        },
+                        [&] { return loopback(sink.port()); }});
+        action(w, "BtnMail")->trigger();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(sink.attachments(), QStringList{QStringLiteral("attachment-Plantillas.csv")});
+        QCOMPARE(sink.read(sink.attachments()[0]), CsvExporter().exportToBytes(prepared));
     }
 
     void cancelledMailSendsNothing()

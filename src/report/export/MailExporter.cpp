@@ -220,7 +220,10 @@ void MailExporter::send(const PreparedReport& report, const MailMessage& message
     const QStringList to = recipients(message.to);
     if (settings_.host.isEmpty())
         throw ExportError(QStringLiteral("No mail server given"));
-    const QByteArray body = compose(message, attachments(report));
+    MailExporter chosen = *this;
+    if (!message.format.isEmpty())
+        chosen.setFormat(message.format);
+    const QByteArray body = compose(message, chosen.attachments(report));
     const QString where = QStringLiteral("%1:%2").arg(settings_.host).arg(settings_.port);
 
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;

@@ -21,6 +21,7 @@ struct MailMessage
     QString to;      // one or more addresses, separated by "," or ";"
     QString subject;
     QString text;    // the message body
+    QString format = QString(); // the attachment's export format; empty: the exporter's (PDF unless set)
 };
 
 struct SmtpSettings
@@ -51,9 +52,10 @@ public:
     // Called with the attachment's exporter before it runs (PDF document information, say).
     std::function<void(Exporter&)> configure;
 
-    // Exports the report, composes the message and sends it. Throws ExportError with the reason
-    // (bad address, export failure, server unreachable, login refused, message refused); on any
-    // error before the server accepted the message, nothing is sent.
+    // Exports the report (in the message's format when it names one), composes the message and
+    // sends it. Throws ExportError with the reason (bad address, export failure, server
+    // unreachable, login refused, message refused); on any error before the server accepted the
+    // message, nothing is sent.
     void send(const PreparedReport& report, const MailMessage& message);
 
     // The files of the export, named for the attachment, with their bytes.

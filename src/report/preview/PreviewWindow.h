@@ -78,8 +78,8 @@ public:
     };
     void setMailHooks(MailHooks hooks);
     bool canMail() const { return mail_.askMessage && mail_.server; }
-    // Asks for the message and sends the prepared report with it (PDF); false when the person
-    // cancelled. Throws ExportError when it cannot be sent.
+    // Asks for the message and sends the prepared report with it (PDF unless the message names
+    // another format); false when the person cancelled. Throws ExportError when it cannot be sent.
     bool sendByMail();
 
 private:

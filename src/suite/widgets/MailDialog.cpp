@@ -1,9 +1,11 @@
-// Fields are found by their names (EdtPara, EdtAsunto, MemTexto, LblError); the checks are the
+// Fields are found by their names (EdtPara, EdtAsunto, MemTexto, CmbFormato, LblError); the checks are the
 // mail export's own, so what the dialog accepts is what the export sends.
 #include "suite/widgets/MailDialog.h"
 
 #include "report/export/ExportError.h"
+#include "report/export/Exporter.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -26,6 +28,12 @@ MailDialog::MailDialog(const QString& caption, const report::MailMessage& propos
     subject_->setObjectName(QStringLiteral("EdtAsunto"));
     text_ = new QPlainTextEdit(proposal.text);
     text_->setObjectName(QStringLiteral("MemTexto"));
+    format_ = new QComboBox;
+    format_->setObjectName(QStringLiteral("CmbFormato"));
+    for (const QString& name : report::Exporter::formats())
+        format_->addItem(name.toUpper(), name);
+    const int chosen = format_->findData(proposal.format.isEmpty() ? QStringLiteral("pdf") : proposal.format.toLower());
+    format_->setCurrentIndex(chosen >= 0 ? chosen : 0);
     refusal_ = new QLabel;
     refusal_->setObjectName(QStringLiteral("LblError"));
     refusal_->setWordWrap(true);
@@ -36,6 +44,7 @@ MailDialog::MailDialog(const QString& caption, const report::MailMessage& propos
     form->addRow(QStringLiteral("Para:"), to_);
     form->addRow(QStringLiteral("Asunto:"), subject_);
     form->addRow(QStringLiteral("Texto:"), text_);
+    form->addRow(QStringLiteral("Formato:"), format_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->setObjectName(QStringLiteral("Botones"));
     connect(buttons, &QDialogButtonBox::accepted, this, &MailDialog::accept);
@@ -49,7 +58,7 @@ MailDialog::MailDialog(const QString& caption, const report::MailMessage& propos
 
 report::MailMessage MailDialog::message() const
 {
-    return {to_->text().trimmed(), subject_->text(), text_->toPlainText()};
+    return {to_->text().trimmed(), subject_->text(), text_->toPlainText(), format_->currentData().toString()};
 }
 
 QString MailDialog::refusal() const

@@ -1,5 +1,5 @@
 // The e-mail dialog of a report export (FrmCorreo): recipient, subject and text of the message
-// the report goes out with. It refuses OK while the recipient is not a list of well-formed
+// the report goes out with, and the format of its attachment (PDF unless chosen). It refuses OK while the recipient is not a list of well-formed
 // addresses and says why in the dialog itself, so the person corrects it in place.
 #pragma once
 
@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -29,6 +30,7 @@ private:
     QLineEdit* to_ = nullptr;
     QLineEdit* subject_ = nullptr;
     QPlainTextEdit* text_ = nullptr;
+    QComboBox* format_ = nullptr;
     QLabel* refusal_ = nullptr;
 };
 

@@ -1,10 +1,11 @@
 // The e-mail dialog on the offscreen platform: it starts from the proposal, refuses OK in place
-// while the recipient is not a list of addresses, and the dialog door returns what was accepted
-// (nothing when cancelled).
+// while the recipient is not a list of addresses, and the dialog door returns what was accepted,
+// the attachment's format with it (nothing when cancelled).
 #include "suite/widgets/MailDialog.h"
 #include "suite/widgets/QtDialogService.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -69,17 +70,23 @@ private slots:
     void doorReturnsTheAcceptedMessage()
     {
         suite::QtDialogService door;
-        whenOpen([](suite::MailDialog& d) {
+        QString offeredFormat;
+        whenOpen([&offeredFormat](suite::MailDialog& d) {
             d.findChild<QLineEdit*>(QStringLiteral("EdtPara"))->setText(QStringLiteral(" ana@velmor.test "));
             d.findChild<QPlainTextEdit*>(QStringLiteral("MemTexto"))->setPlainText(QStringLiteral("Adjunto.\nSaludos"));
+            auto* format = d.findChild<QComboBox*>(QStringLiteral("CmbFormato"));
+            offeredFormat = format->currentData().toString();
+            format->setCurrentIndex(format->findData(QStringLiteral("xlsx")));
             d.accept();
         });
         const std::optional<report::MailMessage> m =
             door.askMail(QStringLiteral("Enviar por correo"), {QString(), QStringLiteral("Listado"), QString()});
         QVERIFY(m);
+        QCOMPARE(offeredFormat, QStringLiteral("pdf")); // unless chosen
         QCOMPARE(m->to, QStringLiteral("ana@velmor.test"));
         QCOMPARE(m->subject, QStringLiteral("Listado"));
         QCOMPARE(m->text, QStringLiteral("Adjunto.\nSaludos"));
+        QCOMPARE(m->format, QStringLiteral("xlsx"));
 
         whenOpen([](suite::MailDialog& d) { d.reject(); });
         QVERIFY(!door.askMail(QStringLiteral("Enviar por correo"), {QStringLiteral("ana@velmor.test"), {}, {}}));
