@@ -1,6 +1,8 @@
 // Opening 100,000 template rows through a client dataset and reading every field of
 // every row, against the same SELECT read through Qt's SQL driver directly, in the same
-// run. Prints the ratio and the memory the dataset holds per row.
+// run, on a fresh SQLite file or (--postgres URL) on PostgreSQL through libpq. Prints the
+// ratio and the memory the dataset holds per row.
+#include "../BenchDatabase.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "server/ApplicationServer.h"
@@ -10,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
 
@@ -45,11 +46,9 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-double directRead(const QString& file, qint64& checksum)
+double directRead(const BenchDatabase& database, qint64& checksum)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
-    db.setDatabaseName(file);
-    db.open();
+    QSqlDatabase db = database.openDirect(QStringLiteral("direct"));
     QElapsedTimer t;
     t.start();
     {
@@ -98,28 +97,29 @@ double datasetRead(data::SDCOMConnection& c, qint64& checksum, size_t& bytesPerR
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.db"));
-    server::ConnectionParams params;
-    params.database = file;
+    const BenchDatabase database(argc, argv);
     auto srv = std::make_shared<server::ApplicationServer>();
-    srv->connect(params);
-    std::printf("seeding %d templates...\n", kRows);
+    srv->connect(database.params());
+    std::printf("seeding %d templates on %s...\n", kRows, database.backendName());
     seed(*srv);
-    data::SDCOMConnection c;
-    c.attach(srv);
     double best[2] = {1e18, 1e18};
     size_t perRow = 0;
     qint64 a = 0, b = 0;
-    for (int round = 0; round < 5; ++round) {
-        best[0] = std::min(best[0], directRead(file, a));
-        best[1] = std::min(best[1], datasetRead(c, b, perRow));
+    {
+        data::SDCOMConnection c;
+        c.attach(srv);
+        for (int round = 0; round < 5; ++round) {
+            best[0] = std::min(best[0], directRead(database, a));
+            best[1] = std::min(best[1], datasetRead(c, b, perRow));
+        }
     }
+    srv.reset(); // the database is dropped after its last connection has closed
     if (a != b)
         std::printf("warning: the two reads saw different values (%lld vs %lld)\n", (long long)a, (long long)b);
+    std::printf("backend: %s\n", database.backendName());
     std::printf("direct driver read:   %8.1f ms\n", best[0]);
     std::printf("client dataset read:  %8.1f ms\n", best[1]);
-    std::printf("ratio (dataset/direct): %.2f  (target <= 1.5)\n", best[1] / best[0]);
-    std::printf("memory per row: %zu bytes\n", perRow);
+    std::printf("ratio (dataset/direct): %.2f  (target <= 1.2)\n", best[1] / best[0]);
+    std::printf("memory per row: %zu bytes  (target <= 700)\n", perRow);
     return 0;
 }

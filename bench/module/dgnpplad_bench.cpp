@@ -1,7 +1,9 @@
 // Scrolling through 10,000 templates with the template data module: each scroll reopens
 // the graph, stage and field-row datasets and computes the calculated fields (one
 // responsible lookup, one catalogue query). Against the same queries issued through Qt's
-// SQL driver directly, in the same run, on a fresh SQLite file. Prints ratios and times.
+// SQL driver directly, in the same run, on a fresh SQLite file or (--postgres URL) on
+// PostgreSQL through libpq. Prints ratios and times.
+#include "../BenchDatabase.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "module/core/DGnPplad.h"
@@ -14,7 +16,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
@@ -164,14 +165,12 @@ struct DirectRun
 
 // `prepareEach`: prepare every statement at every use, as each dataset open does; off,
 // prepare once and re-execute (the best a hand-written client could do).
-DirectRun runDirect(const QString& file, bool prepareEach)
+DirectRun runDirect(const BenchDatabase& database, bool prepareEach)
 {
     const QString name = prepareEach ? QStringLiteral("direct-each") : QStringLiteral("direct-once");
     DirectRun run;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        db.open();
+        QSqlDatabase db = database.openDirect(name);
         auto make = [&](const QString& sql) {
             auto q = std::make_unique<QSqlQuery>(db);
             q->setForwardOnly(true);
@@ -227,26 +226,25 @@ DirectRun runDirect(const QString& file, bool prepareEach)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("bench.db"));
-    server::ConnectionParams params;
-    params.database = file;
+    const BenchDatabase database(argc, argv);
     auto srv = std::make_shared<server::ApplicationServer>();
-    srv->connect(params);
+    srv->connect(database.params());
     seed(*srv);
     suite::ApplicationObject::instance().setTag(kCompany);
     suite::gStCodiUsua = QStringLiteral("BENCH");
 
     // Warm the file cache and the drivers once, then measure.
-    runDirect(file, true);
-    const DirectRun each = runDirect(file, true);
-    const DirectRun once = runDirect(file, false);
+    runDirect(database, true);
+    const DirectRun each = runDirect(database, true);
+    const DirectRun once = runDirect(database, false);
     const ModuleRun module = runModule(srv);
+    srv.reset(); // the database is dropped after its last connection has closed
 
     if (module.checksum != each.checksum || module.checksum != once.checksum)
         std::printf("warning: results differ (module %lld, direct %lld / %lld)\n",
                     static_cast<long long>(module.checksum), static_cast<long long>(each.checksum),
                     static_cast<long long>(once.checksum));
+    std::printf("backend: %s\n", database.backendName());
     std::printf("templates: %d, server requests per scroll: %.2f\n", kTemplates,
                 static_cast<double>(module.roundTrips) / (kTemplates - 1));
     std::printf("open template list: module %.1f ms, direct %.1f ms, ratio %.2f\n", module.listMs, each.listMs,
@@ -257,6 +255,7 @@ int main(int argc, char** argv)
     // The module's first template is scrolled to by the open itself: 9,999 scrolls timed.
     const double moduleScroll = module.scrollMs / (kTemplates - 1);
     std::printf("ratio module / direct (prepare per query): %.2f\n", moduleScroll / (each.scrollMs / kTemplates));
-    std::printf("ratio module / direct (prepared once): %.2f\n", moduleScroll / (once.scrollMs / kTemplates));
+    std::printf("ratio module / direct (prepared once): %.2f  (target <= 1.1)\n",
+                moduleScroll / (once.scrollMs / kTemplates));
     return 0;
 }
