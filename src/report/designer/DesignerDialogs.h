@@ -27,6 +27,7 @@ struct DesignerDialogs
     DesignCheck::FieldSource fieldNames;
     QStringList applicationVariables;
     std::function<void(ReportPreparer& preparer)> bindPreview;
+    // Called once the window is shown, with every picture of its page decoded.
     std::function<void(DesignerWindow& window)> onShown;
     // The preview's e-mail action: the message asked of the person (nullopt: cancelled) and the
     // server to send through. The preview offers e-mail only when both are set.

@@ -1,7 +1,8 @@
 // The page being designed, drawn at its paper size and margins with its bands and objects at
 // their places, at a zoom. It selects (click, shift-click, rubber band), moves and resizes with
 // the mouse (snapping to the grid and to the edges of neighbouring objects, which it marks with
-// guide lines) and with the arrow keys, and takes fields dropped from the data tree.
+// guide lines) and with the arrow keys, and takes fields dropped from the data tree. The drawn
+// page is kept, so the selection, scrolling and edits repaint from it and redraw only what changed.
 #pragma once
 
 #include <QFuture>
