@@ -13,9 +13,8 @@
 #include "suite/core/TBwFrxDataSet.h"
 
 namespace vgn::suite {
-namespace {
 
-data::ParamType paramType(const QString& dataType)
+data::ParamType paramTypeOf(const QString& dataType)
 {
     const QString t = dataType.toLower();
     if (t == QLatin1String("ftsmallint") || t == QLatin1String("ftword") || t == QLatin1String("ftshortint"))
@@ -29,6 +28,8 @@ data::ParamType paramType(const QString& dataType)
         return data::ParamType::DateTime;
     return data::ParamType::String;
 }
+
+namespace {
 
 std::vector<TBwFrxDataSet*> queriesOf(report::Report& report)
 {
@@ -91,7 +92,7 @@ public:
     {
         for (const report::QueryParameter& p : parameters_)
             if (!ds.params().findParam(p.name))
-                ds.params().add(p.name, paramType(p.dataType));
+                ds.params().add(p.name, paramTypeOf(p.dataType));
     }
 
     void refresh(const Evaluate& evaluate) override
@@ -125,7 +126,7 @@ public:
             const QVariant& v = values[qsizetype(i)];
             try {
                 // The layout's declared type decides; the statement's own parameter may be untyped.
-                if (paramType(p.dataType) == data::ParamType::SmallInt)
+                if (paramTypeOf(p.dataType) == data::ParamType::SmallInt)
                     param.setAsSmallInt(v.toInt());
                 else
                     param.setValue(v);

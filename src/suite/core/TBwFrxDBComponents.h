@@ -3,6 +3,8 @@
 // DCOM connection) for a report run.
 #pragma once
 
+#include "data/Param.h"
+
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -20,6 +22,10 @@ class ReportDataSet;
 namespace vgn::suite {
 
 class ClientDataSetReportAdapter;
+
+// The parameter type of a layout query's declared data type (ftSmallint, ftInteger, ftFloat,
+// ftDateTime ...); anything else is a string.
+data::ParamType paramTypeOf(const QString& layoutDataType);
 
 class TBwFrxDBComponents : public QObject
 {

@@ -10,27 +10,13 @@
 #include "report/script/Interpreter.h"
 #include "server/ConnectionParams.h"
 #include "suite/core/ClientDataSetReportAdapter.h"
+#include "suite/core/TBwFrxDBComponents.h"
 #include "tools/commands/CommandLine.h"
 
 #include <QFileInfo>
 
 namespace vgn::tools {
 namespace {
-
-data::ParamType paramType(const QString& dataType)
-{
-    const QString t = dataType.toLower();
-    if (t == QLatin1String("ftsmallint") || t == QLatin1String("ftword"))
-        return data::ParamType::SmallInt;
-    if (t == QLatin1String("ftinteger") || t == QLatin1String("ftlargeint") || t == QLatin1String("ftautoinc"))
-        return data::ParamType::Integer;
-    if (t == QLatin1String("ftfloat") || t == QLatin1String("ftcurrency") || t == QLatin1String("ftbcd") ||
-        t == QLatin1String("ftfmtbcd"))
-        return data::ParamType::Float;
-    if (t == QLatin1String("ftdate") || t == QLatin1String("ftdatetime") || t == QLatin1String("fttime"))
-        return data::ParamType::DateTime;
-    return data::ParamType::String;
-}
 
 } // namespace
 
@@ -85,7 +71,7 @@ LayoutQueryFields::LayoutQueryFields(report::Report& report, const QString& data
             for (const report::QueryParameter& p : q->parameters()) {
                 data::Param* param = ds.params().findParam(p.name);
                 if (!param)
-                    param = &ds.params().add(p.name, paramType(p.dataType));
+                    param = &ds.params().add(p.name, suite::paramTypeOf(p.dataType));
                 QVariant v;
                 try {
                     v = p.expression.trimmed().isEmpty() ? QVariant() : values.evaluate(p.expression);

@@ -51,25 +51,10 @@ struct Login
     QString program = QStringLiteral("VGnPplad");
 };
 
-data::ParamType paramType(const QString& dataType)
-{
-    const QString t = dataType.toLower();
-    if (t == QLatin1String("ftsmallint") || t == QLatin1String("ftword"))
-        return data::ParamType::SmallInt;
-    if (t == QLatin1String("ftinteger") || t == QLatin1String("ftlargeint") || t == QLatin1String("ftautoinc"))
-        return data::ParamType::Integer;
-    if (t == QLatin1String("ftfloat") || t == QLatin1String("ftcurrency") || t == QLatin1String("ftbcd") ||
-        t == QLatin1String("ftfmtbcd"))
-        return data::ParamType::Float;
-    if (t == QLatin1String("ftdate") || t == QLatin1String("ftdatetime") || t == QLatin1String("fttime"))
-        return data::ParamType::DateTime;
-    return data::ParamType::String;
-}
-
 void setParameter(data::Param& param, const report::QueryParameter& p, const QVariant& v, const QString& query)
 {
     try {
-        if (paramType(p.dataType) == data::ParamType::SmallInt && param.type() == data::ParamType::SmallInt)
+        if (suite::paramTypeOf(p.dataType) == data::ParamType::SmallInt && param.type() == data::ParamType::SmallInt)
             param.setAsSmallInt(v.toInt());
         else
             param.setValue(v);
@@ -177,7 +162,7 @@ public:
             for (const report::QueryParameter& p : parameters) {
                 data::Param* param = ds.params().findParam(p.name);
                 if (!param)
-                    param = &ds.params().add(p.name, paramType(p.dataType));
+                    param = &ds.params().add(p.name, suite::paramTypeOf(p.dataType));
                 QVariant v;
                 try {
                     v = p.expression.trimmed().isEmpty() ? QVariant() : values_.evaluate(p.expression);
