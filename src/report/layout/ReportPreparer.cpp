@@ -947,6 +947,10 @@ private:
         handOn(1);
         PreparedPage page;
         page.paperMm = paper_;
+        // Pages of a list hold about as many objects as the one before: room for them up front
+        // saves moving every object as the page grows.
+        if (!out_.pages.empty())
+            page.objects.reserve(out_.pages.back().objects.size());
         out_.pages.push_back(std::move(page));
         if (resetPageNumbers_) {
             pageNo_ = 0;
