@@ -1,6 +1,8 @@
 // Scanning memo texts for [expressions]; must agree with Interpreter::expandText.
 #include "report/check/MemoExpressions.h"
 
+#include "report/script/Interpreter.h"
+
 namespace vgn::report {
 
 std::vector<MemoExpression> MemoExpressions::find(const QString& text)
@@ -12,23 +14,7 @@ std::vector<MemoExpression> MemoExpressions::find(const QString& text)
         const qsizetype open = text.indexOf(QLatin1Char('['), i);
         if (open < 0)
             break;
-        int depth = 0;
-        QChar quote;
-        qsizetype close = -1;
-        for (qsizetype k = open; k < n; ++k) {
-            const QChar ch = text[k];
-            if (!quote.isNull()) {
-                if (ch == quote)
-                    quote = QChar();
-            } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-                quote = ch;
-            } else if (ch == QLatin1Char('[')) {
-                ++depth;
-            } else if (ch == QLatin1Char(']') && --depth == 0) {
-                close = k;
-                break;
-            }
-        }
+        const qsizetype close = Interpreter::closingBracket(text, open);
         if (close < 0)
             break;
         QString expr = text.mid(open + 1, close - open - 1);

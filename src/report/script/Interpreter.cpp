@@ -185,6 +185,27 @@ QVariant Interpreter::evaluate(const QString& expression)
     return eval(*e);
 }
 
+qsizetype Interpreter::closingBracket(QStringView text, qsizetype open)
+{
+    const qsizetype n = text.size();
+    int depth = 0;
+    QChar quote;
+    for (qsizetype k = open; k < n; ++k) {
+        const QChar ch = text[k];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char('[')) {
+            ++depth;
+        } else if (ch == QLatin1Char(']') && --depth == 0) {
+            return k;
+        }
+    }
+    return -1;
+}
+
 QString Interpreter::expandText(const QString& text)
 {
     return expandText(text, DisplayFormat());
@@ -203,24 +224,7 @@ QString Interpreter::expandText(const QString& text, const DisplayFormat& memoFo
             out += QStringView(text).mid(i);
             break;
         }
-        // The matching ']', skipping nested brackets and quoted text.
-        int depth = 0;
-        QChar quote;
-        qsizetype close = -1;
-        for (qsizetype k = open; k < n; ++k) {
-            const QChar ch = text[k];
-            if (!quote.isNull()) {
-                if (ch == quote)
-                    quote = QChar();
-            } else if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-                quote = ch;
-            } else if (ch == QLatin1Char('[')) {
-                ++depth;
-            } else if (ch == QLatin1Char(']') && --depth == 0) {
-                close = k;
-                break;
-            }
-        }
+        const qsizetype close = closingBracket(text, open);
         if (close < 0) {
             out += QStringView(text).mid(i);
             break;

@@ -92,6 +92,9 @@ public:
     QVariant evaluate(const QString& expression);
     // The text with each [expression] replaced by its value; "[expr #n%2.2f]" / "#d..." formats it.
     QString expandText(const QString& text);
+    // The ']' that closes the '[' at `open` in a memo text, skipping nested brackets and quoted
+    // text; -1 when there is none. The design check scans memos with the same rule.
+    static qsizetype closingBracket(QStringView text, qsizetype open);
     // The same with every result shown in `format` unless the expression names its own; when
     // the text is one [expression] alone, `single` receives its value.
     QString expandText(const QString& text, const DisplayFormat& format, QVariant* single = nullptr);
