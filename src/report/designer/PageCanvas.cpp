@@ -62,9 +62,13 @@ PageCanvas::PageCanvas(DesignDocument& document, QWidget* parent) : QWidget(pare
 
 void PageCanvas::setPage(ReportPage* page)
 {
+    // The same page shown again keeps its pictures (each is checked against its data when drawn),
+    // so the window's several passes over its first page decode them once.
+    if (page != page_) {
+        pictures_.clear();
+        scaled_.clear();
+    }
     page_ = page;
-    pictures_.clear();
-    scaled_.clear();
     painted_.clear();
     // The page's pictures start decoding now, while the rest of the window is built and shown.
     if (page_)
