@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 
 using namespace vgn::report;
@@ -68,6 +69,19 @@ class PreviewWindowTest : public QObject
     }
 
 private slots:
+    // The warnings of a preparation stay in the status bar; a report without any shows none.
+    void preparationWarningsStayInSight()
+    {
+        vgn::testing::ListReport fixture(3);
+        PreparedReport prepared = ReportPreparer(fixture.report).prepare();
+        QVERIFY(!PreviewWindow(prepared).findChild<QLabel*>(QStringLiteral("LblAvisos")));
+        prepared.warnings << QStringLiteral("Chart1 (TfrxChartView) is not printed: this kind of object is not supported");
+        PreviewWindow w(prepared);
+        const auto* label = w.findChild<QLabel*>(QStringLiteral("LblAvisos"));
+        QVERIFY(label);
+        QVERIFY(label->text().contains(QLatin1String("Chart1 (TfrxChartView)")));
+    }
+
     void buttonsAndZoomFollowTheReportOptions()
     {
         auto w = window(100);

@@ -53,6 +53,14 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QMainWind
     buildActions();
     setButtons(0xFFF & ~PbEdit & ~PbTools);
     refresh();
+    // What the pages leave out (objects of a kind the engine does not draw) stays in sight.
+    if (!report_.warnings.isEmpty()) {
+        auto* warnings = new QLabel(report_.warnings.join(QStringLiteral("; ")));
+        warnings->setObjectName(QStringLiteral("LblAvisos"));
+        warnings->setToolTip(report_.warnings.join(QLatin1Char('\n')));
+        warnings->setStyleSheet(QStringLiteral("color: #a00000"));
+        statusBar()->addPermanentWidget(warnings);
+    }
     resize(900, 1000);
 }
 
