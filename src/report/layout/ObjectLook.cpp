@@ -16,6 +16,7 @@
 #include "report/script/ScriptValue.h"
 
 #include <QScopeGuard>
+#include <array>
 #include <cmath>
 
 namespace vgn::report {
@@ -24,6 +25,8 @@ namespace {
 
 FrameStyle frameStyleOf(const QString& name, FrameStyle fallback)
 {
+    if (name.isEmpty())
+        return fallback; // the usual case: the attribute is absent
     static const std::pair<const char*, FrameStyle> names[] = {{"fsSolid", FrameStyle::Solid},
                                                                {"fsDash", FrameStyle::Dash},
                                                                {"fsDot", FrameStyle::Dot},
@@ -163,22 +166,29 @@ void ObjectLook::applyFrameAndFill(const View& v, PreparedObject& o)
 {
     const PropertyList& p = v.properties();
     const FrameStyle style = frameStyleOf(p.value(u"Frame.Style"), FrameStyle::Solid);
-    static const char* const sides[] = {"Frame.LeftLine.", "Frame.RightLine.", "Frame.TopLine.",
-                                        "Frame.BottomLine."};
+    // Left, right, top, bottom: each side's colour, width and style attribute.
+    struct SideNames
+    {
+        QStringView color, width, style;
+    };
+    static constexpr SideNames sides[] = {
+        {u"Frame.LeftLine.Color", u"Frame.LeftLine.Width", u"Frame.LeftLine.Style"},
+        {u"Frame.RightLine.Color", u"Frame.RightLine.Width", u"Frame.RightLine.Style"},
+        {u"Frame.TopLine.Color", u"Frame.TopLine.Width", u"Frame.TopLine.Style"},
+        {u"Frame.BottomLine.Color", u"Frame.BottomLine.Width", u"Frame.BottomLine.Style"}};
     bool uniform = style == FrameStyle::Solid;
-    QList<PreparedFrameLine> lines;
-    for (const char* side : sides) {
-        const QString prefix = QLatin1String(side);
-        PreparedFrameLine l;
-        l.color = colorOr(p, prefix + QLatin1String("Color"), o.frameColor);
-        l.width = p.number(prefix + QLatin1String("Width"), o.frameWidth);
-        l.style = frameStyleOf(p.value(prefix + QLatin1String("Style")), style);
+    std::array<PreparedFrameLine, 4> lines;
+    for (size_t i = 0; i < 4; ++i) {
+        PreparedFrameLine& l = lines[i];
+        l.color = colorOr(p, sides[i].color, o.frameColor);
+        l.width = p.number(sides[i].width, o.frameWidth);
+        const QString* sideStyle = p.find(sides[i].style);
+        l.style = sideStyle ? frameStyleOf(*sideStyle, style) : style;
         uniform =
             uniform && l.color == o.frameColor && l.width == o.frameWidth && l.style == FrameStyle::Solid;
-        lines << l;
     }
     if (!uniform)
-        o.sideLines = lines;
+        o.sideLines = QList<PreparedFrameLine>(lines.begin(), lines.end());
     if (p.boolean(u"Frame.DropShadow", false)) {
         o.dropShadow = true;
         o.shadowWidth = p.number(u"Frame.ShadowWidth", 4);
