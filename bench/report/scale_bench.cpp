@@ -1,7 +1,8 @@
 // The templates list report over 10,000 and 100,000 rows, prepared straight into a PDF (pages
 // handed to the writer as they are done). Prints seconds, pages and the process's peak resident
 // memory after each, and how the time per page at 100,000 rows compares with 10,000; the aims
-// are under 200 MB at 100,000 rows and at most 1.2 times the time per page.
+// are under 200 MB at 100,000 rows and at most 1.2 times the time per page. Last, for
+// comparison, the same 100,000 rows prepared whole and then exported (pages all held).
 #include "module/core/BuiltinLayouts.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
@@ -32,7 +33,7 @@ double peakResidentMb()
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
 
-Result run(int rows)
+Result run(int rows, bool streamed = true)
 {
     Report report;
     vgn::module::BuiltinLayouts::buildGnPplad(report);
@@ -52,7 +53,12 @@ Result run(int rows)
     QElapsedTimer t;
     t.start();
     ReportPreparer preparer(report);
-    r.bytes = pdf.exportPrepared(preparer).size();
+    if (streamed) {
+        r.bytes = pdf.exportPrepared(preparer).size();
+    } else {
+        const PreparedReport prepared = preparer.prepare();
+        r.bytes = pdf.exportToBytes(prepared).size();
+    }
     r.seconds = t.nsecsElapsed() / 1e9;
     r.peakMb = peakResidentMb();
     return r;
@@ -73,5 +79,8 @@ int main(int argc, char** argv)
     const double ratio = (large.seconds / large.pages) / (small.seconds / small.pages);
     std::printf("  time per page, 100,000 / 10,000 rows: %.2f (target <= 1.20)\n", ratio);
     std::printf("  peak RSS at 100,000 rows: %.1f MB (target < 200 MB)\n", large.peakMb);
+    const Result held = run(100000, false);
+    std::printf("  for comparison, 100,000 rows with every page held: %.3f s, peak RSS %.1f MB\n", held.seconds,
+                held.peakMb);
     return 0;
 }
