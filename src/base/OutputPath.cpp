@@ -48,7 +48,9 @@ void OutputPath::write(const QByteArray& bytes) const
     QSaveFile file(target_);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot write %1").arg(given_), file.errorString());
-    if (file.write(bytes) != bytes.size()) {
+    // Flushed before commit(): QSaveFile's commit does not see a buffer that fails to reach
+    // the disk when it closes, and would put an empty file in place as a success.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString detail = file.errorString();
         file.cancelWriting();
         throw Error(QStringLiteral("Cannot write %1").arg(given_), detail);

@@ -151,7 +151,9 @@ void TDtmGnPplad::EditarPlantilla()
                 if (!QDir().mkpath(folder))
                     throw Error(QStringLiteral("No se pudo crear la carpeta %1").arg(folder));
                 QSaveFile file(backup);
-                if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) != text.size() || !file.commit())
+                // Flushed first: QSaveFile's commit does not see a buffer that fails to reach the disk.
+                if (!file.open(QIODevice::WriteOnly) || file.write(text.toLatin1()) != text.size() || !file.flush()
+                    || !file.commit())
                     throw Error(QStringLiteral("No se pudo escribir la copia de seguridad %1").arg(backup),
                                 file.errorString());
                 lines = toLines(migrateLayoutText(text));

@@ -98,6 +98,14 @@ void SafeFile::write(const QByteArray& bytes)
 
 void SafeFile::commit()
 {
+    // QSaveFile::commit() does not see bytes its buffer fails to write when it closes: on a
+    // full disk it renames an empty file over the target and reports success. Flushing
+    // first brings the failure out while the target is still untouched.
+    if (!file_.flush()) {
+        const QString reason = file_.errorString();
+        file_.cancelWriting();
+        throw ExportError(QStringLiteral("Cannot write %1: %2").arg(path_, reason));
+    }
     if (!file_.commit())
         throw ExportError(QStringLiteral("Cannot write %1: %2").arg(path_, file_.errorString()));
 }

@@ -138,7 +138,8 @@ void PreparedReport::saveFile(const QString& path) const
     if (!f.open(QIODevice::WriteOnly))
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()).toStdString());
     save(f);
-    if (!f.commit())
+    // Flushed first: QSaveFile's commit does not see a buffer that fails to reach the disk.
+    if (!f.flush() || !f.commit())
         throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()).toStdString());
 }
 

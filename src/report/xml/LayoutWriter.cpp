@@ -267,7 +267,8 @@ void LayoutWriter::writeFile(const Report& report, const QString& path) const
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error(
             QStringLiteral("Layout: cannot create %1: %2").arg(path, file.errorString()).toStdString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    // Flushed first: QSaveFile's commit does not see a buffer that fails to reach the disk.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw std::runtime_error(
             QStringLiteral("Layout: cannot write %1: %2").arg(path, file.errorString()).toStdString());
 }

@@ -6,6 +6,8 @@
 #include "server/DemoData.h"
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QFileInfo>
 
@@ -34,11 +36,23 @@ int dbCommand(CommandContext& c)
         throw CommandError("db " + verb.toStdString() + " needs exactly one DATABASE");
     server::ApplicationServer srv;
     if (verb == QLatin1String("init")) {
-        srv.connect(specFor(args.first()));
+        const server::ConnectionParams params = specFor(args.first());
+        // A database file this init creates goes again when the init fails (a full disk, a
+        // refused statement), with SQLite's journal files: no half-made database is left.
+        const bool newFile = params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database);
+        auto removeNewFile = qScopeGuard([&] {
+            if (!newFile)
+                return;
+            srv.disconnect();
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(params.database + QLatin1String(suffix));
+        });
+        srv.connect(params);
         if (demo)
             server::createDemoData(srv);
         else
             srv.createSchema();
+        removeNewFile.dismiss();
         c.out << "database ready: " << srv.database().params().describe() << (demo ? " (demo data)" : "") << "\n";
         if (srv.database().dialect() == server::Dialect::PostgreSQL) {
             QSqlQuery& who = srv.database().execute(

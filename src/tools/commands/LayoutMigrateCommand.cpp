@@ -31,7 +31,8 @@ int layoutMigrateCommand(const QStringList& args, CommandContext& c)
     report::LayoutReader().read(bytes, check);
 
     QSaveFile out(args[1]);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    // Flushed first: QSaveFile's commit does not see a buffer that fails to reach the disk.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
         throw CommandError(QStringLiteral("cannot write %1: %2").arg(args[1], out.errorString()).toStdString());
     const int queries = int(text.count(QLatin1String("TfrxADOQuery")));
     c.out << "layout migrated to " << args[1] << " (" << queries << (queries == 1 ? " query" : " queries") << ")\n";
