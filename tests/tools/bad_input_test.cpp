@@ -80,7 +80,7 @@ QString unclearBecause(const QString& err)
         return QStringLiteral("nothing said");
     if (line.contains(QLatin1Char('\n')))
         return QStringLiteral("more than one line");
-    if (!line.startsWith(QLatin1String("vgnpplad: ")))
+    if (!line.startsWith(QLatin1String("vgnpplad: ")) && !line.startsWith(QLatin1String("vgnpplad-design: ")))
         return QStringLiteral("not the tool's own line");
     for (const char* vague : {"Unknown error", "std::", "basic_string", "what()", "terminate"})
         if (line.contains(QLatin1String(vague)))
@@ -180,6 +180,11 @@ private slots:
             QTest::newRow(qPrintable("migrate " + b)) << QStringList{"layout", "migrate", in, "OUT/o.fr3"};
             QTest::newRow(qPrintable("render xlsx " + b)) << QStringList{"report", "render", in, "--out", "OUT/o.xlsx"};
         }
+        // The designer refuses what it cannot read before it opens a window.
+        for (const QString& b : {QStringLiteral("truncated"), QStringLiteral("binary"), QStringLiteral("bomb")})
+            QTest::newRow(qPrintable("design " + b)) << QStringList{"design", b + QStringLiteral(".fr3")};
+        QTest::newRow("design over no database")
+            << QStringList{"design", "good.fr3", "--db", "not-a-database.db", "--company", "1"};
         QTest::newRow("check with binary data") << QStringList{"layout", "check", "good.fr3", "--data", "D=binary.csv"};
         QTest::newRow("check with missing data") << QStringList{"layout", "check", "good.fr3", "--data", "D=none.csv"};
         QTest::newRow("check with data of no name") << QStringList{"layout", "check", "good.fr3", "--data", "binary.csv"};
