@@ -8,6 +8,7 @@
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -124,9 +125,14 @@ private slots:
         PdfExporter exporter;
         exporter.settings().ownerPassword = QStringLiteral("owner");
         const QString held = dir.filePath(QStringLiteral("held.pdf")), streamed = dir.filePath(QStringLiteral("streamed.pdf"));
-        const PreparedReport prepared = ReportPreparer(fixture.report).prepare();
+        // One clock for both runs: the header shows the time of the run.
+        const QDateTime started(QDate(2024, 3, 1), QTime(9, 30));
+        ReportPreparer heldPreparer(fixture.report);
+        heldPreparer.setStartTime(started);
+        const PreparedReport prepared = heldPreparer.prepare();
         exporter.exportToFile(prepared, held);
         ReportPreparer preparer(fixture.report);
+        preparer.setStartTime(started);
         QList<int> done;
         exporter.onProgress = [&](int page, int total) { done << page + 1000 * total; };
         PreparedReport result;
