@@ -2,7 +2,8 @@
 # Runs a command with a throwaway PostgreSQL cluster on loopback: started as an
 # unprivileged user in a temporary folder, on a free port, with password
 # authentication; removed afterwards. The command sees VGN_TEST_PG_URL (no password
-# in it), VGN_TEST_PG_SUPERUSER_URL and PGPASSWORD. The URL's role "vgn" is an ordinary one, as the module's
+# in it), VGN_TEST_PG_SUPERUSER_URL, PGPASSWORD, and VGN_TEST_PG_STOP / VGN_TEST_PG_START
+# (command lines that kill the server at once and start it again). The URL's role "vgn" is an ordinary one, as the module's
 # should be on a shared server: it may create databases and owns what it creates, and
 # is no superuser (the cluster's superuser "vgn_admin" only sets it up).
 set -euo pipefail
@@ -31,14 +32,29 @@ trap cleanup EXIT
 "${run_as[@]}" "$bindir/initdb" -D "$tmp/data" -U vgn_admin --pwfile="$tmp/pwfile" --auth=scram-sha-256 \
   -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 || { cat "$tmp/initdb.log" >&2; exit 1; }
 rm -f "$tmp/pwfile"
+# The settings live in the cluster's configuration, so a restart comes up the same way.
+# Nothing is flushed to the disk (fsync off), but a commit is written out before it returns,
+# so a server killed and started again (not the machine) keeps every committed row.
+cat >> "$tmp/data/postgresql.conf" <<EOF
+listen_addresses = '127.0.0.1'
+port = $port
+unix_socket_directories = '$tmp'
+fsync = off
+synchronous_commit = on
+full_page_writes = off
+max_connections = 200
+EOF
 "${run_as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
-  -o "-c listen_addresses=127.0.0.1 -p $port -k $tmp -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
   start >/dev/null || { cat "$tmp/server.log" >&2; exit 1; }
 export PGPASSWORD="$password"
 psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U vgn_admin -d postgres \
   -c "CREATE ROLE vgn LOGIN NOSUPERUSER NOCREATEROLE CREATEDB PASSWORD '$password'" >/dev/null
 export VGN_TEST_PG_URL="postgresql://vgn@127.0.0.1:$port/postgres"
 export VGN_TEST_PG_SUPERUSER_URL="postgresql://vgn_admin@127.0.0.1:$port/postgres"
+# A test that takes the server down and brings it back runs these (words split on spaces).
+pg_ctl_cmd="${run_as[*]} $bindir/pg_ctl -D $tmp/data -w -t 60"
+export VGN_TEST_PG_STOP="$pg_ctl_cmd -m immediate stop"
+export VGN_TEST_PG_START="$pg_ctl_cmd -l $tmp/server.log start"
 set +e
 "$@"
 status=$?

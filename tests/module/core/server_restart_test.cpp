@@ -1,0 +1,230 @@
+// The PostgreSQL server itself killed (immediate stop, as a crash or power cut) while a
+// template post is on its way, then started again: the row stays in edit with the person's
+// values, the database holds what it held before, and the same post goes through once the
+// server is back. Needs the server's control commands from scripts/with-postgres.sh.
+#include "TestDatabase.h"
+
+#include "data/Field.h"
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
+#include "module/core/DGnPplad.h"
+#include "module/core/DGnRelac.h"
+#include "module/core/QueryGeneration.h"
+#include "module/core/ScreenControls.h"
+#include "server/Database.h"
+#include "server/Schema.h"
+#include "suite/core/ApplicationObject.h"
+#include "suite/core/DialogService.h"
+#include "suite/core/TVMDBQbe.h"
+#include "suite/core/Ugnnorma.h"
+#include "suite/core/UserAction.h"
+#include "suite/core/VirtualStringTree.h"
+
+#include <QProcess>
+#include <QSqlRecord>
+#include <QTest>
+#include <stdexcept>
+
+using namespace vgn;
+using data::SClientDataSet;
+
+namespace {
+
+// Runs the command line an environment variable holds (words split on spaces).
+bool runControl(const char* variable)
+{
+    QStringList words = qEnvironmentVariable(variable).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return false;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(words.takeFirst(), words);
+    return p.waitForFinished(90000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+class Screen : public module::ScreenControls
+{
+public:
+    QString CodUsua() const override { return suite::gStCodiUsua; }
+    QString NomProg() const override { return QStringLiteral("VGnPplad"); }
+    data::SDCOMConnection* DCOMCnction() const override { return connection; }
+    data::SClientDataSet* CdsGnEmpre() const override { return companies; }
+    void setQueryDesignTabVisible(bool) override {}
+    bool isQueryDesignTabVisible() const override { return true; }
+    void activateQueryDesignTab() override {}
+    void activateFieldsPage() override {}
+    void activateSqlPage() override {}
+    bool isFieldsPageVisible() const override { return true; }
+    bool isSqlPageVisible() const override { return true; }
+    suite::TVMDBQbe& VmDBQbeSQL() override { return qbe; }
+    void setQueryButtonEnabled(bool enabled) override { qbe.setEnabled(enabled); }
+    QString memoSqlText() const override { return memo; }
+    void setMemoSqlText(const QString& text) override { memo = text; }
+    void setBusyCursor(bool) override {}
+
+    data::SDCOMConnection* connection = nullptr;
+    data::SClientDataSet* companies = nullptr;
+    suite::TVMDBQbe qbe{nullptr, QStringLiteral("VmDBQbeSQL")};
+    QString memo;
+};
+
+// Every row of every table of the schema, one line each, sorted; audit times are left out
+// when `withTimes` is false (a second run stamps other times).
+QStringList tableRows(const server::ConnectionParams& params, bool withTimes)
+{
+    server::Database db;
+    db.open(params);
+    QStringList lines;
+    for (const server::TableDef& t : server::Schema::instance().tables()) {
+        QSqlQuery& q = db.execute(QStringLiteral("SELECT * FROM %1").arg(t.name), {});
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i) {
+                const QVariant v = q.value(i);
+                if (!withTimes && q.record().fieldName(i).compare(QLatin1String("ACT_HORA"), Qt::CaseInsensitive) == 0)
+                    continue;
+                if (v.isNull())
+                    values << QStringLiteral("<null>");
+                else if (v.typeId() == QMetaType::QByteArray)
+                    values << QString::fromLatin1(v.toByteArray().toHex());
+                else
+                    values << v.toString().trimmed();
+            }
+            lines << t.name + QLatin1String(": ") + values.join(QLatin1Char('|'));
+        }
+        q.finish();
+    }
+    lines.sort();
+    return lines;
+}
+
+// The first line in which two states differ, for the failure message.
+struct Fixture
+{
+    explicit Fixture(const QString& backend) : db(backend)
+    {
+        db.seedDemo();
+        connection.attach(db.server());
+        connection.onRequest = [this](const QString&) {
+            if (++requests == stopAt)
+                QVERIFY(runControl("VGN_TEST_PG_STOP")); // the request itself meets a dead server
+        };
+        auto& app = suite::ApplicationObject::instance();
+        app.setTag(1);
+        app.setTitle(QStringLiteral("Velmor"));
+        auto scripted = std::make_unique<suite::ScriptedDialogService>();
+        dialogs = scripted.get();
+        app.setDialogs(std::move(scripted));
+        suite::gStCodiUsua = QStringLiteral("TESTER");
+
+        companies.setProviderName(QStringLiteral("DtsPFrmGnEmpre"));
+        companies.setRemoteServer(&connection);
+        companies.open();
+        screen.connection = &connection;
+        screen.companies = &companies;
+        dtm.setScreen(&screen);
+        relac.CargarArbol(&connection, &tree, [this](QObject* s) { generation.VstGnRelacDblClick(s); });
+        dtm.setCatalogueQuery(relac.QryConsGnRelac);
+        dtm.bindConnection(&connection);
+    }
+
+    SClientDataSet& at(int empr, int ppla)
+    {
+        SClientDataSet& t = *dtm.QryGnPplad;
+        t.open();
+        if (!t.locate(QStringLiteral("COD_EMPR;COD_PPLA"), QVariantList{empr, ppla}))
+            throw std::runtime_error("template not listed");
+        return t;
+    }
+
+    testing::TestDatabase db;
+    data::SDCOMConnection connection;
+    SClientDataSet companies{nullptr, QStringLiteral("CdsGnEmpre")};
+    Screen screen;
+    module::TDtmGnPplad dtm;
+    module::TDtmGnRelac relac;
+    suite::VirtualStringTree tree{nullptr, QStringLiteral("VstGnRelac")};
+    module::QueryGeneration generation{dtm, relac, screen};
+    suite::ScriptedDialogService* dialogs = nullptr;
+    int requests = 0;
+    int stopAt = 0; // the request the server dies at; 0: it stays up
+};
+
+} // namespace
+
+class ServerRestartTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("needs the PostgreSQL server of scripts/with-postgres.sh");
+        if (qEnvironmentVariableIsEmpty("VGN_TEST_PG_STOP") || qEnvironmentVariableIsEmpty("VGN_TEST_PG_START"))
+            QSKIP("needs VGN_TEST_PG_STOP and VGN_TEST_PG_START (scripts/with-postgres.sh sets them)");
+    }
+
+    // The server dies at the post's first request (before anything reached it) and at its
+    // last one (the rest already sent, in the open transaction).
+    void serverKilledDuringAPost_data()
+    {
+        QTest::addColumn<bool>("atLastRequest");
+        QTest::newRow("at the first request") << false;
+        QTest::newRow("at the last request") << true;
+    }
+
+    void serverKilledDuringAPost()
+    {
+        QFETCH(bool, atLastRequest);
+        int lastRequest = 0;
+        {
+            // A clean post on a database of its own counts the requests it makes.
+            Fixture counting(QStringLiteral("postgres"));
+            SClientDataSet& t = counting.at(1, 2);
+            t.insert();
+            t.fieldByName("COD_PPLA").setAsInteger(901);
+            t.fieldByName("NOM_PPLA").setAsString("NUEVA");
+            counting.requests = 0;
+            QVERIFY(suite::runUserAction([&] { counting.dtm.QryGnPplad->post(); }));
+            lastRequest = counting.requests;
+        }
+        QVERIFY(lastRequest > 0);
+        // A fixture sets the application's dialogs: the counting one is gone before this one.
+        Fixture f(QStringLiteral("postgres"));
+        SClientDataSet& t = f.at(1, 2);
+        t.insert();
+        t.fieldByName("COD_PPLA").setAsInteger(901);
+        t.fieldByName("NOM_PPLA").setAsString("NUEVA");
+        const QStringList before = tableRows(f.db.params(), true);
+        f.dialogs->clear();
+        f.requests = 0;
+        f.stopAt = atLastRequest ? lastRequest : 1;
+        bool posted = true;
+        QString escaped;
+        try {
+            posted = suite::runUserAction([&] { f.dtm.QryGnPplad->post(); });
+        } catch (...) {
+            escaped = QStringLiteral("an exception");
+        }
+        f.stopAt = 0;
+        QVERIFY(runControl("VGN_TEST_PG_START"));
+        QVERIFY2(escaped.isEmpty(), qPrintable(QStringLiteral("the failure escaped the action: ") + escaped));
+
+        QVERIFY(!posted);
+        QVERIFY(!f.dialogs->texts().isEmpty());
+        QVERIFY(f.dtm.QryGnPplad->isEditing());
+        QCOMPARE(f.dtm.QryGnPplad->fieldByName("COD_PPLA").asInteger(), 901);
+        QCOMPARE(f.dtm.QryGnPplad->fieldByName("NOM_PPLA").asString(), QStringLiteral("NUEVA"));
+        QCOMPARE(tableRows(f.db.params(), true), before);
+
+        f.dialogs->clear();
+        QVERIFY2(suite::runUserAction([&] { f.dtm.QryGnPplad->post(); }),
+                 f.dialogs->texts().join(QLatin1Char('\n')).toUtf8().constData());
+        QCOMPARE(f.db.count("GN_PPLAD", "COD_EMPR = 1 AND COD_PPLA = 901 AND NOM_PPLA = 'NUEVA'"), 1);
+        QCOMPARE(tableRows(f.db.params(), true).size(), before.size() + 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(ServerRestartTest)
+#include "server_restart_test.moc"
