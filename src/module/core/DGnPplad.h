@@ -145,6 +145,9 @@ public:
     // The templates list over QryGnPplad as the screen holds it, with the company header of
     // the current company.
     report::PreparedReport prepareListReport();
+    // When valid, the date and time the module's reports print as the run's (a fixed one makes
+    // the same data print the same pages); otherwise the moment of preparation.
+    QDateTime reportStartTime;
 
     // The short date format of the process's format settings, in the report engine's notation
     // (dd/mm/yyyy).

@@ -288,6 +288,8 @@ report::PreparedReport TDtmGnPplad::prepareReport(report::Report& report)
 {
     report::ReportPreparer preparer(report);
     preparer.formatSettings().shortDateFormat = shortDateFormat();
+    if (reportStartTime.isValid())
+        preparer.setStartTime(reportStartTime);
     const std::unique_ptr<suite::TBwFrxDBComponents::Run> queries = BwFrxDBComponents1->open(report);
     for (report::ReportDataSet* ds : queries->dataSets())
         preparer.addDataSet(ds);

@@ -34,6 +34,7 @@
 #include "suite/core/TBwFrxDBComponents.h"
 #include "suite/core/Ugnnorma.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -371,7 +372,7 @@ private:
 };
 
 const char* renderUsage = "usage: vgnpplad report render LAYOUT.fr3 (--out FILE | --printer QUEUE) [--format F] [--db DATABASE] "
-                          "[--company N] [--user CODE] [--data NAME=FILE.csv]... [--codepage NAME] [--locale ll_CC] [--var NAME=VALUE]... (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
+                          "[--company N] [--user CODE] [--data NAME=FILE.csv]... [--codepage NAME] [--locale ll_CC] [--var NAME=VALUE]... [--now YYYY-MM-DDTHH:MM:SS] (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
                           "by default the one of FILE's extension)";
 
 // Writes the export where --out says. Every page file must be a plain file or new; "-"
@@ -496,11 +497,11 @@ int reportCommand(CommandContext& c)
 
 CommandRegistration registration("report",
                                  "report render LAYOUT.fr3 --out FILE [--format pdf|png|jpeg|bmp|csv|html|xlsx|docx|xml|prn] "
-                                 "[--db DATABASE] [--company N] [--user CODE]\n"
+                                 "[--db DATABASE] [--company N] [--user CODE] [--now YYYY-MM-DDTHH:MM:SS]\n"
                                  "  vgnpplad report mail LAYOUT.fr3 --to ADDRESS --subject TEXT [--text TEXT] [--format F] "
                                  "[--db DATABASE] (server: VGN_SMTP_URL)\n"
                                  "  vgnpplad report list --out FILE [--format F] [--db DATABASE] [--company N] "
-                                 "[--user CODE]",
+                                 "[--user CODE] [--now YYYY-MM-DDTHH:MM:SS]",
                                  reportCommand);
 
 } // namespace
@@ -538,6 +539,15 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         csvFiles << spec;
     const QString codePage = takeOption(args, QStringLiteral("--codepage"));
     const QString locale = takeOption(args, QStringLiteral("--locale"));
+    // --now DATE-TIME: the run's date and time as the layout sees it (Date, Time, page
+    // footers), so the same data prints the same pages whenever it runs.
+    const QString now = takeOption(args, QStringLiteral("--now"));
+    QDateTime startTime;
+    if (!now.isEmpty()) {
+        startTime = QDateTime::fromString(now, Qt::ISODate);
+        if (!startTime.isValid())
+            throw CommandError("--now needs a date and time such as 2024-01-31T12:00:00, not '" + now.toStdString() + "'");
+    }
     // --var NAME=VALUE: a value the application would give the layout (as text).
     QHash<QString, QString> variables;
     for (QString spec; !(spec = takeOption(args, QStringLiteral("--var"))).isEmpty();) {
@@ -592,6 +602,8 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         };
     }
     report::ReportPreparer preparer(r);
+    if (startTime.isValid())
+        preparer.setStartTime(startTime);
     if (!locale.isEmpty()) {
         const QLocale l(locale);
         if (l.language() == QLocale::C && locale != QLatin1String("C"))

@@ -15,13 +15,15 @@
 #include "suite/core/ApplicationObject.h"
 #include "suite/core/Ugnnorma.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
 
 namespace vgn::tools {
 
 const char* const reportListUsage =
-    "usage: vgnpplad report list --out FILE [--format F] [--db DATABASE] [--company N] [--user CODE]";
+    "usage: vgnpplad report list --out FILE [--format F] [--db DATABASE] [--company N] [--user CODE] "
+    "[--now YYYY-MM-DDTHH:MM:SS]";
 
 int reportListCommand(QStringList args, CommandContext& c)
 {
@@ -30,6 +32,11 @@ int reportListCommand(QStringList args, CommandContext& c)
     const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
     const QString companyText = takeOption(args, QStringLiteral("--company"), QStringLiteral("1"));
     const QString user = takeOption(args, QStringLiteral("--user"), QStringLiteral("ADMIN"));
+    // --now: the run's date and time the list prints, so the same data gives the same pages.
+    const QString now = takeOption(args, QStringLiteral("--now"));
+    const QDateTime startTime = QDateTime::fromString(now, Qt::ISODate);
+    if (!now.isEmpty() && !startTime.isValid())
+        throw CommandError("--now needs a date and time such as 2024-01-31T12:00:00, not '" + now.toStdString() + "'");
     if (!args.isEmpty() || out.isEmpty())
         throw CommandError(reportListUsage);
     if (out == QLatin1String("-"))
@@ -68,6 +75,7 @@ int reportListCommand(QStringList args, CommandContext& c)
     module::TDtmGnPplad dtm;
     dtm.bindConnection(&connection);
     dtm.setCatalogueQuery(relac.QryConsGnRelac);
+    dtm.reportStartTime = startTime;
     const report::PreparedReport prepared = dtm.prepareListReport();
     if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
         pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
