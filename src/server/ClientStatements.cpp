@@ -4,6 +4,7 @@
 
 #include "server/DriverHandles.h"
 #include "server/ServerError.h"
+#include "server/SqliteClientGuard.h"
 #include "server/SqlText.h"
 
 #include <libpq-fe.h>
@@ -267,17 +268,10 @@ void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const Sta
 
 // --- SQLite -------------------------------------------------------------------------
 
-struct SqliteWatch
-{
-    QDeadlineTimer deadline;
-    bool expired = false;
-    bool writing = false; // EjecutarSQL: changes allowed, the rest of the guard holds
-};
-
 int stopWhenLate(void* context)
 {
-    auto* watch = static_cast<SqliteWatch*>(context);
-    if (watch->deadline.hasExpired()) {
+    auto* watch = static_cast<SqliteClientWatch*>(context);
+    if (watch->active && watch->deadline.hasExpired()) {
         watch->expired = true;
         return 1;
     }
@@ -297,9 +291,12 @@ bool refusedFunction(const char* name)
 // What a client's statement may do on SQLite, asked by SQLite as the statement is
 // compiled: reading (and, for EjecutarSQL, changing rows); never attaching, pragmas,
 // schema changes, transactions or the functions that reach outside the database.
+// The program's own statements, compiled while no client statement is current, pass.
 int allowClientAction(void* context, int action, const char* first, const char* second, const char*, const char*)
 {
-    const auto* watch = static_cast<const SqliteWatch*>(context);
+    const auto* watch = static_cast<const SqliteClientWatch*>(context);
+    if (!watch->active)
+        return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -313,35 +310,20 @@ int allowClientAction(void* context, int action, const char* first, const char* 
     }
 }
 
-// Installs the guard on the native connection for one client statement.
-class SqliteGuard
+// A read runs with query_only set as well, a second wall behind the authorizer.
+class SqliteQueryOnly
 {
 public:
-    SqliteGuard(sqlite3* handle, const StatementLimits& limits, bool writing) : handle_(handle)
+    explicit SqliteQueryOnly(sqlite3* handle) : handle_(handle)
     {
-        if (!handle_)
-            throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
-        watch_.deadline = QDeadlineTimer(limits.timeoutMs);
-        watch_.writing = writing;
-        if (!writing)
-            sqlite3_exec(handle_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-        sqlite3_progress_handler(handle_, 10000, stopWhenLate, &watch_);
-        sqlite3_set_authorizer(handle_, allowClientAction, &watch_);
+        sqlite3_exec(handle_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
     }
-    ~SqliteGuard()
-    {
-        sqlite3_set_authorizer(handle_, nullptr, nullptr);
-        sqlite3_progress_handler(handle_, 0, nullptr, nullptr);
-        if (!watch_.writing)
-            sqlite3_exec(handle_, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
-    }
-    SqliteGuard(const SqliteGuard&) = delete;
-    SqliteGuard& operator=(const SqliteGuard&) = delete;
-    bool expired() const { return watch_.expired; }
+    ~SqliteQueryOnly() { sqlite3_exec(handle_, "PRAGMA query_only = 0", nullptr, nullptr, nullptr); }
+    SqliteQueryOnly(const SqliteQueryOnly&) = delete;
+    SqliteQueryOnly& operator=(const SqliteQueryOnly&) = delete;
 
 private:
     sqlite3* handle_;
-    SqliteWatch watch_;
 };
 
 QVariantList valuesByName(const ParsedStatement& parsed, const QVariantMap& params)
@@ -358,6 +340,15 @@ QVariantList valuesByName(const ParsedStatement& parsed, const QVariantMap& para
 }
 
 } // namespace
+
+void installSqliteClientGuard(sqlite3* handle, SqliteClientWatch* watch)
+{
+    if (!handle)
+        return;
+    watch->active = false;
+    sqlite3_progress_handler(handle, 10000, stopWhenLate, watch);
+    sqlite3_set_authorizer(handle, allowClientAction, watch);
+}
 
 void Database::queryClient(const QString& statement, const QVariantMap& params, const ClientSink& sink)
 {
@@ -404,14 +395,16 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     // Inside a user action the statement runs in a read-only savepoint; otherwise in a
     // read-only transaction of its own. Either is rolled back afterwards, which also
     // undoes any setting the statement changed.
+    // The opening statements travel in one round trip.
     const bool nested = depth_ > 0;
-    runOwn(conn, nested ? "SAVEPOINT vgn_client" : "BEGIN READ ONLY");
     auto undo = qScopeGuard([&] {
         Result r(PQexec(conn, nested ? "ROLLBACK TO SAVEPOINT vgn_client; RELEASE SAVEPOINT vgn_client" : "ROLLBACK"));
     });
-    if (nested)
-        runOwn(conn, "SET LOCAL transaction_read_only = on");
-    runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
+    const QByteArray timeout = QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs));
+    runOwn(conn, (nested ? QByteArray("SAVEPOINT vgn_client; SET LOCAL transaction_read_only = on; ")
+                         : QByteArray("BEGIN READ ONLY; "))
+                     .append(timeout)
+                     .constData());
     RowBudget budget(limits_);
     sendOne(conn, parsed.numberedSql, PgValues(values), limits_, sink.columns, [&](RowValues&& row) {
         budget.add(row);
@@ -433,62 +426,100 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
     fail.dismiss();
 }
 
+QSqlQuery* Database::preparedClientQuery(ClientQueries& cache, const QString& sql, QSqlError& error)
+{
+    // A statement compiled under the client rules stays checked: SQLite asks the
+    // authorizer when compiling, also when it compiles a statement again after a schema
+    // change, and that happens while the statement runs as the client's.
+    auto it = cache.find(sql);
+    if (it != cache.end())
+        return it->second.get();
+    if (cache.size() >= kClientCacheSize)
+        cache.clear();
+    auto query = std::make_unique<QSqlQuery>(db_);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql)) {
+        error = query->lastError();
+        return nullptr;
+    }
+    return cache.emplace(sql, std::move(query)).first->second.get();
+}
+
 void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink)
 {
-    SqliteGuard guard(sqliteHandle(db_), limits_, false);
-    // A fresh statement, compiled under the guard (cached ones were compiled without it).
-    QSqlQuery query(db_);
-    query.setForwardOnly(true);
+    sqlite3* handle = sqliteHandle(db_);
+    if (!handle || !sqliteWatch_)
+        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    SqliteQueryOnly queryOnly(handle);
+    SqliteClientScope scope(*sqliteWatch_, limits_, false);
     auto failure = [&](const QSqlError& error) {
-        if (guard.expired())
+        if (scope.expired())
             timedOut(limits_);
         throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"),
                           error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText());
     };
-    if (!query.prepare(parsed.sql))
-        failure(query.lastError());
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    if (!query.exec())
-        failure(query.lastError());
-    const QSqlRecord record = query.record();
-    sink.columns(record);
-    const int columns = record.count();
-    RowBudget budget(limits_);
-    while (query.next()) {
-        RowValues row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            QVariant v = query.value(c);
-            budget.count(v);
-            row.append(std::move(v));
+    QSqlError prepareError;
+    QSqlQuery* query = preparedClientQuery(clientReads_, parsed.sql, prepareError);
+    if (!query)
+        failure(prepareError);
+    try {
+        for (int i = 0; i < values.size(); ++i)
+            query->bindValue(i, values[i]);
+        if (!query->exec())
+            failure(query->lastError());
+        const QSqlRecord record = query->record();
+        sink.columns(record);
+        const int columns = record.count();
+        RowBudget budget(limits_);
+        while (query->next()) {
+            RowValues row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c) {
+                QVariant v = query->value(c);
+                budget.count(v);
+                row.append(std::move(v));
+            }
+            budget.endRow();
+            sink.row(std::move(row));
         }
-        budget.endRow();
-        sink.row(std::move(row));
+        if (query->lastError().isValid())
+            failure(query->lastError());
+    } catch (...) {
+        // Not kept after a failure; a stopped read would hold its snapshot open.
+        query->finish();
+        clientReads_.erase(parsed.sql);
+        throw;
     }
-    if (query.lastError().isValid())
-        failure(query.lastError());
+    query->finish();
 }
 
 void Database::executeClientSqlite(const ParsedStatement& parsed, const QVariantList& values)
 {
-    SqliteGuard guard(sqliteHandle(db_), limits_, true);
-    QSqlQuery query(db_);
-    query.setForwardOnly(true);
-    auto failure = [&] {
+    if (!sqliteHandle(db_) || !sqliteWatch_)
+        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    SqliteClientScope scope(*sqliteWatch_, limits_, true);
+    auto failure = [&](const QSqlError& error) {
         doomed_ = true;
-        if (guard.expired())
+        if (scope.expired())
             timedOut(limits_);
-        const QSqlError error = query.lastError();
         throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"),
                           error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText());
     };
-    if (!query.prepare(parsed.sql))
-        failure();
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values[i]);
-    if (!query.exec())
-        failure();
+    QSqlError prepareError;
+    QSqlQuery* query = preparedClientQuery(clientWrites_, parsed.sql, prepareError);
+    if (!query)
+        failure(prepareError);
+    try {
+        for (int i = 0; i < values.size(); ++i)
+            query->bindValue(i, values[i]);
+        if (!query->exec())
+            failure(query->lastError());
+    } catch (...) {
+        query->finish();
+        clientWrites_.erase(parsed.sql);
+        throw;
+    }
+    query->finish();
 }
 
 } // namespace vgn::server

@@ -96,6 +96,7 @@ void Database::open(const ConnectionParams& params)
         reopenImmutable();
     if (params.dialect == Dialect::SQLite) {
         hardenSqlite(sqliteHandle(db_));
+        installSqliteClientGuard(sqliteHandle(db_), sqliteWatch_.get());
         executePlain(QStringLiteral("PRAGMA foreign_keys = ON"));
         // Only a database this program writes is switched to write-ahead logging.
         if (!params.readOnly)
@@ -157,6 +158,8 @@ void Database::close()
 {
     statements_.clear();
     discarded_.clear();
+    clientReads_.clear();
+    clientWrites_.clear();
     if (db_.isValid() && db_.isOpen())
         db_.close();
     db_ = QSqlDatabase();

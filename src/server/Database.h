@@ -6,6 +6,7 @@
 #include "server/ConnectionParams.h"
 #include "server/ResultSet.h"
 #include "server/SqlText.h"
+#include "server/SqliteClientGuard.h"
 #include "server/StatementLimits.h"
 
 #include <QHash>
@@ -106,6 +107,15 @@ private:
     static constexpr int kStatementCacheSize = 128;
     std::unordered_map<QString, Statement> statements_;
     std::vector<std::unique_ptr<QSqlQuery>> discarded_; // failed inside a transaction
+    // SQLite: client statements compiled under the client rules, by text; reads and
+    // changes apart, so a statement checked as one is never run as the other, and both
+    // apart from the program's own statements above.
+    using ClientQueries = std::unordered_map<QString, std::unique_ptr<QSqlQuery>>;
+    static constexpr int kClientCacheSize = 32;
+    QSqlQuery* preparedClientQuery(ClientQueries& cache, const QString& sql, QSqlError& error);
+    ClientQueries clientReads_;
+    ClientQueries clientWrites_;
+    std::unique_ptr<SqliteClientWatch> sqliteWatch_ = std::make_unique<SqliteClientWatch>();
 };
 
 } // namespace vgn::server

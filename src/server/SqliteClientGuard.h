@@ -1,0 +1,51 @@
+// The guard on a SQLite connection's client statements, installed once when the
+// connection opens: an authorizer and a progress handler that consult the connection's
+// current client statement. Setting an authorizer expires every prepared statement of
+// the connection, so it is never switched on and off per request.
+#pragma once
+
+#include "server/StatementLimits.h"
+
+#include <QDeadlineTimer>
+
+struct sqlite3;
+
+namespace vgn::server {
+
+struct SqliteClientWatch
+{
+    bool active = false;  // off: the program's own statements, allowed as they are
+    bool writing = false; // EjecutarSQL: changes allowed, the rest of the guard holds
+    bool expired = false;
+    QDeadlineTimer deadline;
+};
+
+// `watch` must outlive the connection (or the next install on it).
+void installSqliteClientGuard(sqlite3* handle, SqliteClientWatch* watch);
+
+// Marks the connection's statements as the client's for its lifetime: prepared and run
+// under the client rules and the time-out.
+class SqliteClientScope
+{
+public:
+    SqliteClientScope(SqliteClientWatch& watch, const StatementLimits& limits, bool writing) : watch_(watch)
+    {
+        watch_.deadline = QDeadlineTimer(limits.timeoutMs);
+        watch_.writing = writing;
+        watch_.expired = false;
+        watch_.active = true;
+    }
+    ~SqliteClientScope()
+    {
+        watch_.active = false;
+        watch_.writing = false;
+    }
+    SqliteClientScope(const SqliteClientScope&) = delete;
+    SqliteClientScope& operator=(const SqliteClientScope&) = delete;
+    bool expired() const { return watch_.expired; }
+
+private:
+    SqliteClientWatch& watch_;
+};
+
+} // namespace vgn::server
