@@ -208,6 +208,47 @@ private slots:
             QVERIFY2(e.text().contains("bytes"), qPrintable(e.text()));
         }
     }
+
+    // A statement the connection has seen before is held to the same rules: the time-out
+    // and the limits apply again, and a change accepted from EjecutarSQL is still refused
+    // as a read.
+    void repeatedStatementsKeepTheirGuard()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        auto server = db.server();
+        const QString recursion =
+            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) SELECT count(*) FROM r");
+        const QString allRows = QStringLiteral("SELECT * FROM BI_EMPLE");
+        const QString change = QStringLiteral("UPDATE GN_EMPRE SET NOM_EMPR = 'X'");
+        const int rows = int(server->open("DtsPTemporal", allRows, {}).rows.size());
+        QVERIFY(rows > 10);
+        QCOMPARE(int(server->open("DtsPTemporal", allRows, {}).rows.size()), rows);
+        auto refused = [&](const QString& sql, const char* message) {
+            try {
+                server->open("DtsPTemporal", sql, {});
+                return QStringLiteral("accepted");
+            } catch (const ServerError& e) {
+                return e.text().contains(QString::fromUtf8(message)) ? QString() : e.text();
+            }
+        };
+        for (int round = 0; round < 2; ++round)
+            QCOMPARE(refused(recursion, "tiempo máximo"), QString());
+        StatementLimits limits = server->database().limits();
+        limits.maxRows = 10;
+        server->database().setLimits(limits);
+        QCOMPARE(refused(allRows, "más de 10 filas"), QString());
+        limits.maxRows = 1000;
+        server->database().setLimits(limits);
+        QCOMPARE(int(server->open("DtsPTemporal", allRows, {}).rows.size()), rows);
+
+        QVariantList args{QVariant(QVariantList{change}), QVariant(QVariantList()), QVariant(QString())};
+        server->callMethod(QStringLiteral("EjecutarSQL"), args);
+        const QStringList before = vgn::testing::databaseSnapshot(db.params());
+        QCOMPARE(refused(change, ""), QString());
+        QCOMPARE(vgn::testing::databaseSnapshot(db.params()), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(HostileStatementsTest)
