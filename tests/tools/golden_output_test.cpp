@@ -96,7 +96,7 @@ private slots:
     {
         QFETCH(QStringList, args);
         const QString name = QString::fromUtf8(QTest::currentDataTag());
-        if (args.join(QLatin1Char(' ')).contains(QLatin1String("@SAMPLES@")) && !QDir(kSamples).exists())
+        if (args.join(QLatin1Char(' ')).contains(QLatin1String("@SAMPLES@")) && (kSamples.isEmpty() || !QDir(kSamples).exists()))
             QSKIP("the public layout samples are not here");
         for (QString& word : args)
             word.replace(QLatin1String("@DB@"), work_.filePath("demo.db"))
