@@ -3,6 +3,7 @@
 // database holds exactly what it held before the action, the failure's text reached the
 // person through the dialog door, and trying again succeeds with the result a run without
 // faults gives. Runs on a seeded SQLite file and on PostgreSQL.
+#include "screen_write_fixture.h"
 #include "TestDatabase.h"
 
 #include "data/Field.h"
@@ -35,61 +36,8 @@ namespace {
 
 const QString kFault = QStringLiteral("Se perdió la comunicación con el servidor de aplicaciones");
 
-class Screen : public module::ScreenControls
-{
-public:
-    QString CodUsua() const override { return suite::gStCodiUsua; }
-    QString NomProg() const override { return QStringLiteral("VGnPplad"); }
-    data::SDCOMConnection* DCOMCnction() const override { return connection; }
-    data::SClientDataSet* CdsGnEmpre() const override { return companies; }
-    void setQueryDesignTabVisible(bool) override {}
-    bool isQueryDesignTabVisible() const override { return true; }
-    void activateQueryDesignTab() override {}
-    void activateFieldsPage() override {}
-    void activateSqlPage() override {}
-    bool isFieldsPageVisible() const override { return true; }
-    bool isSqlPageVisible() const override { return true; }
-    suite::TVMDBQbe& VmDBQbeSQL() override { return qbe; }
-    void setQueryButtonEnabled(bool enabled) override { qbe.setEnabled(enabled); }
-    QString memoSqlText() const override { return memo; }
-    void setMemoSqlText(const QString& text) override { memo = text; }
-    void setBusyCursor(bool) override {}
-
-    data::SDCOMConnection* connection = nullptr;
-    data::SClientDataSet* companies = nullptr;
-    suite::TVMDBQbe qbe{nullptr, QStringLiteral("VmDBQbeSQL")};
-    QString memo;
-};
-
-// Every row of every table of the schema, one line each, sorted; audit times are left out
-// when `withTimes` is false (a second run stamps other times).
-QStringList tableRows(const server::ConnectionParams& params, bool withTimes)
-{
-    server::Database db;
-    db.open(params);
-    QStringList lines;
-    for (const server::TableDef& t : server::Schema::instance().tables()) {
-        QSqlQuery& q = db.execute(QStringLiteral("SELECT * FROM %1").arg(t.name), {});
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i) {
-                const QVariant v = q.value(i);
-                if (!withTimes && q.record().fieldName(i).compare(QLatin1String("ACT_HORA"), Qt::CaseInsensitive) == 0)
-                    continue;
-                if (v.isNull())
-                    values << QStringLiteral("<null>");
-                else if (v.typeId() == QMetaType::QByteArray)
-                    values << QString::fromLatin1(v.toByteArray().toHex());
-                else
-                    values << v.toString().trimmed();
-            }
-            lines << t.name + QLatin1String(": ") + values.join(QLatin1Char('|'));
-        }
-        q.finish();
-    }
-    lines.sort();
-    return lines;
-}
+using Screen = testing::ScreenStub;
+using testing::tableRows;
 
 // The first line in which two states differ, for the failure message.
 QString firstDifference(const QStringList& expected, const QStringList& actual)
