@@ -30,7 +30,7 @@ void addBackendRows()
     }
 }
 
-TestDatabase::TestDatabase(const QString& backend)
+TestDatabase::TestDatabase(const QString& backend, const QString& folder)
 {
     if (backend == QLatin1String("postgres")) {
         admin_ = server::ConnectionParams::fromArgument(QString::fromLocal8Bit(qgetenv("VGN_TEST_PG_URL")));
@@ -42,7 +42,8 @@ TestDatabase::TestDatabase(const QString& backend)
         params_.database = pgName_;
     } else {
         params_.dialect = server::Dialect::SQLite;
-        params_.database = dir_.filePath(QStringLiteral("test-%1.db").arg(counter.fetchAndAddRelaxed(1)));
+        const QString name = QStringLiteral("test-%1.db").arg(counter.fetchAndAddRelaxed(1));
+        params_.database = folder.isEmpty() ? dir_.filePath(name) : QDir(folder).filePath(name);
     }
     direct_ = std::make_unique<server::Database>();
     direct_->open(params_);

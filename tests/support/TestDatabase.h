@@ -19,8 +19,9 @@ bool postgresAvailable();
 class TestDatabase
 {
 public:
-    // `backend` is the global data column: QFETCH_GLOBAL(QString, backend).
-    explicit TestDatabase(const QString& backend);
+    // `backend` is the global data column: QFETCH_GLOBAL(QString, backend). A SQLite file
+    // is made in `folder` when one is given (a small file system, say).
+    explicit TestDatabase(const QString& backend, const QString& folder = QString());
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
