@@ -2,6 +2,7 @@
 // a row another user changed in between is refused with the "changed by another user"
 // message, never written over the other user's work, and the refused row stays in edit
 // with the user's values.
+#include "Figures.h"
 #include "TestDatabase.h"
 
 #include "data/SClientDataSet.h"
@@ -9,6 +10,9 @@
 #include "server/ServerError.h"
 
 #include <QTest>
+#include <QThread>
+#include <atomic>
+#include <cstdlib>
 
 using namespace vgn::data;
 using vgn::testing::TestDatabase;
@@ -35,6 +39,10 @@ struct Client
     SDCOMConnection connection;
     SClientDataSet dataset;
 };
+
+int gThreadedSessions = 0;
+int gThreadedPosts = 0;
+int gThreadedLost = 0;
 
 bool refusedAsChangedByAnotherUser(const std::function<void()>& change)
 {
@@ -90,6 +98,73 @@ private slots:
         QCOMPARE(written + refused, 1200);
         QCOMPARE(written, 300); // one post per round finds the row as it was read
         QCOMPARE(db.scalar("SELECT CAS_CONT FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 1").toInt(), written);
+    }
+
+    // Four users on threads of their own, truly at once, add 1 to the same counter 150 times
+    // each: the counter ends at the number of posts that were accepted, and every other post
+    // was refused with a message (another user's change, or the database busy with theirs).
+    void threadedIncrementsAreNeverLost()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        db.exec("UPDATE GN_PPLAD SET CAS_CONT = 0 WHERE COD_EMPR = 1 AND COD_PPLA = 1");
+        constexpr int kUsers = 4;
+        constexpr int kRounds = 150;
+        std::atomic<int> written{0};
+        std::atomic<int> refusedAsChanged{0};
+        std::atomic<int> refusedOtherwise{0};
+        std::atomic<int> unclear{0};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int u = 0; u < kUsers; ++u) {
+            threads.emplace_back(QThread::create([&] {
+                Client c(db);
+                for (int round = 0; round < kRounds; ++round) {
+                    try {
+                        c.dataset.refresh();
+                        if (!c.dataset.locate("COD_EMPR;COD_PPLA", QVariantList{1, 1})) {
+                            ++unclear;
+                            continue;
+                        }
+                        c.dataset.edit();
+                        Field& counter = c.dataset.fieldByName("CAS_CONT");
+                        counter.setAsInteger(counter.asInteger() + 1);
+                        c.dataset.post();
+                        ++written;
+                    } catch (const vgn::Error& e) {
+                        if (e.text().contains(QLatin1String("cambiado por otro usuario")))
+                            ++refusedAsChanged;
+                        else if (!e.text().trimmed().isEmpty())
+                            ++refusedOtherwise;
+                        else
+                            ++unclear;
+                        if (c.dataset.isEditing())
+                            c.dataset.cancel();
+                    }
+                }
+            }));
+            threads.back()->start();
+        }
+        for (auto& t : threads)
+            t->wait();
+        const int stored = db.scalar("SELECT CAS_CONT FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 1").toInt();
+        gThreadedSessions += kUsers;
+        gThreadedPosts += kUsers * kRounds;
+        gThreadedLost += std::abs(written - stored);
+        qInfo("%s: %d accepted, %d refused as changed, %d refused otherwise", qPrintable(backend), written.load(),
+              refusedAsChanged.load(), refusedOtherwise.load());
+        QCOMPARE(unclear.load(), 0);
+        QCOMPARE(written + refusedAsChanged + refusedOtherwise, kUsers * kRounds);
+        QVERIFY(written > 0);
+        QCOMPARE(stored, written.load());
+    }
+
+    void cleanupTestCase()
+    {
+        vgn::testing::reportFigure(QStringLiteral("concurrent sessions run: %1 on threads, posts: %2, lost updates: %3")
+                                       .arg(gThreadedSessions)
+                                       .arg(gThreadedPosts)
+                                       .arg(gThreadedLost));
     }
 
     // A delete of a row changed or already deleted by another user is refused; a change
