@@ -60,9 +60,33 @@ const QStringList kRootStatement = {
     QStringLiteral("ORDER BY COD_ANTE, COD_OPCI"),
 };
 
-QString trimmedText(const SClientDataSet& ds, const char* name)
+// The columns of a catalogue row, found by name once per read of a level instead of
+// once per node.
+struct CatalogueColumns
 {
-    return ds.fieldByName(QLatin1String(name)).asString().trimmed();
+    explicit CatalogueColumns(const SClientDataSet& ds)
+        : opci(ds.fieldByName(QStringLiteral("COD_OPCI"))), tip(ds.fieldByName(QStringLiteral("TIP_OPCI"))),
+          nom(ds.fieldByName(QStringLiteral("NOM_OPCI"))), tabl(ds.fieldByName(QStringLiteral("NOM_TABL"))),
+          camp(ds.fieldByName(QStringLiteral("NOM_CAMP"))), rela(ds.fieldByName(QStringLiteral("NOM_RELA"))),
+          ante(ds.fieldByName(QStringLiteral("COD_ANTE"))), tipRela(ds.fieldByName(QStringLiteral("TIP_RELA"))),
+          rel1(ds.fieldByName(QStringLiteral("NOM_REL1")))
+    {
+    }
+    const data::Field &opci, &tip, &nom, &tabl, &camp, &rela, &ante, &tipRela, &rel1;
+};
+
+// Fills the node's record from the dataset's current row.
+void llenarNodo(TDatosNodoRelacion* d, const CatalogueColumns& row)
+{
+    d->COD_OPCI = row.opci.asInteger();
+    d->TIP_OPCI = row.tip.asString().trimmed();
+    d->NOM_OPCI = row.nom.asString().trimmed();
+    d->NOM_TABL = row.tabl.asString().trimmed();
+    d->NOM_CAMP = row.camp.asString().trimmed();
+    d->NOM_RELA = row.rela.asString().trimmed();
+    d->COD_ANTE = row.ante.asInteger();
+    d->TIP_RELA = row.tipRela.asString().trimmed();
+    d->NOM_REL1 = row.rel1.asString().trimmed();
 }
 
 } // namespace
@@ -108,20 +132,6 @@ SClientDataSet* TDtmGnRelac::makeCatalogueDataSet(const char* name, const char* 
 TDatosNodoRelacion* TDtmGnRelac::datosNodo(VirtualNode* node)
 {
     return VirtualStringTree::getNodeData<TDatosNodoRelacion>(node);
-}
-
-void TDtmGnRelac::llenarNodo(VirtualNode* node, const SClientDataSet& row)
-{
-    TDatosNodoRelacion* d = datosNodo(node);
-    d->COD_OPCI = row.fieldByName(QStringLiteral("COD_OPCI")).asInteger();
-    d->TIP_OPCI = trimmedText(row, "TIP_OPCI");
-    d->NOM_OPCI = trimmedText(row, "NOM_OPCI");
-    d->NOM_TABL = trimmedText(row, "NOM_TABL");
-    d->NOM_CAMP = trimmedText(row, "NOM_CAMP");
-    d->NOM_RELA = trimmedText(row, "NOM_RELA");
-    d->COD_ANTE = row.fieldByName(QStringLiteral("COD_ANTE")).asInteger();
-    d->TIP_RELA = trimmedText(row, "TIP_RELA");
-    d->NOM_REL1 = trimmedText(row, "NOM_REL1");
 }
 
 void TDtmGnRelac::asignarImagenes(VirtualNode* node)
@@ -178,9 +188,10 @@ void TDtmGnRelac::CargarArbol(data::SDCOMConnection* pServidor, VirtualStringTre
         CdsNodosAgregados->createDataSet();
     CdsNodosAgregados->emptyDataSet();
 
+    const CatalogueColumns roots(*QryGnRelac);
     for (QryGnRelac->first(); !QryGnRelac->eof(); QryGnRelac->next()) {
         VirtualNode* node = pArbol->addChild(nullptr);
-        llenarNodo(node, *QryGnRelac);
+        llenarNodo(datosNodo(node), roots);
         asignarImagenes(node);
     }
 }
@@ -195,14 +206,14 @@ void TDtmGnRelac::CargarNodosHijos(VirtualNode* pNodoPadre, qint32 pCodAnte)
     QryGnRelacDetalles->close();
     QryGnRelacDetalles->paramByName(QStringLiteral("PIN_COD_ANTE")).setAsInteger(pCodAnte);
     QryGnRelacDetalles->open();
-    const data::Field& ante = QryGnRelacDetalles->fieldByName(QStringLiteral("COD_ANTE"));
-    const data::Field& opci = QryGnRelacDetalles->fieldByName(QStringLiteral("COD_OPCI"));
+    const CatalogueColumns children(*QryGnRelacDetalles);
     for (QryGnRelacDetalles->first(); !QryGnRelacDetalles->eof(); QryGnRelacDetalles->next()) {
-        if (CdsNodosAgregados->locate(ante.value(), opci.value()))
+        const QVariant ante = children.ante.value(), opci = children.opci.value();
+        if (CdsNodosAgregados->locate(ante, opci))
             continue;
-        CdsNodosAgregados->appendAndPost(ante.value(), opci.value());
+        CdsNodosAgregados->appendAndPost(ante, opci);
         VirtualNode* node = gVsArbol->addChild(pNodoPadre);
-        llenarNodo(node, *QryGnRelacDetalles);
+        llenarNodo(datosNodo(node), children);
         asignarImagenes(node);
     }
     reads.commit();

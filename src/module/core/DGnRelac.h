@@ -112,7 +112,6 @@ public:
 
 private:
     data::SClientDataSet* makeCatalogueDataSet(const char* name, const char* provider, const char* param);
-    void llenarNodo(suite::VirtualNode* node, const data::SClientDataSet& row);
     void asignarImagenes(suite::VirtualNode* node);
 };
 
