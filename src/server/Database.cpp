@@ -46,6 +46,36 @@ void hardenSqlite(sqlite3* handle)
 }
 } // namespace
 
+void setSqliteQueryOnly(sqlite3* handle, SqliteClientWatch& watch, bool on)
+{
+    if (watch.queryOnly == on)
+        return;
+    char* message = nullptr;
+    const int rc = sqlite3_exec(handle, on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr, nullptr,
+                                &message);
+    const QString detail = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        // Unknown now: set again before the next statement that depends on it.
+        watch.queryOnly = !on;
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), detail);
+    }
+    watch.queryOnly = on;
+}
+
+namespace {
+// The program's own statements never set query_only themselves; one that writes runs
+// with it off.
+void allowOwnWrite(const QSqlDatabase& db, SqliteClientWatch& watch, const QSqlQuery& query)
+{
+    if (!watch.queryOnly)
+        return;
+    sqlite3_stmt* stmt = sqliteStatement(query);
+    if (!stmt || !sqlite3_stmt_readonly(stmt))
+        setSqliteQueryOnly(sqliteHandle(db), watch, false);
+}
+} // namespace
+
 Database::Database()
     : connectionName_(QStringLiteral("vgn-server-%1").arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
@@ -94,6 +124,7 @@ void Database::open(const ConnectionParams& params)
     doomed_ = false;
     if (params.dialect == Dialect::SQLite && params.readOnly && !readableAsOpened())
         reopenImmutable();
+    sqliteWatch_->queryOnly = false; // a new connection starts without it
     if (params.dialect == Dialect::SQLite) {
         hardenSqlite(sqliteHandle(db_));
         installSqliteClientGuard(sqliteHandle(db_), sqliteWatch_.get());
@@ -228,6 +259,7 @@ QSqlQuery& Database::execute(const QString& text, const QVariantMap& params)
             it = params.constFind(p.parameters[i]);
         query.bindValue(i, it == params.constEnd() ? QVariant() : *it);
     }
+    allowOwnWrite(db_, *sqliteWatch_, query);
     if (!query.exec())
         failAndForget(text, query);
     return query;
@@ -243,6 +275,7 @@ QSqlQuery& Database::executePositional(const QString& text, const QVariantList& 
     QSqlQuery& query = *st.query;
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, values[i]);
+    allowOwnWrite(db_, *sqliteWatch_, query);
     if (!query.exec())
         failAndForget(text, query);
     return query;
@@ -252,6 +285,8 @@ void Database::executePlain(const QString& statement)
 {
     if (!isOpen())
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    if (params_.dialect == Dialect::SQLite)
+        setSqliteQueryOnly(sqliteHandle(db_), *sqliteWatch_, false);
     QSqlQuery query(db_);
     if (!query.exec(statement))
         fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());

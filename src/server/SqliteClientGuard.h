@@ -18,7 +18,15 @@ struct SqliteClientWatch
     bool writing = false; // EjecutarSQL: changes allowed, the rest of the guard holds
     bool expired = false;
     QDeadlineTimer deadline;
+    // PRAGMA query_only as last set on the connection. Client reads run with it on; it
+    // stays on between them and is switched off only before a statement that writes, so
+    // a run of reads costs no pragma at all.
+    bool queryOnly = false;
 };
+
+// Brings query_only on the connection to `on` unless it is already so. Throws
+// ServerError when SQLite refuses (a client read never runs without it).
+void setSqliteQueryOnly(sqlite3* handle, SqliteClientWatch& watch, bool on);
 
 // `watch` must outlive the connection (or the next install on it).
 void installSqliteClientGuard(sqlite3* handle, SqliteClientWatch* watch);
