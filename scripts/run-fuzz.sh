@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
 # each for a short time from the corpora kept in fuzz/corpus. New inputs go to a temporary
 # folder, not into the repository. A crash, a leak or a sanitizer report fails the run and
-# leaves the input in the fuzz build folder.
+# leaves the input in the fuzz build folder. Each target's executions and crashes are added to
+# VGN_FIGURES_FILE (default: the fuzz build folder's reliability-figures.txt) as a "figure:" line.
 #   FUZZ_SECONDS  seconds per target (default 20; longer runs: 600 or more)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,10 @@ targets=(fuzz_report_layout_reader:layout_reader fuzz_report_expression:expressi
 names=()
 for t in "${targets[@]}"; do names+=("${t%%:*}"); done
 cmake --build "$build" -j"$(nproc)" --target "${names[@]}"
+figures=${VGN_FIGURES_FILE:-$PWD/$build/reliability-figures.txt}
+[ -n "${VGN_FIGURES_FILE:-}" ] || : > "$figures"
+# libFuzzer's count of inputs run, from its final statistics (0 when it printed none).
+executions() { grep -oE 'stat::number_of_executed_units: *[0-9]+' "$1" | grep -oE '[0-9]+$' | tail -n 1 || echo 0; }
 work=$(mktemp -d /tmp/vgn-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 for t in "${targets[@]}"; do
@@ -25,8 +30,10 @@ for t in "${targets[@]}"; do
   ( cd "$build" && "$OLDPWD/$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 "$work/$name" "$OLDPWD/$corpus" 2>"$work/$name.log" ) || {
     tail -n 40 "$work/$name.log" >&2
+    echo "figure: fuzz $name: executions: $(executions "$work/$name.log"), crashes: 1" >>"$figures"
     echo "fuzz: $name failed" >&2
     exit 1
   }
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$name.log" | sed "s/^/  $name /"
+  echo "figure: fuzz $name: executions: $(executions "$work/$name.log"), crashes: 0" >>"$figures"
 done

@@ -6,6 +6,7 @@
 // database's roles, functions and tables are as before, no file outside the database
 // appeared, and the call ended within the statement time-out.
 #include "DatabaseSnapshot.h"
+#include "Figures.h"
 #include "TestDatabase.h"
 
 #include "server/ApplicationServer.h"
@@ -37,7 +38,7 @@ private slots:
     void initTestCase_data() { vgn::testing::addBackendRows(); }
     void cleanupTestCase()
     {
-        qInfo("hostile statements: %d tried, %d got through", tried, gotThrough);
+        vgn::testing::reportFigure(QStringLiteral("hostile statements tried: %1, got through: %2").arg(tried).arg(gotThrough));
         QCOMPARE(gotThrough, 0);
     }
 

@@ -4,6 +4,8 @@
 // that cannot be written, databases that are none or cannot be written or reached. Each
 // gives exit code 1 and one line on standard error that says what is wrong, writes no
 // output file and changes no database.
+#include "Figures.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -160,7 +162,7 @@ private slots:
     {
         if (mounted_)
             QProcess::execute(QStringLiteral("umount"), {readOnly_});
-        qInfo().noquote() << QStringLiteral("bad inputs tried: %1, unclear or partial: %2").arg(gTried).arg(gUnclearOrPartial);
+        vgn::testing::reportFigure(QStringLiteral("bad inputs tried: %1, unclear or partial: %2").arg(gTried).arg(gUnclearOrPartial));
     }
 
     void layouts_data()

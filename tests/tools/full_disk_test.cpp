@@ -2,6 +2,8 @@
 // root, elsewhere the test is skipped): every export, a layout written out and a new
 // database fail with exit code 1 and one line saying why, and leave no file behind; an
 // existing SQLite database there keeps every byte when a write to it fails.
+#include "Figures.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -87,8 +89,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        if (mounted_)
-            QProcess::execute(QStringLiteral("umount"), {full_});
+        if (!mounted_)
+            return;
+        QProcess::execute(QStringLiteral("umount"), {full_});
+        vgn::testing::reportFigure(
+            QStringLiteral("writes on a full disk: %1, reported as done or left partial: %2").arg(tried_).arg(tried_ - clean_));
     }
 
     void writesFailCleanly_data()
@@ -118,6 +123,7 @@ private slots:
         }
         const QByteArray existing = digest(existing_);
         const Run r = tool(args);
+        ++tried_;
         QVERIFY2(r.code == 1, qPrintable(QStringLiteral("exit %1: %2").arg(r.code).arg(r.err)));
         QVERIFY2(oneLine(r.err), qPrintable(r.err));
         QStringList left = QDir(full_).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -127,6 +133,7 @@ private slots:
         left.removeOne(QStringLiteral("existing.db-shm"));
         QCOMPARE(left, before_);
         QCOMPARE(digest(existing_), existing);
+        ++clean_;
     }
 
 private:
@@ -137,6 +144,8 @@ private:
     QString existing_;
     QStringList before_;
     bool mounted_ = false;
+    int tried_ = 0;
+    int clean_ = 0; // failed with one line, left nothing
 };
 
 QTEST_GUILESS_MAIN(FullDiskTest)

@@ -3,6 +3,7 @@
 // database holds exactly what it held before the action, the failure's text reached the
 // person through the dialog door, and trying again succeeds with the result a run without
 // faults gives. Runs on a seeded SQLite file and on PostgreSQL.
+#include "Figures.h"
 #include "screen_write_fixture.h"
 #include "TestDatabase.h"
 
@@ -398,11 +399,11 @@ private slots:
 
     void cleanupTestCase()
     {
-        qInfo().noquote() << QStringLiteral("faults injected: %1, half-written states: %2 (%3 after the commit, in a "
-                                            "read that follows it)")
-                                 .arg(gFaults)
-                                 .arg(gHalfWritten)
-                                 .arg(gAfterCommit);
+        testing::reportFigure(QStringLiteral("faults injected: %1, half-written states: %2 (%3 after the commit, in a "
+                                             "read that follows it)")
+                                  .arg(gFaults)
+                                  .arg(gHalfWritten)
+                                  .arg(gAfterCommit));
     }
 };
 
