@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <unordered_map>
+
 namespace vgn::server {
 
 namespace {
@@ -271,6 +273,39 @@ void requireSingleReadOnlyStatement(const QString& statement)
         requireSingle(code.code);
         requireReadOnlyWords(code);
     }
+}
+
+namespace {
+
+using CheckedTexts = std::unordered_map<QString, ParsedStatement>;
+constexpr std::size_t kCheckedTextsKept = 64;
+
+ParsedStatement checkedOnce(CheckedTexts& kept, const QString& statement, Dialect dialect,
+                            void (*check)(const QString&))
+{
+    auto it = kept.find(statement);
+    if (it != kept.end())
+        return it->second;
+    check(statement);
+    ParsedStatement parsed = parseParameters(statement, dialect);
+    if (kept.size() >= kCheckedTextsKept)
+        kept.clear();
+    kept.emplace(statement, parsed);
+    return parsed;
+}
+
+} // namespace
+
+ParsedStatement checkedClientRead(const QString& statement, Dialect dialect)
+{
+    thread_local CheckedTexts kept[2]; // by dialect: the parameters are read the dialect's way
+    return checkedOnce(kept[dialect == Dialect::SQLite ? 1 : 0], statement, dialect, requireSingleReadOnlyStatement);
+}
+
+ParsedStatement checkedClientChange(const QString& statement, Dialect dialect)
+{
+    thread_local CheckedTexts kept[2];
+    return checkedOnce(kept[dialect == Dialect::SQLite ? 1 : 0], statement, dialect, requireSingleStatement);
 }
 
 } // namespace vgn::server

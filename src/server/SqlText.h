@@ -33,4 +33,12 @@ void requireSingleStatement(const QString& statement);
 // outside the database, neither in its code nor as a quoted name.
 void requireSingleReadOnlyStatement(const QString& statement);
 
+// A client's text checked (requireSingleReadOnlyStatement, requireSingleStatement) and
+// its parameters read as parseParameters does, once per text: the verdict depends on
+// the text alone, and clients send the same few texts again and again. Only texts that
+// passed are remembered (a bounded number per thread); a refused one is checked and
+// refused every time.
+ParsedStatement checkedClientRead(const QString& statement, Dialect dialect);
+ParsedStatement checkedClientChange(const QString& statement, Dialect dialect);
+
 } // namespace vgn::server

@@ -87,6 +87,33 @@ private slots:
             ok = false;
         }
         QCOMPARE(ok, accepted);
+        // The remembered verdict is the same, also the second time a text is seen.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (Dialect dialect : {Dialect::PostgreSQL, Dialect::SQLite}) {
+                bool remembered = true;
+                try {
+                    checkedClientRead(statement, dialect);
+                } catch (const ServerError&) {
+                    remembered = false;
+                }
+                QCOMPARE(remembered, accepted);
+            }
+        }
+    }
+
+    // One text read the way each database reads it, however often it is seen: a
+    // bracketed name is a quote for SQLite only.
+    void rememberedTextsKeepTheirDialect()
+    {
+        const QString text = QStringLiteral("SELECT [:X] FROM GN_EMPRE WHERE COD_EMPR = :Y");
+        for (int pass = 0; pass < 2; ++pass) {
+            QCOMPARE(checkedClientRead(text, Dialect::SQLite).parameters, QStringList{"Y"});
+            QCOMPARE(checkedClientRead(text, Dialect::PostgreSQL).parameters, (QStringList{"X", "Y"}));
+            QCOMPARE(checkedClientChange(text, Dialect::SQLite).sql,
+                     QStringLiteral("SELECT [:X] FROM GN_EMPRE WHERE COD_EMPR = ?"));
+        }
+        QVERIFY_THROWS_EXCEPTION(ServerError, checkedClientChange(QStringLiteral("SELECT 1; SELECT 2"), Dialect::SQLite));
+        QVERIFY_THROWS_EXCEPTION(ServerError, checkedClientRead(QStringLiteral("DELETE FROM GN_PPLAD"), Dialect::SQLite));
     }
 
     void loginChoosesConnection()
