@@ -21,9 +21,10 @@ SClientDataSet& TDtmGnPplad::runLookup(const QStringList& lines, const QString& 
 {
     SClientDataSet& tmp = *SClntDtStTemporal;
     tmp.close();
-    tmp.clearSql();
-    for (const QString& line : lines)
-        tmp.addSqlLine(line);
+    // Every parameter is set below, so a statement already in place (the same lookup as
+    // the last) is kept instead of being built and read again.
+    if (tmp.sql() != lines)
+        tmp.setSql(lines);
     tmp.paramByName(QStringLiteral("COD_EMPR")).setAsSmallInt(currentCompany());
     if (asDouble)
         tmp.paramByName(param).setAsFloat(value.toDouble());
