@@ -189,7 +189,7 @@ int main(int argc, char** argv)
     std::printf("  direct, statement prepared per request : %9.1f ms\n", bestReprepared);
     std::printf("  application server alone (same requests): %9.1f ms\n", bestServer);
     std::printf("  tree load     : %9.1f ms  (%d requests)\n", best, requests);
-    std::printf("  ratio         : %9.2f  (target <= 1.50)%s\n", best / bestDirect,
+    std::printf("  ratio         : %9.2f  (target <= 1.2)%s\n", best / bestDirect,
                 sumTree == sumDirect ? "" : "  CHECKSUM MISMATCH");
     std::printf("  server alone / direct: %.2f; tree load / server alone: %.2f\n", bestServer / bestDirect,
                 best / bestServer);
