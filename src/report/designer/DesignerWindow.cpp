@@ -109,6 +109,9 @@ DesignerWindow::~DesignerWindow() = default;
 void DesignerWindow::buildLayout()
 {
     canvas_ = new PageCanvas(doc_);
+    // The first page's pictures start decoding now, while the rest of the window is built.
+    if (const std::vector<ReportPage*> pages = report_.pages(); !pages.empty())
+        canvas_->setPage(pages.front());
     canvas_->onError = [this](const QString& t) { error(t); };
     canvas_->onObjectDoubleClicked = [this](ReportComponent* c) {
         if (dynamic_cast<MemoView*>(c))

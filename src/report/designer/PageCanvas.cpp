@@ -48,6 +48,16 @@ QColor colorOf(qint64 delphi, const QColor& fallback)
     return c.isValid() ? c : fallback;
 }
 
+// The raster engine hands a blend over more than about a hundred rows to its worker threads and
+// waits for them all; for a thin translucent strip that hand-off costs many times the blend
+// itself (half a millisecond on a busy machine), so such strips are filled a few rows at a time.
+void fillInShortRuns(QPainter& p, const QRectF& r, const QColor& color)
+{
+    constexpr double run = 64;
+    for (double y = r.top(); y < r.bottom(); y += run)
+        p.fillRect(QRectF(r.left(), y, r.width(), std::min(run, r.bottom() - y)), color);
+}
+
 } // namespace
 
 PageCanvas::PageCanvas(DesignDocument& document, QWidget* parent) : QWidget(parent), doc_(document)
@@ -286,7 +296,7 @@ void PageCanvas::paintPage(QPainter& p, const QRegion& area)
     for (const QRect& r : area.subtracted(QRegion(paperPixels.adjusted(1, 1, -1, -1))))
         p.fillRect(r, workspace);
     const QColor shadow(0, 0, 0, 60);
-    p.fillRect(QRectF(paperOnScreen.right(), paperOnScreen.top() + 3, 3, paperOnScreen.height()), shadow);
+    fillInShortRuns(p, QRectF(paperOnScreen.right(), paperOnScreen.top() + 3, 3, paperOnScreen.height()), shadow);
     p.fillRect(QRectF(paperOnScreen.left() + 3, paperOnScreen.bottom(), paperOnScreen.width() - 3, 3), shadow);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.translate(pageMargin, pageMargin);
@@ -299,14 +309,17 @@ void PageCanvas::paintPage(QPainter& p, const QRegion& area)
         double step = units::mmToPx(s.gridMm);
         while (step * zoom_ < 8)
             step *= 5;
-        p.setPen(QPen(QColor(200, 200, 200), 0));
+        // All the dots in one call: thousands of single points cost a painter round trip each.
+        QList<QPointF> dots;
         for (double x = printable.left(); x <= printable.right(); x += step) {
             if (x < clip.left() || x > clip.right())
                 continue;
             for (double y = printable.top(); y <= printable.bottom(); y += step)
                 if (y >= clip.top() && y <= clip.bottom())
-                    p.drawPoint(QPointF(x, y));
+                    dots.append(QPointF(x, y));
         }
+        p.setPen(QPen(QColor(200, 200, 200), 0));
+        p.drawPoints(dots.constData(), int(dots.size()));
     }
     p.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
     p.drawRect(printable);
@@ -401,35 +414,57 @@ QImage PageCanvas::pictureOf(const View& view)
     return it->image;
 }
 
+QRectF PageCanvas::pictureTarget(const View& view, const QSize& imageSize, const QRectF& r)
+{
+    auto* picture = dynamic_cast<const PictureView*>(&view);
+    if (!picture || !picture->keepAspectRatio())
+        return r;
+    QSizeF s = imageSize;
+    s.scale(r.size(), Qt::KeepAspectRatio);
+    QRectF target(r.topLeft(), s);
+    if (picture->isCentered())
+        target.moveCenter(r.center());
+    return target;
+}
+
 void PageCanvas::startDecoding(const View& view, size_t key)
 {
     // The worker reads its own copy of the properties (their strings are shared, not copied), so
     // edits made meanwhile do not race with it; a result whose data has changed since is dropped.
-    auto promise = std::make_shared<QPromise<QImage>>();
+    // It also scales the picture to the size it is shown at now; a paint at another zoom scales anew.
+    auto promise = std::make_shared<QPromise<Decoded>>();
     Picture& entry = pictures_[&view];
     entry.key = key;
     entry.image = QImage();
     entry.decoding = promise->future();
     scaled_.remove(&view);
     promise->start();
-    QThreadPool::globalInstance()->start([promise, properties = view.properties()] {
-        QImage image;
+    const QRectF box(0, 0, num(view, u"Width"), num(view, u"Height"));
+    QThreadPool::globalInstance()->start([promise, properties = view.properties(), box, zoom = zoom_] {
+        Decoded decoded;
         try {
             PictureView copy;
             copy.properties() = properties;
-            image = QImage::fromData(copy.pictureBytes());
+            decoded.image = QImage::fromData(copy.pictureBytes());
+            if (!decoded.image.isNull()) {
+                decoded.shown = (pictureTarget(copy, decoded.image.size(), box).size() * zoom).toSize();
+                if (!decoded.shown.isEmpty())
+                    decoded.scaled =
+                        decoded.image.scaled(decoded.shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            }
         } catch (const std::exception&) {
             // A damaged blob draws as an empty picture frame, as a picture that is not there.
+            decoded = Decoded();
         }
-        promise->addResult(image);
+        promise->addResult(decoded);
         promise->finish();
     });
-    auto* watcher = new QFutureWatcher<QImage>(this);
+    auto* watcher = new QFutureWatcher<Decoded>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, c = static_cast<const ReportComponent*>(&view)] {
         watcher->deleteLater();
         // The object may be gone by now: only its address is used, as a key.
         if (takeDecoded(c))
-            invalidateAll();
+            pictureArrived(c);
     });
     watcher->setFuture(entry.decoding);
 }
@@ -439,9 +474,22 @@ bool PageCanvas::takeDecoded(const ReportComponent* c)
     auto it = pictures_.find(c);
     if (it == pictures_.end() || !it->decoding.isValid() || !it->decoding.isFinished())
         return false;
-    it->image = it->decoding.result();
-    it->decoding = QFuture<QImage>();
+    const Decoded decoded = it->decoding.result();
+    it->image = decoded.image;
+    it->decoding = QFuture<Decoded>();
+    if (!decoded.scaled.isNull())
+        scaled_.insert(c, {decoded.shown, decoded.scaled});
     return true;
+}
+
+void PageCanvas::pictureArrived(const ReportComponent* c)
+{
+    // Only the picture's own place is drawn again; a picture not drawn yet needs nothing redrawn.
+    // Its place as last drawn is known unless the page was set or zoomed since, which redraws all.
+    if (auto it = painted_.constFind(c); it != painted_.constEnd())
+        invalidate(it->adjusted(-2, -2, 2, 2).toAlignedRect());
+    else
+        invalidateAll();
 }
 
 bool PageCanvas::hasPendingPictures() const
@@ -454,14 +502,12 @@ bool PageCanvas::hasPendingPictures() const
 
 void PageCanvas::finishPictures()
 {
-    bool any = false;
     for (auto it = pictures_.begin(); it != pictures_.end(); ++it)
         if (it->decoding.isValid()) {
             it->decoding.waitForFinished();
-            any = takeDecoded(it.key()) || any;
+            if (takeDecoded(it.key()))
+                pictureArrived(it.key());
         }
-    if (any)
-        invalidateAll();
 }
 
 void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF& r)
@@ -501,14 +547,7 @@ void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF
     } else if (dynamic_cast<const PictureView*>(view)) {
         const QImage image = pictureOf(*view);
         if (!image.isNull()) {
-            QRectF target = r;
-            if (static_cast<const PictureView*>(view)->keepAspectRatio()) {
-                QSizeF s = image.size();
-                s.scale(r.size(), Qt::KeepAspectRatio);
-                target = QRectF(r.topLeft(), s);
-                if (static_cast<const PictureView*>(view)->isCentered())
-                    target.moveCenter(r.center());
-            }
+            const QRectF target = pictureTarget(*view, image.size(), r);
             // Drawn from a copy at the size shown, so a large picture is scaled once, not at every paint.
             const QSize shown = (target.size() * zoom_).toSize();
             auto it = scaled_.find(view);

@@ -99,7 +99,10 @@ private:
     // The decoded picture, or a null image while it decodes or when it cannot be read.
     QImage pictureOf(const View& picture);
     void startDecoding(const View& picture, size_t key);
+    // Where a picture goes within its object's rectangle (layout pixels), as the picture's options say.
+    static QRectF pictureTarget(const View& picture, const QSize& imageSize, const QRectF& objectRect);
     bool takeDecoded(const ReportComponent* picture);
+    void pictureArrived(const ReportComponent* picture);
     double snap(double layoutPx) const;
     void dragTo(const QPointF& widgetPos, Qt::KeyboardModifiers mods);
     void guarded(const std::function<void()>& action);
@@ -115,11 +118,19 @@ private:
     std::vector<ReportComponent*> dragObjects_;
     std::vector<PropertyList> dragBefore_;
     QList<double> vGuides_, hGuides_;
+    // What a worker hands back: the decoded picture, and a copy already scaled to the size it
+    // is shown at, so the first paint that draws it does not scale it on the main thread.
+    struct Decoded
+    {
+        QImage image;
+        QSize shown;
+        QImage scaled;
+    };
     struct Picture
     {
         size_t key = 0; // hash of the embedded data the image was decoded from
         QImage image;
-        QFuture<QImage> decoding; // valid while the worker has it
+        QFuture<Decoded> decoding; // valid while the worker has it
     };
     QHash<const ReportComponent*, Picture> pictures_;
     QHash<const ReportComponent*, QPair<QSize, QImage>> scaled_;
