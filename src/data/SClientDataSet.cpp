@@ -235,22 +235,71 @@ SClientDataSet::Record SClientDataSet::newRecord() const
     return r;
 }
 
-SClientDataSet::Record& SClientDataSet::activeRecord() const
+SClientDataSet::Record SClientDataSet::storedRecord(int row) const
 {
-    if (calcTarget_)
-        return *calcTarget_;
-    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
-        return edit_;
-    if (cursor_ < 0 || cursor_ >= static_cast<int>(rows_.size()))
-        return edit_; // an empty dataset reads nulls from the (empty) edit buffer
-    return const_cast<Record&>(rows_[cursor_]);
+    Record r;
+    r.values = rows_.row(row);
+    r.calc = calc_[row].values;
+    r.calcDone = calc_[row].done;
+    return r;
+}
+
+QVariant SClientDataSet::recordValue(Record& r, const Field& field) const
+{
+    if (field.kind() == FieldKind::Data) {
+        if (field.slot_ < 0 || field.slot_ >= r.values.size())
+            return QVariant();
+        QVariant& v = r.values[field.slot_];
+        if (field.dataType() == ColumnType::DateTime && v.typeId() == QMetaType::QString) {
+            const QDateTime dt = server::toDateTime(v);
+            if (dt.isValid())
+                v = QVariant(dt); // converted once, kept in the record
+        }
+        return v;
+    }
+    if (field.slot_ >= r.calc.size())
+        return QVariant();
+    return r.calc[field.slot_];
+}
+
+QVariant SClientDataSet::storedValue(int row, const Field& field) const
+{
+    if (field.kind() == FieldKind::Data) {
+        if (field.slot_ < 0)
+            return QVariant();
+        QVariant v = rows_.value(row, field.slot_);
+        // The store has turned the drivers' date-time text into date-times; other
+        // spellings are read here.
+        if (field.dataType() == ColumnType::DateTime && v.typeId() == QMetaType::QString) {
+            const QDateTime dt = server::toDateTime(v);
+            if (dt.isValid())
+                return QVariant(dt);
+        }
+        return v;
+    }
+    const QList<QVariant>& calc = calc_[row].values;
+    return field.slot_ < calc.size() ? calc[field.slot_] : QVariant();
+}
+
+bool SClientDataSet::storedIsNull(int row, const Field& field) const
+{
+    if (field.kind() == FieldKind::Data)
+        return field.slot_ < 0 || rows_.isNull(row, field.slot_);
+    const QList<QVariant>& calc = calc_[row].values;
+    return field.slot_ >= calc.size() || calc[field.slot_].isNull();
 }
 
 bool SClientDataSet::fieldIsNull(const Field& field) const
 {
     if (state_ == DataSetState::Inactive)
         return true;
-    const Record& r = activeRecord();
+    if (calculating_ && !calcRecord_)
+        return storedIsNull(calcRow_, field);
+    const bool browsing = !calculating_ && state_ != DataSetState::Edit && state_ != DataSetState::Insert;
+    if (browsing && cursor_ >= 0 && cursor_ < recordCount())
+        return storedIsNull(cursor_, field);
+    // The record being edited, under calculation, or (an empty dataset) the empty buffer.
+    const Record& r = calculating_ ? *calcRecord_ : edit_;
     if (field.kind() == FieldKind::Data)
         return field.slot_ < 0 || field.slot_ >= r.values.size() || r.values[field.slot_].isNull();
     return field.slot_ >= r.calc.size() || r.calc[field.slot_].isNull();
@@ -260,26 +309,25 @@ QVariant SClientDataSet::fieldValue(const Field& field) const
 {
     if (state_ == DataSetState::Inactive)
         return QVariant();
-    Record& r = activeRecord();
-    if (field.kind() == FieldKind::Data) {
-        if (field.slot_ < 0 || field.slot_ >= r.values.size())
-            return QVariant();
-        QVariant& v = r.values[field.slot_];
-        if (field.dataType() == ColumnType::DateTime && v.typeId() == QMetaType::QString) {
-            const QDateTime dt = server::toDateTime(v);
-            if (dt.isValid())
-                v = QVariant(dt); // converted once, kept in the row
-        }
-        return v;
-    }
-    if (field.slot_ >= r.calc.size())
-        return QVariant();
-    return r.calc[field.slot_];
+    if (calculating_)
+        return calcRecord_ ? recordValue(*calcRecord_, field) : storedValue(calcRow_, field);
+    if (state_ == DataSetState::Edit || state_ == DataSetState::Insert)
+        return recordValue(edit_, field);
+    if (cursor_ >= 0 && cursor_ < recordCount())
+        return storedValue(cursor_, field);
+    return recordValue(edit_, field); // an empty dataset reads nulls from the (empty) edit buffer
+}
+
+QList<QVariant>& SClientDataSet::calcValues()
+{
+    if (calcRecord_)
+        return calcRecord_->calc;
+    return calc_[calcRow_].values;
 }
 
 void SClientDataSet::setFieldValue(Field& field, const QVariant& value)
 {
-    const bool calculating = calcTarget_ != nullptr;
+    const bool calculating = calculating_;
     if (!calculating && state_ != DataSetState::Edit && state_ != DataSetState::Insert)
         throw DataError(QStringLiteral("%1: el conjunto de datos no está en edición o inserción (campo %2)")
                             .arg(objectName(), field.fieldName()));
@@ -288,8 +336,15 @@ void SClientDataSet::setFieldValue(Field& field, const QVariant& value)
     if (field.isReadOnly() && !calculating)
         throw DataError(QStringLiteral("El campo '%1' no se puede modificar").arg(field.displayLabel()));
     QVariant converted = nonNullText(field.convert(value));
-    Record& r = activeRecord();
     QVariant* slot = nullptr;
+    if (calculating) {
+        QList<QVariant>& calc = calcValues();
+        if (calc.size() < calcFieldCount_)
+            calc.resize(calcFieldCount_);
+        calc[field.slot_] = std::move(converted);
+        return;
+    }
+    Record& r = edit_;
     if (field.kind() == FieldKind::Data) {
         if (field.slot_ < 0)
             misuse("setFieldValue", QStringLiteral("field %1 is not bound to a column").arg(field.fieldName()));
@@ -300,10 +355,6 @@ void SClientDataSet::setFieldValue(Field& field, const QVariant& value)
         if (r.calc.size() < calcFieldCount_)
             r.calc.resize(calcFieldCount_);
         slot = &r.calc[field.slot_];
-    }
-    if (calculating) {
-        *slot = std::move(converted);
-        return;
     }
     // The validate handler sees the new value; a refusal puts the old one back.
     QVariant old = *slot;
@@ -322,13 +373,15 @@ void SClientDataSet::setFieldValue(Field& field, const QVariant& value)
     dataChanged(&field);
 }
 
-void SClientDataSet::calculate(Record& record)
+void SClientDataSet::calculateFor(Record* record, int row)
 {
-    record.calcDone = true;
+    (record ? record->calcDone : calc_[row].done) = true;
     if (calcFieldCount_ == 0)
         return;
-    record.calc.fill(QVariant(), calcFieldCount_);
-    const QScopedValueRollback target(calcTarget_, &record);
+    const QScopedValueRollback calculating(calculating_, true);
+    const QScopedValueRollback targetRecord(calcRecord_, record);
+    const QScopedValueRollback targetRow(calcRow_, row);
+    calcValues().fill(QVariant(), calcFieldCount_);
     {
         for (const auto& f : fields_) {
             if (f->kind() != FieldKind::Lookup || !f->lookupDataSet())
@@ -340,10 +393,12 @@ void SClientDataSet::calculate(Record& record)
                 values << k->value();
                 anyNull = anyNull || values.last().isNull();
             }
-            if (!anyNull)
-                record.calc[f->slot_] = f->lookupDataSet()->lookup(
+            if (!anyNull) {
+                QVariant found = f->lookupDataSet()->lookup(
                     f->lookupKeyFields(), values.size() == 1 ? values.first() : QVariant(values),
                     f->lookupResultField());
+                calcValues()[f->slot_] = std::move(found);
+            }
         }
         if (onCalcFields) {
             const QScopedValueRollback calcState(state_, DataSetState::CalcFields);
@@ -354,32 +409,20 @@ void SClientDataSet::calculate(Record& record)
 
 void SClientDataSet::recalcCurrent()
 {
-    if (cursor_ >= 0 && cursor_ < static_cast<int>(rows_.size()))
-        calculate(rows_[cursor_]);
+    if (cursor_ >= 0 && cursor_ < recordCount())
+        calculateRow(cursor_);
 }
 
 QVariant SClientDataSet::rowValue(int row, const Field& field)
 {
-    if (row < 0 || row >= static_cast<int>(rows_.size()))
+    if (row < 0 || row >= recordCount())
         return QVariant();
     if (isEditing() && row == (state_ == DataSetState::Insert ? insertAt_ : cursor_)) {
         return fieldValue(field);
     }
-    Record& r = rows_[row];
-    if (field.kind() == FieldKind::Data) {
-        if (field.slot_ < 0 || field.slot_ >= r.values.size())
-            return QVariant();
-        QVariant& v = r.values[field.slot_];
-        if (field.dataType() == ColumnType::DateTime && v.typeId() == QMetaType::QString) {
-            const QDateTime dt = server::toDateTime(v);
-            if (dt.isValid())
-                v = QVariant(dt);
-        }
-        return v;
-    }
-    if (!r.calcDone)
-        calculate(r);
-    return field.slot_ < r.calc.size() ? r.calc[field.slot_] : QVariant();
+    if (field.kind() != FieldKind::Data && !calc_[row].done)
+        calculateRow(row);
+    return storedValue(row, field);
 }
 
 // --- Notifications ---------------------------------------------------------------------
@@ -424,15 +467,8 @@ void SClientDataSet::open()
     server::ResultSet result = c.open(providerName_, commandText_, params_.toMap());
     bindFields(result.columns);
     fieldDefs_ = result.columns;
-    rows_.clear();
-    rows_.reserve(result.rows.size());
-    for (auto& values : result.rows) {
-        Record r;
-        r.values = std::move(values);
-        if (calcFieldCount_ > 0)
-            r.calc.resize(calcFieldCount_);
-        rows_.push_back(std::move(r));
-    }
+    rows_ = std::move(result.rows);
+    calc_.assign(static_cast<size_t>(rows_.size()), Calculated{});
     cursor_ = rows_.empty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.empty();
@@ -442,7 +478,10 @@ void SClientDataSet::open()
     {
         // Calculated fields of the first row see the dataset browsing; a failure leaves it
         // closed, without the rows it could not show.
-        auto closed = qScopeGuard([this] { rows_.clear(); });
+        auto closed = qScopeGuard([this] {
+            rows_.clear();
+            calc_.clear();
+        });
         const QScopedValueRollback browsing(state_, DataSetState::Browse);
         recalcCurrent();
         closed.dismiss();
@@ -459,9 +498,10 @@ void SClientDataSet::close()
     if (!isActive())
         return;
     run(beforeClose);
-    rows_.clear();
-    if (rows_.capacity() > 1024)
-        rows_.shrink_to_fit(); // small datasets reopened again and again keep their room
+    rows_.release(); // small datasets reopened again and again keep their room
+    calc_.clear();
+    if (calc_.capacity() > 1024)
+        calc_.shrink_to_fit();
     cursor_ = -1;
     eof_ = bof_ = true;
     edit_ = Record();
@@ -480,7 +520,7 @@ void SClientDataSet::refresh()
     const int at = cursor_;
     close();
     open();
-    if (at > 0 && at < static_cast<int>(rows_.size()))
+    if (at > 0 && at < recordCount())
         moveTo(at, false, false);
 }
 
@@ -507,7 +547,7 @@ void SClientDataSet::checkBrowseMode()
 
 void SClientDataSet::moveTo(int row, bool bof, bool eof)
 {
-    const int n = static_cast<int>(rows_.size());
+    const int n = recordCount();
     if (n == 0) {
         bof_ = eof_ = true;
         return;
@@ -539,14 +579,14 @@ void SClientDataSet::last()
 {
     checkActive("last");
     checkBrowseMode();
-    moveTo(static_cast<int>(rows_.size()) - 1, rows_.empty(), true);
+    moveTo(recordCount() - 1, rows_.empty(), true);
 }
 
 void SClientDataSet::next()
 {
     checkActive("next");
     checkBrowseMode();
-    if (cursor_ + 1 >= static_cast<int>(rows_.size())) {
+    if (cursor_ + 1 >= recordCount()) {
         eof_ = true;
         return;
     }
@@ -569,7 +609,7 @@ void SClientDataSet::moveBy(int distance)
     checkActive("moveBy");
     checkBrowseMode();
     const int target = cursor_ + distance;
-    moveTo(target, target <= 0, target >= static_cast<int>(rows_.size()) - 1 && distance > 0);
+    moveTo(target, target <= 0, target >= recordCount() - 1 && distance > 0);
 }
 
 void SClientDataSet::setRecNo(int recNo)
@@ -591,7 +631,7 @@ void SClientDataSet::startInsert(bool atEnd)
     checkBrowseMode();
     run(beforeInsert);
     run(beforeScroll);
-    insertAt_ = atEnd || rows_.empty() ? static_cast<int>(rows_.size()) : cursor_;
+    insertAt_ = atEnd || rows_.empty() ? recordCount() : cursor_;
     edit_ = newRecord();
     original_ = Record();
     modified_ = false;
@@ -623,8 +663,8 @@ void SClientDataSet::edit()
         return;
     }
     run(beforeEdit);
-    original_ = rows_[cursor_];
-    edit_ = rows_[cursor_];
+    original_ = storedRecord(cursor_);
+    edit_ = original_;
     modified_ = false;
     setState(DataSetState::Edit);
     run(afterEdit);
@@ -690,11 +730,13 @@ void SClientDataSet::post()
     edit_ = Record();
     posted.calcDone = false;
     if (inserting) {
-        insertAt_ = std::clamp(insertAt_, 0, static_cast<int>(rows_.size()));
-        rows_.insert(rows_.begin() + insertAt_, std::move(posted));
+        insertAt_ = std::clamp(insertAt_, 0, recordCount());
+        rows_.insertRow(insertAt_, posted.values);
+        calc_.insert(calc_.begin() + insertAt_, Calculated{std::move(posted.calc), false});
         cursor_ = insertAt_;
     } else {
-        rows_[cursor_] = std::move(posted);
+        rows_.setRow(cursor_, posted.values);
+        calc_[cursor_] = Calculated{std::move(posted.calc), false};
     }
     modified_ = false;
     eof_ = bof_ = false;
@@ -715,7 +757,7 @@ void SClientDataSet::cancel()
     modified_ = false;
     setState(DataSetState::Browse);
     if (!rows_.empty())
-        cursor_ = std::clamp(cursor_, 0, static_cast<int>(rows_.size()) - 1);
+        cursor_ = std::clamp(cursor_, 0, recordCount() - 1);
     recalcCurrent();
     run(afterCancel);
     dataChanged(nullptr);
@@ -738,18 +780,20 @@ void SClientDataSet::deleteRecord()
     SDCOMConnection::ActionScope action(c);
     run(beforeDelete);
     run(beforeScroll);
-    RowChange change = changeFor(rows_[cursor_], RowChange::Kind::Delete, &rows_[cursor_]);
+    const Record deleted = storedRecord(cursor_);
+    RowChange change = changeFor(deleted, RowChange::Kind::Delete, &deleted);
     if (c)
         c->applyUpdates(providerName_, {change});
     action.commit();
     if (!c)
         changeLog_.push_back(std::move(change));
-    rows_.erase(rows_.begin() + cursor_);
+    rows_.removeRow(cursor_);
+    calc_.erase(calc_.begin() + cursor_);
     if (rows_.empty()) {
         cursor_ = -1;
         eof_ = bof_ = true;
     } else {
-        cursor_ = std::min(cursor_, static_cast<int>(rows_.size()) - 1);
+        cursor_ = std::min(cursor_, recordCount() - 1);
         recalcCurrent();
     }
     run(afterDelete);
@@ -782,14 +826,14 @@ QList<Field*> SClientDataSet::keyFieldList(const QString& names) const
     return out;
 }
 
-bool SClientDataSet::matches(const Record& record, const QList<Field*>& keys, const QVariantList& values,
+bool SClientDataSet::matches(int row, const QList<Field*>& keys, const QVariantList& values,
                              LocateOptions options) const
 {
     for (int i = 0; i < keys.size(); ++i) {
         const Field& f = *keys[i];
         const QVariant v = f.kind() == FieldKind::Data
-                               ? (f.slot_ >= 0 && f.slot_ < record.values.size() ? record.values[f.slot_] : QVariant())
-                               : (f.slot_ < record.calc.size() ? record.calc[f.slot_] : QVariant());
+                               ? (f.slot_ >= 0 ? rows_.value(row, f.slot_) : QVariant())
+                               : (f.slot_ < calc_[row].values.size() ? calc_[row].values[f.slot_] : QVariant());
         const QVariant& want = values[i];
         if (v.isNull() || want.isNull()) {
             if (v.isNull() != want.isNull())
@@ -834,16 +878,13 @@ bool SClientDataSet::locate(const QString& keyFields, const QVariant& keyValues,
     const QVariantList values = keys.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
     if (values.size() != keys.size())
         misuse("locate", QStringLiteral("%1 key fields but %2 values").arg(keys.size()).arg(values.size()));
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-        Record& r = rows_[i];
-        if (!r.calcDone) {
-            bool needsCalc = false;
-            for (Field* k : keys)
-                needsCalc = needsCalc || k->isCalculated();
-            if (needsCalc)
-                calculate(r);
-        }
-        if (matches(r, keys, values, options)) {
+    bool needsCalc = false;
+    for (Field* k : keys)
+        needsCalc = needsCalc || k->isCalculated();
+    for (int i = 0; i < recordCount(); ++i) {
+        if (needsCalc && !calc_[i].done)
+            calculateRow(i);
+        if (matches(i, keys, values, options)) {
             moveTo(i, false, false);
             return true;
         }
@@ -860,12 +901,17 @@ QVariant SClientDataSet::lookup(const QString& keyFields, const QVariant& keyVal
     if (values.size() != keys.size())
         return QVariant();
     const QList<Field*> results = keyFieldList(resultFields);
-    for (const Record& r : rows_) {
-        if (!matches(r, keys, values, 0))
+    for (int row = 0; row < recordCount(); ++row) {
+        if (!matches(row, keys, values, 0))
             continue;
         QVariantList out;
-        for (Field* f : results)
-            out << (f->slot_ >= 0 && f->slot_ < r.values.size() ? r.values[f->slot_] : QVariant());
+        for (Field* f : results) {
+            const QList<QVariant>& calc = calc_[row].values;
+            if (f->kind() == FieldKind::Data)
+                out << (f->slot_ >= 0 ? rows_.value(row, f->slot_) : QVariant());
+            else
+                out << (f->slot_ < calc.size() ? calc[f->slot_] : QVariant()); // as computed so far
+        }
         return out.size() == 1 ? out.first() : QVariant(out);
     }
     return QVariant();

@@ -144,11 +144,18 @@ public:
     void detachDataSource(SDataSource* source);
 
 private:
+    // A row being edited or inserted, and the row as it was: values one by one.
     struct Record
     {
         server::RowValues values;
         QList<QVariant> calc;
         bool calcDone = false;
+    };
+    // The calculated and lookup values of a stored row, computed once.
+    struct Calculated
+    {
+        QList<QVariant> values;
+        bool done = false;
     };
 
     QString describe(const char* method) const;
@@ -160,15 +167,21 @@ private:
     void setState(DataSetState state);
     void bindFields(const QList<server::ColumnInfo>& columns);
     Record newRecord() const;
-    Record& activeRecord() const;
-    void calculate(Record& record);
+    Record storedRecord(int row) const;
+    QVariant recordValue(Record& record, const Field& field) const;
+    QVariant storedValue(int row, const Field& field) const;
+    bool storedIsNull(int row, const Field& field) const;
+    QList<QVariant>& calcValues();
+    // Computes the calculated and lookup fields of a record, or of a stored row.
+    void calculate(Record& record) { calculateFor(&record, -1); }
+    void calculateRow(int row) { calculateFor(nullptr, row); }
+    void calculateFor(Record* record, int row);
     void recalcCurrent();
     void moveTo(int row, bool bof, bool eof);
     void dataChanged(Field* field);
     void run(const Event& event) { if (event) event(*this); }
     server::RowChange changeFor(const Record& record, server::RowChange::Kind kind, const Record* original) const;
-    bool matches(const Record& record, const QList<Field*>& keys, const QVariantList& values,
-                 LocateOptions options) const;
+    bool matches(int row, const QList<Field*>& keys, const QVariantList& values, LocateOptions options) const;
     QList<Field*> keyFieldList(const QString& names) const;
 
     QString providerName_;
@@ -188,7 +201,8 @@ private:
     bool hasDynamicFields_ = false;
 
     DataSetState state_ = DataSetState::Inactive;
-    std::vector<Record> rows_;
+    server::RowStore rows_;
+    std::vector<Calculated> calc_; // by row, beside rows_
     int cursor_ = -1;
     bool eof_ = true;
     bool bof_ = true;
@@ -196,7 +210,10 @@ private:
     Record original_;         // the row as it was before the edit
     int insertAt_ = -1;
     bool modified_ = false;
-    Record* calcTarget_ = nullptr; // the record under calculation (state CalcFields)
+    // What is under calculation (state CalcFields): a record, or else a stored row.
+    bool calculating_ = false;
+    Record* calcRecord_ = nullptr;
+    int calcRow_ = -1;
     std::vector<server::RowChange> changeLog_;
     QList<SDataSource*> sources_;
 };

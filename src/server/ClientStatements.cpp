@@ -15,7 +15,9 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlResult>
 
+#include <charconv>
 #include <memory>
 
 namespace vgn::server {
@@ -36,11 +38,15 @@ public:
     void count(const QVariant& v)
     {
         switch (v.typeId()) {
-        case QMetaType::QString: bytes_ += 2 * static_cast<const QString*>(v.constData())->size(); break;
-        case QMetaType::QByteArray: bytes_ += static_cast<const QByteArray*>(v.constData())->size(); break;
-        default: bytes_ += 16; break;
+        case QMetaType::QString: countText(static_cast<const QString*>(v.constData())->size()); break;
+        case QMetaType::QByteArray: countBytes(static_cast<const QByteArray*>(v.constData())->size()); break;
+        default: countValue(); break;
         }
     }
+    // The same measure for cells read straight from the driver.
+    void countText(qsizetype utf16Units) { bytes_ += 2 * utf16Units; }
+    void countBytes(qsizetype bytes) { bytes_ += bytes; }
+    void countValue() { bytes_ += 16; }
     // After the values of one row were counted.
     void endRow()
     {
@@ -51,13 +57,6 @@ public:
             throw ServerError(QStringLiteral("La consulta devuelve más de %1 bytes (límite VGN_MAX_BYTES)")
                                   .arg(limits_.maxBytes));
     }
-    void add(const RowValues& row)
-    {
-        for (const QVariant& v : row)
-            count(v);
-        endRow();
-    }
-
 private:
     const StatementLimits& limits_;
     qint64 rows_ = 0;
@@ -196,6 +195,107 @@ QVariant valueOf(const PGresult* r, int row, int column, QMetaType type)
     }
 }
 
+bool plainAscii(const char* text, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// "yyyy-MM-dd HH:mm:ss.fff[fff]" without a zone, the common shape of a timestamp; false
+// for every other shape, which valueOf reads.
+bool plainTimestamp(const char* raw, int length, int& year, int& month, int& day, int& msecs)
+{
+    if (length < 23 || raw[4] != '-' || raw[7] != '-' || raw[10] != ' ' || raw[13] != ':' || raw[16] != ':'
+        || raw[19] != '.')
+        return false;
+    auto digits = [&](int from, int count, int& out) {
+        out = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (raw[i] < '0' || raw[i] > '9')
+                return false;
+            out = out * 10 + (raw[i] - '0');
+        }
+        return true;
+    };
+    int h = 0, mi = 0, se = 0, ms = 0;
+    if (!digits(0, 4, year) || !digits(5, 2, month) || !digits(8, 2, day) || !digits(11, 2, h) || !digits(14, 2, mi)
+        || !digits(17, 2, se) || !digits(20, 3, ms))
+        return false;
+    for (int i = 23; i < length; ++i)
+        if (raw[i] < '0' || raw[i] > '9')
+            return false; // a zone or an era
+    const QTime time(h, mi, se, ms);
+    if (!time.isValid() || !QDate(year, month, day).isValid())
+        return false;
+    msecs = time.msecsSinceStartOfDay();
+    return true;
+}
+
+// One cell of a text result into the row being built, converted once, and counted.
+void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, int column, QMetaType type)
+{
+    if (PQgetisnull(r, row, column)) {
+        if (type.id() == QMetaType::QString)
+            budget.countText(0);
+        else
+            budget.countValue();
+        store.addNull();
+        return;
+    }
+    const char* raw = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (type.id()) {
+    case QMetaType::LongLong: {
+        qint64 v = 0;
+        const auto [end, error] = std::from_chars(raw, raw + length, v);
+        if (error != std::errc() || end != raw + length)
+            break;
+        budget.countValue();
+        store.addInteger(v);
+        return;
+    }
+    case QMetaType::Int: {
+        int v = 0;
+        const auto [end, error] = std::from_chars(raw, raw + length, v);
+        if (error != std::errc() || end != raw + length)
+            break;
+        budget.countValue();
+        store.addValue(QVariant(v));
+        return;
+    }
+    case QMetaType::Double: {
+        double v = 0;
+        const auto [end, error] = std::from_chars(raw, raw + length, v);
+        if (error != std::errc() || end != raw + length)
+            break; // NaN, Infinity: as QByteArray reads them
+        budget.countValue();
+        store.addDouble(v);
+        return;
+    }
+    case QMetaType::QDateTime: {
+        int year = 0, month = 0, day = 0, msecs = 0;
+        if (!plainTimestamp(raw, length, year, month, day, msecs))
+            break;
+        budget.countValue();
+        store.addLocalDateTime(year, month, day, msecs);
+        return;
+    }
+    case QMetaType::QString:
+        if (plainAscii(raw, length)) {
+            budget.countText(length);
+            store.addUtf8(raw, length);
+            return;
+        }
+        break;
+    default: break;
+    }
+    QVariant v = valueOf(r, row, column, type);
+    budget.count(v);
+    store.addValue(std::move(v));
+}
+
 // Sends one statement through the extended protocol (which refuses a second one) and
 // hands every row to `onRow` as it arrives, so limits stop it without holding it whole.
 template <typename ColumnsFn, typename RowFn>
@@ -212,6 +312,7 @@ void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const Sta
     bool described = false;
     bool stopped = false;
     std::exception_ptr failure;
+    std::vector<QMetaType> types;
     while (PGresult* raw = PQgetResult(conn)) {
         Result r(raw);
         if (stopped)
@@ -219,10 +320,10 @@ void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const Sta
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
             const int columns = PQnfields(raw);
-            std::vector<QMetaType> types(columns);
-            for (int c = 0; c < columns; ++c)
-                types[c] = metaTypeOf(PQftype(raw, c));
             if (!described) {
+                types.resize(columns);
+                for (int c = 0; c < columns; ++c)
+                    types[c] = metaTypeOf(PQftype(raw, c));
                 QSqlRecord record;
                 for (int c = 0; c < columns; ++c) {
                     QSqlField field(QString::fromUtf8(PQfname(raw, c)), types[c]);
@@ -235,13 +336,8 @@ void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const Sta
                 onColumns(record);
             }
             try {
-                for (int row = 0; row < PQntuples(raw); ++row) {
-                    RowValues values;
-                    values.reserve(columns);
-                    for (int c = 0; c < columns; ++c)
-                        values.append(valueOf(raw, row, c, types[c]));
-                    onRow(std::move(values));
-                }
+                for (int row = 0; row < PQntuples(raw); ++row)
+                    onRow(raw, row, types);
             } catch (...) {
                 failure = std::current_exception();
                 stopped = true;
@@ -326,6 +422,57 @@ private:
     sqlite3* handle_;
 };
 
+// One row of a stepped statement into the store, each cell as the driver would read it
+// (64-bit integers, doubles, bytes, text) and counted the same way.
+void addSqliteRow(sqlite3_stmt* stmt, int columns, RowStore& store, RowBudget& budget)
+{
+    store.beginRow();
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(stmt, c)) {
+        case SQLITE_INTEGER:
+            budget.countValue();
+            store.addInteger(sqlite3_column_int64(stmt, c));
+            break;
+        case SQLITE_FLOAT:
+            budget.countValue();
+            store.addDouble(sqlite3_column_double(stmt, c));
+            break;
+        case SQLITE_BLOB: {
+            const void* bytes = sqlite3_column_blob(stmt, c);
+            const int size = sqlite3_column_bytes(stmt, c);
+            budget.countBytes(size);
+            if (bytes)
+                store.addBytes(QByteArrayView(static_cast<const char*>(bytes), size));
+            else
+                store.addValue(QVariant(QByteArray())); // an empty blob reads as a null byte array
+            break;
+        }
+        case SQLITE_NULL:
+            budget.countText(0); // the driver's null is a null text
+            store.addNull();
+            break;
+        default: {
+            // Plain ASCII is read as stored; other text through SQLite's own UTF-16, as
+            // the driver reads it.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            const int size = sqlite3_column_bytes(stmt, c);
+            if (text && plainAscii(text, size)) {
+                budget.countText(size);
+                store.addUtf8(text, size);
+            } else {
+                const auto* wide = static_cast<const char16_t*>(sqlite3_column_text16(stmt, c));
+                const qsizetype units = sqlite3_column_bytes16(stmt, c) / 2;
+                budget.countText(units);
+                store.addText(QStringView(wide ? wide : u"", units));
+            }
+            break;
+        }
+        }
+    }
+    budget.endRow();
+    store.endRow();
+}
+
 QVariantList valuesByName(const ParsedStatement& parsed, const QVariantMap& params)
 {
     QVariantList values;
@@ -406,10 +553,17 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
                      .append(timeout)
                      .constData());
     RowBudget budget(limits_);
-    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, sink.columns, [&](RowValues&& row) {
-        budget.add(row);
-        sink.row(std::move(row));
-    });
+    RowStore* store = nullptr;
+    sendOne(
+        conn, parsed.numberedSql, PgValues(values), limits_,
+        [&](const QSqlRecord& record) { store = &sink.columns(record); },
+        [&](const PGresult* r, int row, const std::vector<QMetaType>& types) {
+            store->beginRow();
+            for (int c = 0; c < static_cast<int>(types.size()); ++c)
+                addPgCell(*store, budget, r, row, c, types[c]);
+            budget.endRow();
+            store->endRow();
+        });
 }
 
 void Database::executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values)
@@ -421,7 +575,11 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
     runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
     RowBudget budget(limits_);
     sendOne(conn, parsed.numberedSql, PgValues(values), limits_, [](const QSqlRecord&) {},
-            [&](RowValues&& row) { budget.add(row); });
+            [&](const PGresult* r, int row, const std::vector<QMetaType>& types) {
+                for (int c = 0; c < static_cast<int>(types.size()); ++c)
+                    budget.count(valueOf(r, row, c, types[c]));
+                budget.endRow();
+            });
     runOwn(conn, "SET LOCAL statement_timeout TO DEFAULT");
     fail.dismiss();
 }
@@ -468,19 +626,40 @@ void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantLi
         if (!query->exec())
             failure(query->lastError());
         const QSqlRecord record = query->record();
-        sink.columns(record);
+        RowStore& store = sink.columns(record);
         const int columns = record.count();
         RowBudget budget(limits_);
-        while (query->next()) {
-            RowValues row;
-            row.reserve(columns);
-            for (int c = 0; c < columns; ++c) {
-                QVariant v = query->value(c);
-                budget.count(v);
-                row.append(std::move(v));
+        if (query->next()) {
+            // The driver has stepped onto the first row and holds it; from there the rows
+            // are read straight from SQLite's statement into the store.
+            const QVariant handle = query->result()->handle();
+            sqlite3_stmt* stmt = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
+                                     ? *static_cast<sqlite3_stmt* const*>(handle.constData())
+                                     : nullptr;
+            if (stmt && sqlite3_data_count(stmt) == columns) {
+                int rc = SQLITE_ROW;
+                while (rc == SQLITE_ROW) {
+                    addSqliteRow(stmt, columns, store, budget);
+                    rc = sqlite3_step(stmt);
+                }
+                if (rc != SQLITE_DONE) {
+                    if (scope.expired())
+                        timedOut(limits_);
+                    throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"),
+                                      QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
+                }
+            } else {
+                do {
+                    store.beginRow();
+                    for (int c = 0; c < columns; ++c) {
+                        QVariant v = query->value(c);
+                        budget.count(v);
+                        store.addValue(std::move(v));
+                    }
+                    budget.endRow();
+                    store.endRow();
+                } while (query->next());
             }
-            budget.endRow();
-            sink.row(std::move(row));
         }
         if (query->lastError().isValid())
             failure(query->lastError());

@@ -21,12 +21,11 @@
 
 namespace vgn::server {
 
-// Where the rows of a client's statement go as the driver delivers them: the columns
-// once, before any row, then every row.
+// Where the rows of a client's statement go as the driver delivers them: told the
+// columns once, before any row, it gives the store the rows are read into.
 struct ClientSink
 {
-    std::function<void(const QSqlRecord&)> columns;
-    std::function<void(RowValues&&)> row;
+    std::function<RowStore&(const QSqlRecord&)> columns;
 };
 
 class Database

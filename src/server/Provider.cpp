@@ -33,48 +33,6 @@ ColumnType typeFromMeta(const QSqlField& field)
     }
 }
 
-// Brings a driver value to the column's type: SQLite hands back integers as 64-bit,
-// date-times as text.
-// In place: most values already have their column's type and are left untouched.
-void normalise(QVariant& v, ColumnType type)
-{
-    if (v.isNull()) {
-        v = QVariant();
-        return;
-    }
-    const int id = v.typeId();
-    switch (type) {
-    case ColumnType::SmallInt:
-    case ColumnType::Integer:
-        // 64-bit integers from SQLite stay as they are: every reader converts on access.
-        if (id != QMetaType::LongLong && id != QMetaType::Int && id != QMetaType::Short)
-            v = QVariant(v.toInt());
-        return;
-    case ColumnType::Float:
-        if (id != QMetaType::Double)
-            v = QVariant(v.toDouble());
-        return;
-    case ColumnType::LargeInt:
-        if (id != QMetaType::LongLong)
-            v = QVariant(v.toLongLong());
-        return;
-    case ColumnType::DateTime:
-        // SQLite keeps date-times as ISO text; they are turned into date-times when read
-        // (toDateTime), which keeps opening large results cheap.
-        return;
-    case ColumnType::Blob:
-        if (id != QMetaType::QByteArray)
-            v = QVariant(v.toByteArray());
-        return;
-    case ColumnType::String:
-    case ColumnType::FixedChar:
-    case ColumnType::Memo:
-        if (id != QMetaType::QString)
-            v = QVariant(v.toString());
-        return;
-    }
-}
-
 QString stripTrailingSemicolon(QString s)
 {
     s = s.trimmed();
@@ -160,24 +118,27 @@ ResultSet Provider::open(Database& db, const QString& clientStatement, const QVa
         statement = def_.wrap(statement, companyFilter);
     if (!clientStatement.trimmed().isEmpty()) {
         // The client's text runs under the database's own read-only guard.
-        Filling filling;
-        db.queryClient(statement, bound,
-                       {[&](const QSqlRecord& record) { filling = startFilling(record, statement); },
-                        [&](RowValues&& row) { addRow(filling, std::move(row)); }});
-        return std::move(filling.result);
+        ResultSet result;
+        db.queryClient(statement, bound, {[&](const QSqlRecord& record) -> RowStore& {
+                           result = startFilling(record, statement);
+                           return result.rows;
+                       }});
+        settleTypes(result);
+        return result;
     }
     QSqlQuery& query = db.execute(statement, bound);
-    Filling filling = startFilling(query.record(), statement);
-    const int n = filling.result.columns.size();
+    ResultSet result = startFilling(query.record(), statement);
+    const int n = result.columns.size();
     while (query.next()) {
         RowValues row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
             row.append(query.value(i));
-        addRow(filling, std::move(row));
+        result.rows.appendDriverRow(std::move(row));
     }
     query.finish();
-    return std::move(filling.result);
+    settleTypes(result);
+    return result;
 }
 
 QList<ColumnInfo> Provider::describe(const QSqlRecord& record) const
@@ -210,9 +171,9 @@ QList<ColumnInfo> Provider::describe(const QSqlRecord& record) const
     return columns;
 }
 
-Provider::Filling Provider::startFilling(const QSqlRecord& record, const QString& statement) const
+ResultSet Provider::startFilling(const QSqlRecord& record, const QString& statement) const
 {
-    Filling filling;
+    ResultSet result;
     // The columns of a statement do not change between requests: described once.
     auto cached = columnCache_.constFind(statement);
     if (cached == columnCache_.constEnd()) {
@@ -220,39 +181,25 @@ Provider::Filling Provider::startFilling(const QSqlRecord& record, const QString
             columnCache_.clear();
         cached = columnCache_.insert(statement, describe(record));
     }
-    filling.result.columns = *cached;
-    const int n = filling.result.columns.size();
+    result.columns = *cached;
+    const int n = result.columns.size();
     // Columns the schema does not know take their type from the first value the driver
     // delivers (SQLite reports none for computed columns).
-    filling.guessed.resize(n);
+    std::vector<ColumnType> types(static_cast<size_t>(n));
+    std::vector<bool> guessed(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        filling.guessed[i] = cached->at(i).type == ColumnType::String
-                             && Schema::instance().anyColumn(filling.result.columns[i].name) == nullptr;
-        filling.anyGuessed = filling.anyGuessed || filling.guessed[i];
+        types[i] = cached->at(i).type;
+        guessed[i] = cached->at(i).type == ColumnType::String
+                     && Schema::instance().anyColumn(result.columns[i].name) == nullptr;
     }
-    return filling;
+    result.rows = RowStore(std::move(types), std::move(guessed));
+    return result;
 }
 
-void Provider::addRow(Filling& filling, RowValues&& row)
+void Provider::settleTypes(ResultSet& result)
 {
-    QList<ColumnInfo>& columns = filling.result.columns;
-    const int n = std::min<int>(columns.size(), row.size());
-    for (int i = 0; i < n; ++i) {
-        QVariant& v = row[i];
-        if (filling.anyGuessed && filling.guessed[i] && !v.isNull()) {
-            switch (v.typeId()) {
-            case QMetaType::LongLong:
-            case QMetaType::Int: columns[i].type = ColumnType::LargeInt; break;
-            case QMetaType::Double: columns[i].type = ColumnType::Float; break;
-            case QMetaType::QByteArray: columns[i].type = ColumnType::Blob; break;
-            case QMetaType::QDateTime: columns[i].type = ColumnType::DateTime; break;
-            default: break;
-            }
-            filling.guessed[i] = false;
-        }
-        normalise(v, columns[i].type);
-    }
-    filling.result.rows.push_back(std::move(row));
+    for (int i = 0; i < result.columns.size() && i < result.rows.columnCount(); ++i)
+        result.columns[i].type = result.rows.columnType(i);
 }
 
 void Provider::apply(Database& db, const QList<RowChange>& changes) const

@@ -43,16 +43,11 @@ public:
 private:
     QStringList keyColumns() const;
     QList<ColumnInfo> describe(const QSqlRecord& record) const;
-    // A result being filled: the columns of the statement, then rows typed and shaped as
-    // they arrive.
-    struct Filling
-    {
-        ResultSet result;
-        std::vector<bool> guessed;
-        bool anyGuessed = false;
-    };
-    Filling startFilling(const QSqlRecord& record, const QString& statement) const;
-    static void addRow(Filling& filling, RowValues&& row);
+    // A result ready to be filled: the columns of the statement and a store that brings
+    // the rows to their types as they arrive.
+    ResultSet startFilling(const QSqlRecord& record, const QString& statement) const;
+    // The types the first values decided, from the store back to the columns.
+    static void settleTypes(ResultSet& result);
 
     ProviderDef def_;
     mutable QHash<QString, QList<ColumnInfo>> columnCache_; // by statement text

@@ -1,13 +1,13 @@
-// What a provider delivers for one open: the columns with their metadata and the rows
-// as values in column order. Null values are null variants; an empty text is a value.
+// What a provider delivers for one open: the columns with their metadata and the rows,
+// held compactly, read as values in column order. Null values are null variants; an
+// empty text is a value.
 #pragma once
 
 #include "server/ColumnType.h"
+#include "server/RowStore.h"
 
 #include <QList>
 #include <QString>
-#include <QVariant>
-#include <vector>
 
 namespace vgn::server {
 
@@ -21,12 +21,10 @@ struct ColumnInfo
     bool key = false;      // one of the columns that find the row for updates
 };
 
-using RowValues = QList<QVariant>;
-
 struct ResultSet
 {
     QList<ColumnInfo> columns;
-    std::vector<RowValues> rows;
+    RowStore rows;
 
     int columnIndex(const QString& name) const
     {
