@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -34,7 +35,7 @@ struct Result
     qint64 bytes;
 };
 
-Result engine()
+Result engine(QByteArray* keep = nullptr)
 {
     Report report;
     vgn::module::BuiltinLayouts::buildGnPplad(report);
@@ -57,7 +58,10 @@ Result engine()
     t.start();
     const PreparedReport prepared = ReportPreparer(report).prepare();
     const QByteArray pdf = PdfExporter().exportToBytes(prepared);
-    return {t.nsecsElapsed() / 1e9, prepared.pageCount(), pdf.size()};
+    const Result result{t.nsecsElapsed() / 1e9, prepared.pageCount(), pdf.size()};
+    if (keep)
+        *keep = pdf;
+    return result;
 }
 
 Result textDocument()
@@ -98,10 +102,18 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    // "engine": the engine's run alone, for profiling.
+    // "engine [file.pdf]": the engine's run alone, for profiling, its PDF kept when a file is given.
     if (argc > 1 && qstrcmp(argv[1], "engine") == 0) {
-        const Result ours = engine();
+        QByteArray pdf;
+        const Result ours = engine(&pdf);
         std::printf("report engine: %.3f s, %d pages\n", ours.seconds, ours.pages);
+        if (argc > 2) {
+            QFile out(QString::fromLocal8Bit(argv[2]));
+            if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size()) {
+                std::fprintf(stderr, "cannot write %s\n", argv[2]);
+                return 1;
+            }
+        }
         return 0;
     }
     const Result base = textDocument();

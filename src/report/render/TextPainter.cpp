@@ -1,6 +1,8 @@
 // Rotated text is laid out in a box of the object's size turned with it (width and height
 // swap near 90 and 270 degrees, as preparation assumed when it broke the lines), then the
-// painter turns about the object's centre.
+// painter turns about the object's centre. Plain lines are laid out once here and placed as
+// QPainter::drawText places a single line in its rectangle; when every drawn line lies inside
+// the object no clip is set, which on PDF saves a clip path and a full graphics state per memo.
 #include "report/render/TextPainter.h"
 
 #include "report/layout/TextMetrics.h"
@@ -8,7 +10,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace vgn::report {
 
@@ -89,15 +94,75 @@ void drawFormatted(QPainter& p, const PreparedObject& o, const QRectF& box)
     doc.documentLayout()->draw(&p, context);
 }
 
-void drawLines(QPainter& p, const PreparedObject& o, const QRectF& box)
+// One line of a memo and its rectangle. `layout` is set for lines laid out here (plain,
+// not justified); the others go through QPainter::drawText or drawJustified.
+struct PlacedLine
+{
+    int index = 0;
+    QRectF rect;
+    bool justified = false;
+    std::unique_ptr<QTextLayout> layout;
+    QPointF at; // where the layout is drawn
+};
+
+// Characters QPainter::drawText rewrites before laying a line out (tabs and breaks become
+// spaces, 0x9c separates length variants): such lines are left to it.
+bool drawTextRewrites(const QString& line)
+{
+    for (const QChar c : line)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.unicode() == 0x9c)
+            return true;
+    return false;
+}
+
+// Lays `line` out as QPainter::drawText(r, AlignVCenter | TextSingleLine | align, line) does for
+// a left-to-right line without wrapping (trailing spaces counted, the line at the layout's top,
+// centred on its ascent plus descent) and returns where it lands; `bounds` receives the box the
+// text takes.
+std::unique_ptr<QTextLayout> layOutLine(QPainter& p, const QString& line, const QRectF& r, Qt::Alignment align,
+                                        QPointF& at, QRectF& bounds)
+{
+    auto layout = std::make_unique<QTextLayout>(line, p.font(), p.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    option.setTextDirection(p.layoutDirection());
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine l = layout->createLine();
+    if (l.isValid()) {
+        l.setLineWidth(0x01000000);
+        l.setPosition(QPointF(0, 0));
+    }
+    layout->endLayout();
+    if (!l.isValid())
+        return nullptr;
+    const double height = l.ascent() + l.descent();
+    const double yoff = (r.height() - height) / 2;
+    double xoff = 0;
+    if (align & Qt::AlignRight)
+        xoff = r.width() - l.horizontalAdvance();
+    else if (align & Qt::AlignHCenter)
+        xoff = (r.width() - l.horizontalAdvance()) / 2;
+    at = QPointF(r.x() + xoff, r.y() + yoff);
+    bounds = QRectF(at.x(), at.y(), qMax(l.naturalTextWidth(), l.horizontalAdvance()), height);
+    return layout;
+}
+
+// The lines that fall inside the object, each with its rectangle; plain ones laid out. Returns
+// whether everything placed lies inside `within` (when false the caller clips).
+bool placeLines(QPainter& p, const PreparedObject& o, const QRectF& box, const QRectF& within,
+                std::vector<PlacedLine>& placed)
 {
     const double block = o.lines.size() * o.lineHeight;
     double y = blockTop(o, box, block);
     Qt::Alignment align = horizontal(o.hAlign);
     if (align == Qt::AlignJustify)
         align = o.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    const int flags =
-        int(Qt::AlignVCenter | Qt::TextSingleLine | align) | (o.rightToLeft ? Qt::TextForceRightToLeft : 0);
+    const QFont& font = p.font();
+    const bool plainFont = !o.rightToLeft && !font.underline() && !font.strikeOut() && !font.overline();
+    bool inside = true;
+    placed.reserve(size_t(o.lines.size()));
     for (int i = 0; i < o.lines.size(); ++i) {
         const QString& line = o.lines[i];
         // Lines wholly outside an object that did not stretch are not drawn (nor extractable).
@@ -115,11 +180,45 @@ void drawLines(QPainter& p, const PreparedObject& o, const QRectF& box)
             r.setRight(r.right() - indent);
         else
             r.setLeft(r.left() + indent);
-        if (o.hAlign == HAlign::Block && !lastOfParagraph)
-            drawJustified(p, r, line, o.font, o.rightToLeft);
-        else
-            p.drawText(r, flags, line);
         y += o.lineHeight;
+        PlacedLine out;
+        out.index = i;
+        out.rect = r;
+        out.justified = o.hAlign == HAlign::Block && !lastOfParagraph;
+        if (line.isEmpty())
+            continue; // nothing to draw, nothing to clip
+        if (!out.justified && plainFont && !drawTextRewrites(line)) {
+            QRectF bounds;
+            out.layout = layOutLine(p, line, r, align, out.at, bounds);
+            if (!out.layout)
+                continue;
+            // A line wider or taller than its rectangle is cut at that rectangle, inside the
+            // object's gaps, as drawText cuts it: it is left to drawText.
+            if (!r.contains(bounds))
+                out.layout.reset();
+            inside = inside && out.layout && within.contains(bounds);
+        } else {
+            inside = false;
+        }
+        placed.push_back(std::move(out));
+    }
+    return inside;
+}
+
+void drawPlaced(QPainter& p, const PreparedObject& o, const std::vector<PlacedLine>& placed)
+{
+    Qt::Alignment align = horizontal(o.hAlign);
+    if (align == Qt::AlignJustify)
+        align = o.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    const int flags =
+        int(Qt::AlignVCenter | Qt::TextSingleLine | align) | (o.rightToLeft ? Qt::TextForceRightToLeft : 0);
+    for (const PlacedLine& line : placed) {
+        if (line.layout)
+            line.layout->lineAt(0).draw(&p, line.at);
+        else if (line.justified)
+            drawJustified(p, line.rect, o.lines[line.index], o.font, o.rightToLeft);
+        else
+            p.drawText(line.rect, flags, o.lines[line.index]);
     }
 }
 
@@ -139,6 +238,25 @@ void TextPainter::draw(QPainter& p, const PreparedObject& o)
 {
     if (o.lines.isEmpty() && o.html.isEmpty() && !o.underlines)
         return;
+    QFont font = TextMetrics::font(o.font);
+    // Right-to-left scripts such as Arabic need their letters joined, which unshaped text loses.
+    if (o.rightToLeft)
+        font.setStyleStrategy(QFont::PreferDefault);
+    if (o.rotation == 0 && o.html.isEmpty() && !o.underlines) {
+        // Font and pen are set for the object alone: no state to save when nothing is clipped.
+        p.setFont(font);
+        p.setPen(o.font.color);
+        std::vector<PlacedLine> placed;
+        if (placeLines(p, o, o.rect, o.rect, placed)) {
+            drawPlaced(p, o, placed);
+            return;
+        }
+        p.save();
+        p.setClipRect(o.rect, Qt::IntersectClip);
+        drawPlaced(p, o, placed);
+        p.restore();
+        return;
+    }
     p.save();
     p.setClipRect(o.rect, Qt::IntersectClip);
     QRectF box = o.rect;
@@ -151,16 +269,15 @@ void TextPainter::draw(QPainter& p, const PreparedObject& o)
     }
     if (o.underlines)
         drawUnderlines(p, o, box);
-    QFont font = TextMetrics::font(o.font);
-    // Right-to-left scripts such as Arabic need their letters joined, which unshaped text loses.
-    if (o.rightToLeft)
-        font.setStyleStrategy(QFont::PreferDefault);
     p.setFont(font);
     p.setPen(o.font.color);
-    if (!o.html.isEmpty())
+    if (!o.html.isEmpty()) {
         drawFormatted(p, o, box);
-    else
-        drawLines(p, o, box);
+    } else {
+        std::vector<PlacedLine> placed;
+        placeLines(p, o, box, box, placed);
+        drawPlaced(p, o, placed);
+    }
     p.restore();
 }
 
