@@ -193,6 +193,8 @@ void DesignerWindow::buildLayout()
     arrangeMenu_ = menus->addMenu(tr("&Arrange"));
     reportMenu_ = menus->addMenu(tr("&Report"));
     viewMenu_ = menus->addMenu(tr("&View"));
+    for (QMenu* menu : {fileMenu_, editMenu_, insertMenu_, arrangeMenu_, reportMenu_, viewMenu_})
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillMenu(menu); });
     auto* tools = new QToolBar;
     tools->setObjectName(QStringLiteral("DesignerToolBar"));
     layout->addWidget(tools);
@@ -224,7 +226,7 @@ QAction* DesignerWindow::addAction(QMenu* menu, const QString& name, const QStri
         a->setShortcutContext(Qt::WindowShortcut);
     }
     connect(a, &QAction::triggered, this, [this, run] { guarded(run); });
-    menu->addAction(a);
+    menuEntries_[menu].append(a);
     QWidget::addAction(a);
     actions_.insert(name, a);
     return a;
@@ -237,15 +239,15 @@ void DesignerWindow::buildActions()
     addAction(fileMenu_, QStringLiteral("actOpen"), tr("&Open..."), QKeySequence::Open, [this] { open(); });
     addAction(fileMenu_, QStringLiteral("actSave"), tr("&Save"), QKeySequence::Save, [this] { save(); });
     addAction(fileMenu_, QStringLiteral("actSaveAs"), tr("Save &as..."), QKeySequence::SaveAs, [this] { saveAs(); });
-    fileMenu_->addSeparator();
+    addSeparator(fileMenu_);
     addAction(fileMenu_, QStringLiteral("actPreview"), tr("&Preview"), QKeySequence(Qt::CTRL | Qt::Key_P),
               [this] { preview(); });
-    fileMenu_->addSeparator();
+    addSeparator(fileMenu_);
     addAction(fileMenu_, QStringLiteral("actClose"), tr("&Close"), QKeySequence(), [this] { close(); });
 
     addAction(editMenu_, QStringLiteral("actUndo"), tr("&Undo"), QKeySequence::Undo, [this] { doc_.undo(); });
     addAction(editMenu_, QStringLiteral("actRedo"), tr("&Redo"), QKeySequence::Redo, [this] { doc_.redo(); });
-    editMenu_->addSeparator();
+    addSeparator(editMenu_);
     addAction(editMenu_, QStringLiteral("actCut"), tr("Cu&t"), QKeySequence::Cut, [this] { cut(); });
     addAction(editMenu_, QStringLiteral("actCopy"), tr("&Copy"), QKeySequence::Copy, [this] { copy(); });
     addAction(editMenu_, QStringLiteral("actPaste"), tr("&Paste"), QKeySequence::Paste, [this] { paste(); });
@@ -261,7 +263,7 @@ void DesignerWindow::buildActions()
         doc_.select(all);
     });
 
-    QMenu* bands = insertMenu_->addMenu(tr("&Band"));
+    QMenu* bands = addSubmenu(insertMenu_, tr("&Band"));
     for (const BandEntry& e : bandEntries) {
         const BandKind kind = e.kind;
         addAction(bands, QStringLiteral("actBand_") + Band::classNameOf(kind), tr(e.text), QKeySequence(),
@@ -295,14 +297,14 @@ void DesignerWindow::buildActions()
         addAction(arrangeMenu_, QStringLiteral("actAlign") + QLatin1String(name), tr("Align %1").arg(QLatin1String(name)),
                   QKeySequence(), [this, m] { doc_.align(doc_.selection(), m); });
     }
-    arrangeMenu_->addSeparator();
+    addSeparator(arrangeMenu_);
     addAction(arrangeMenu_, QStringLiteral("actSameWidth"), tr("Same width"), QKeySequence(),
               [this] { doc_.sameSize(doc_.selection(), SizeMode::Width); });
     addAction(arrangeMenu_, QStringLiteral("actSameHeight"), tr("Same height"), QKeySequence(),
               [this] { doc_.sameSize(doc_.selection(), SizeMode::Height); });
     addAction(arrangeMenu_, QStringLiteral("actSameSize"), tr("Same size"), QKeySequence(),
               [this] { doc_.sameSize(doc_.selection(), SizeMode::Both); });
-    arrangeMenu_->addSeparator();
+    addSeparator(arrangeMenu_);
     addAction(arrangeMenu_, QStringLiteral("actBringToFront"), tr("Bring to front"), QKeySequence(),
               [this] { doc_.bringToFront(doc_.selection()); });
     addAction(arrangeMenu_, QStringLiteral("actSendToBack"), tr("Send to back"), QKeySequence(),
@@ -330,6 +332,30 @@ void DesignerWindow::buildActions()
                              "actInsertMemo", "actInsertPicture", "actAlignLeft", "actAlignTop", "actBringToFront",
                              "actScript", "actCheck", "actPreview"})
         tools->addAction(actions_.value(QLatin1String(name)));
+}
+
+void DesignerWindow::addSeparator(QMenu* menu)
+{
+    auto* separator = new QAction(menu);
+    separator->setSeparator(true);
+    menuEntries_[menu].append(separator);
+}
+
+QMenu* DesignerWindow::addSubmenu(QMenu* menu, const QString& title)
+{
+    auto* sub = new QMenu(title, menu);
+    menuEntries_[menu].append(sub->menuAction());
+    connect(sub, &QMenu::aboutToShow, this, [this, sub] { fillMenu(sub); });
+    return sub;
+}
+
+void DesignerWindow::fillMenu(QMenu* menu)
+{
+    const auto it = menuEntries_.find(menu);
+    if (it == menuEntries_.end())
+        return;
+    menu->addActions(*it);
+    menuEntries_.erase(it);
 }
 
 QAction* DesignerWindow::action(const QString& name) const

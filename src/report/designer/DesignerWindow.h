@@ -74,6 +74,11 @@ private:
     void buildLayout();
     QAction* addAction(QMenu* menu, const QString& name, const QString& text, const QKeySequence& key,
                        const std::function<void()>& run);
+    // Menus take their entries when first opened: the actions (and their shortcuts) exist from
+    // the start, but laying out menus nobody has opened is left until somebody does.
+    void addSeparator(QMenu* menu);
+    QMenu* addSubmenu(QMenu* menu, const QString& title);
+    void fillMenu(QMenu* menu);
     void guarded(const std::function<void()>& action);
     void error(const QString& text);
     void layoutReplaced();
@@ -105,6 +110,7 @@ private:
     QMenu* arrangeMenu_ = nullptr;
     QMenu* reportMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
+    QHash<QMenu*, QList<QAction*>> menuEntries_; // entries of menus not opened yet, in order
     std::vector<DesignProblem> problems_;
     QString filePath_;
     bool modified_ = false;

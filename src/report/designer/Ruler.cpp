@@ -48,21 +48,26 @@ void Ruler::paintEvent(QPaintEvent*)
     f.setPixelSize(9);
     p.setFont(f);
     const int extent = horizontal ? height() : width();
+    const int length = horizontal ? width() : height();
+    constexpr double labelReach = 30; // pixels a label reaches past its tick
+    // The ticks go to the painter in one call rather than one line at a time.
+    QList<QLineF> ticks;
+    QList<std::pair<QPointF, int>> labels;
     for (int mm = -int(originMm); mm <= int(lengthMm - originMm); mm += tickEvery) {
         const double at = PageCanvas::pageMargin + (mm + originMm) * pxPerMm - offset_;
+        if (at < -labelReach || at > length + labelReach)
+            continue; // scrolled out of sight, with its label
         const int len = mm % 10 == 0 ? extent / 2 : (mm % 5 == 0 ? extent / 3 : extent / 5);
         if (horizontal)
-            p.drawLine(QPointF(at, extent), QPointF(at, extent - len));
+            ticks.append(QLineF(QPointF(at, extent), QPointF(at, extent - len)));
         else
-            p.drawLine(QPointF(extent, at), QPointF(extent - len, at));
-        if (mm % (pxPerMm * 10 >= 18 ? 10 : 50) == 0) {
-            const QString label = QString::number(mm);
-            if (horizontal)
-                p.drawText(QPointF(at + 2, 10), label);
-            else
-                p.drawText(QPointF(2, at + 10), label);
-        }
+            ticks.append(QLineF(QPointF(extent, at), QPointF(extent - len, at)));
+        if (mm % (pxPerMm * 10 >= 18 ? 10 : 50) == 0)
+            labels.append({horizontal ? QPointF(at + 2, 10) : QPointF(2, at + 10), mm});
     }
+    p.drawLines(ticks);
+    for (const auto& [at, mm] : labels)
+        p.drawText(at, QString::number(mm));
 }
 
 } // namespace vgn::report

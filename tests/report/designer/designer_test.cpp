@@ -22,6 +22,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -582,6 +584,43 @@ private slots:
         w.action(QStringLiteral("actDeletePage"))->trigger(); // the last page stays
         QCOMPARE(door.errors.size(), 1);
         QCOMPARE(l.report.pages().size(), size_t(1));
+    }
+
+    // Menus take their entries when first opened; each entry appears once, in order, submenus too.
+    void menusShowTheirEntriesWhenOpened()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.show();
+        auto* bar = w.findChild<QMenuBar*>();
+        QVERIFY(bar);
+        auto names = [](const QMenu* m) {
+            QStringList out;
+            for (const QAction* a : m->actions())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->menu() ? a->menu()->title() : a->objectName());
+            return out;
+        };
+        auto open = [](QMenu* m) {
+            m->popup(QPoint(10, 10));
+            m->close();
+        };
+        QMenu* file = bar->actions().at(0)->menu();
+        QMenu* insert = bar->actions().at(2)->menu();
+        open(file);
+        open(file);
+        QCOMPARE(names(file), QStringList({QStringLiteral("actNew"), QStringLiteral("actOpen"), QStringLiteral("actSave"),
+                                           QStringLiteral("actSaveAs"), QStringLiteral("-"), QStringLiteral("actPreview"),
+                                           QStringLiteral("-"), QStringLiteral("actClose")}));
+        open(insert);
+        QCOMPARE(names(insert).first(), QStringLiteral("&Band"));
+        QMenu* bands = insert->actions().first()->menu();
+        open(bands);
+        QCOMPARE(bands->actions().size(), 15);
+        QCOMPARE(bands->actions().first(), w.action(QStringLiteral("actBand_TfrxReportTitle")));
+        // Shortcuts work before any menu was opened.
+        QCOMPARE(w.action(QStringLiteral("actUndo"))->shortcut(), QKeySequence(QKeySequence::Undo));
+        QVERIFY(w.actions().contains(w.action(QStringLiteral("actUndo"))));
     }
 
     void opensSampleLayouts()
