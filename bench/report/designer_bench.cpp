@@ -113,7 +113,8 @@ int main(int argc, char** argv)
                 ms(constructed / rounds), ms(shown / rounds), ms(painted / rounds));
     std::printf("  every picture drawn after %7.3f ms (%d of %d rounds waited for a picture)\n", ms(complete / rounds),
                 waited, rounds);
-    std::printf("open ratio      %8.2f (aim <= 3)\n", double(designer) / double(plain));
+    // The open counts until the page is complete, the pictures that were still decoding included.
+    std::printf("open ratio      %8.2f (aim <= 3; until every picture is drawn)\n", double(complete) / double(plain));
     // The window's own share: the same open on a new, empty report (no layout to read).
     qint64 empty = 0, emptyMade = 0, emptyShown = 0;
     for (int i = 0; i < rounds; ++i) {
