@@ -296,15 +296,26 @@ void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, i
     store.addValue(std::move(v));
 }
 
-// Sends one statement through the extended protocol (which refuses a second one) and
-// hands every row to `onRow` as it arrives, so limits stop it without holding it whole.
+// What sendOne runs: a statement prepared on the server by name, or else the text, as
+// the unnamed statement of the extended protocol. Either holds exactly one statement.
+struct OneStatement
+{
+    QByteArray prepared;
+    QByteArray text;
+};
+
+// Runs one statement and hands every row to `onRow` as it arrives, so limits stop it
+// without holding it whole.
 template <typename ColumnsFn, typename RowFn>
-void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const StatementLimits& limits,
+void sendOne(PGconn* conn, const OneStatement& statement, const PgValues& values, const StatementLimits& limits,
              ColumnsFn onColumns, RowFn onRow)
 {
-    const QByteArray text = sql.toUtf8();
-    if (!PQsendQueryParams(conn, text.constData(), values.count(), nullptr, values.pointers.data(),
-                           values.lengths.data(), values.formats.data(), 0))
+    const bool sent = statement.prepared.isEmpty()
+                          ? PQsendQueryParams(conn, statement.text.constData(), values.count(), nullptr,
+                                              values.pointers.data(), values.lengths.data(), values.formats.data(), 0)
+                          : PQsendQueryPrepared(conn, statement.prepared.constData(), values.count(),
+                                                values.pointers.data(), values.lengths.data(), values.formats.data(), 0);
+    if (!sent)
         throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, nullptr));
     PQsetSingleRowMode(conn);
     QString error;
@@ -406,22 +417,6 @@ int allowClientAction(void* context, int action, const char* first, const char* 
     }
 }
 
-// A read runs with query_only set as well, a second wall behind the authorizer.
-class SqliteQueryOnly
-{
-public:
-    explicit SqliteQueryOnly(sqlite3* handle) : handle_(handle)
-    {
-        sqlite3_exec(handle_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
-    }
-    ~SqliteQueryOnly() { sqlite3_exec(handle_, "PRAGMA query_only = 0", nullptr, nullptr, nullptr); }
-    SqliteQueryOnly(const SqliteQueryOnly&) = delete;
-    SqliteQueryOnly& operator=(const SqliteQueryOnly&) = delete;
-
-private:
-    sqlite3* handle_;
-};
-
 // One row of a stepped statement into the store, each cell as the driver would read it
 // (64-bit integers, doubles, bytes, text) and counted the same way.
 void addSqliteRow(sqlite3_stmt* stmt, int columns, RowStore& store, RowBudget& budget)
@@ -499,9 +494,8 @@ void installSqliteClientGuard(sqlite3* handle, SqliteClientWatch* watch)
 
 void Database::queryClient(const QString& statement, const QVariantMap& params, const ClientSink& sink)
 {
-    requireSingleReadOnlyStatement(statement);
+    const ParsedStatement parsed = checkedClientRead(statement, params_.dialect);
     ensureOpen();
-    const ParsedStatement parsed = parseParameters(statement, params_.dialect);
     const QVariantList values = valuesByName(parsed, params);
     if (params_.dialect == Dialect::PostgreSQL)
         queryClientPostgres(parsed, values, sink);
@@ -511,9 +505,8 @@ void Database::queryClient(const QString& statement, const QVariantMap& params, 
 
 void Database::executeClient(const QString& statement, const QVariantList& values)
 {
-    requireSingleStatement(statement);
+    const ParsedStatement parsed = checkedClientChange(statement, params_.dialect);
     ensureOpen();
-    const ParsedStatement parsed = parseParameters(statement, params_.dialect);
     if (parsed.parameters.size() != values.size())
         throw ServerError(QStringLiteral("La sentencia espera %1 valores y recibió %2")
                               .arg(parsed.parameters.size())
@@ -546,16 +539,21 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     const bool nested = depth_ > 0;
     auto undo = qScopeGuard([&] {
         Result r(PQexec(conn, nested ? "ROLLBACK TO SAVEPOINT vgn_client; RELEASE SAVEPOINT vgn_client" : "ROLLBACK"));
+        freeForgottenPostgres(conn);
     });
+    // A statement that failed is prepared again the next time (a table it reads may have
+    // changed shape under the plan the server kept).
+    auto forget = qScopeGuard([&] { forgetPreparedPostgres(parsed.numberedSql); });
     const QByteArray timeout = QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs));
     runOwn(conn, (nested ? QByteArray("SAVEPOINT vgn_client; SET LOCAL transaction_read_only = on; ")
                          : QByteArray("BEGIN READ ONLY; "))
                      .append(timeout)
                      .constData());
+    const OneStatement prepared{preparedPostgres(conn, parsed.numberedSql), {}};
     RowBudget budget(limits_);
     RowStore* store = nullptr;
     sendOne(
-        conn, parsed.numberedSql, PgValues(values), limits_,
+        conn, prepared, PgValues(values), limits_,
         [&](const QSqlRecord& record) { store = &sink.columns(record); },
         [&](const PGresult* r, int row, const std::vector<QMetaType>& types) {
             store->beginRow();
@@ -564,6 +562,7 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
             budget.endRow();
             store->endRow();
         });
+    forget.dismiss();
 }
 
 void Database::executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values)
@@ -574,7 +573,8 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
     auto fail = qScopeGuard([this] { doomed_ = true; });
     runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
     RowBudget budget(limits_);
-    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, [](const QSqlRecord&) {},
+    sendOne(conn, OneStatement{{}, parsed.numberedSql.toUtf8()},
+            PgValues(values), limits_, [](const QSqlRecord&) {},
             [&](const PGresult* r, int row, const std::vector<QMetaType>& types) {
                 for (int c = 0; c < static_cast<int>(types.size()); ++c)
                     budget.count(valueOf(r, row, c, types[c]));
@@ -582,6 +582,45 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
             });
     runOwn(conn, "SET LOCAL statement_timeout TO DEFAULT");
     fail.dismiss();
+    // A change may have freed the session's prepared statements (DEALLOCATE): the reads
+    // are prepared again.
+    for (const auto& entry : pgPrepared_)
+        pgForgotten_.push_back(entry.second);
+    pgPrepared_.clear();
+}
+
+const QByteArray& Database::preparedPostgres(PGconn* conn, const QString& sql)
+{
+    auto it = pgPrepared_.find(sql);
+    if (it != pgPrepared_.end())
+        return it->second;
+    if (pgPrepared_.size() >= kClientCacheSize) {
+        for (const auto& entry : pgPrepared_)
+            pgForgotten_.push_back(entry.second);
+        pgPrepared_.clear();
+    }
+    QByteArray name = QByteArray("vgn_client_") + QByteArray::number(++pgPreparedCount_);
+    Result r(PQprepare(conn, name.constData(), sql.toUtf8().constData(), 0, nullptr));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, r.get()));
+    return pgPrepared_.emplace(sql, std::move(name)).first->second;
+}
+
+void Database::forgetPreparedPostgres(const QString& sql)
+{
+    auto it = pgPrepared_.find(sql);
+    if (it == pgPrepared_.end())
+        return;
+    pgForgotten_.push_back(std::move(it->second));
+    pgPrepared_.erase(it);
+}
+
+// Outside a failed transaction only; a name the server no longer knows is passed over.
+void Database::freeForgottenPostgres(PGconn* conn)
+{
+    for (const QByteArray& name : pgForgotten_)
+        Result r(PQexec(conn, QByteArray("DEALLOCATE ").append(name).constData()));
+    pgForgotten_.clear();
 }
 
 QSqlQuery* Database::preparedClientQuery(ClientQueries& cache, const QString& sql, QSqlError& error)
@@ -608,7 +647,9 @@ void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantLi
     sqlite3* handle = sqliteHandle(db_);
     if (!handle || !sqliteWatch_)
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
-    SqliteQueryOnly queryOnly(handle);
+    // A read runs with query_only set as well, a second wall behind the authorizer. It is
+    // left on afterwards: switching it expires every prepared statement of the connection.
+    setSqliteQueryOnly(handle, *sqliteWatch_, true);
     SqliteClientScope scope(*sqliteWatch_, limits_, false);
     auto failure = [&](const QSqlError& error) {
         if (scope.expired())
@@ -676,6 +717,7 @@ void Database::executeClientSqlite(const ParsedStatement& parsed, const QVariant
 {
     if (!sqliteHandle(db_) || !sqliteWatch_)
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    setSqliteQueryOnly(sqliteHandle(db_), *sqliteWatch_, false);
     SqliteClientScope scope(*sqliteWatch_, limits_, true);
     auto failure = [&](const QSqlError& error) {
         doomed_ = true;

@@ -191,6 +191,8 @@ void Database::close()
     discarded_.clear();
     clientReads_.clear();
     clientWrites_.clear();
+    pgPrepared_.clear(); // they end with the session
+    pgForgotten_.clear();
     if (db_.isValid() && db_.isOpen())
         db_.close();
     db_ = QSqlDatabase();

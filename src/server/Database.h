@@ -19,6 +19,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+struct pg_conn;
+
 namespace vgn::server {
 
 // Where the rows of a client's statement go as the driver delivers them: told the
@@ -114,6 +116,15 @@ private:
     QSqlQuery* preparedClientQuery(ClientQueries& cache, const QString& sql, QSqlError& error);
     ClientQueries clientReads_;
     ClientQueries clientWrites_;
+    // PostgreSQL: client statements prepared on the server once, by their numbered text;
+    // the names of those given up (after a failure, or to make room) are freed when the
+    // request that gave them up has ended.
+    const QByteArray& preparedPostgres(pg_conn* conn, const QString& sql);
+    void forgetPreparedPostgres(const QString& sql);
+    void freeForgottenPostgres(pg_conn* conn);
+    std::unordered_map<QString, QByteArray> pgPrepared_;
+    std::vector<QByteArray> pgForgotten_;
+    quint64 pgPreparedCount_ = 0;
     std::unique_ptr<SqliteClientWatch> sqliteWatch_ = std::make_unique<SqliteClientWatch>();
 };
 

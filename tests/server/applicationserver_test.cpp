@@ -214,6 +214,44 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ServerError, db.server()->callMethod("BorrarTodo", none));
     }
 
+    // Client reads, client changes and the program's own writes in any order, inside and
+    // outside a user action: the read-only guard of one never stops the next, and a
+    // statement that failed runs again once its values are good.
+    void readsAndWritesInAnyOrder()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        ApplicationServer& srv = *db.server();
+        const QString read = QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :E");
+        const QString rename = QStringLiteral("UPDATE GN_EMPRE SET NOM_EMPR = :N WHERE COD_EMPR = :E");
+        auto nameOf = [&](int company) {
+            return srv.open("DtsPTemporal", read, {{"E", company}}).rows.front()[0].toString();
+        };
+        for (int round = 0; round < 2; ++round) {
+            const QString own = QStringLiteral("PROPIA %1").arg(round);
+            const QString client = QStringLiteral("CLIENTE %1").arg(round);
+            nameOf(1);
+            srv.database().executePositional(rename, {own, 1});
+            QCOMPARE(nameOf(1), own);
+            QVariantList args = ejecutarArgs(rename, {client, 2});
+            srv.callMethod("EjecutarSQL", args);
+            QCOMPARE(nameOf(2), client);
+            srv.beginAction();
+            QCOMPARE(nameOf(1), own);
+            srv.database().executePositional(rename, {client, 1});
+            QCOMPARE(nameOf(1), client);
+            srv.commitAction();
+            QVERIFY_THROWS_EXCEPTION(ServerError, srv.open("DtsPTemporal", rename, {{"N", own}, {"E", 1}}));
+            QCOMPARE(nameOf(1), client);
+        }
+        const QString divide = QStringLiteral("SELECT 10 / :D AS Q FROM GN_EMPRE WHERE COD_EMPR = 1");
+        if (backend == QLatin1String("postgres"))
+            QVERIFY_THROWS_EXCEPTION(ServerError, srv.open("DtsPTemporal", divide, {{"D", 0}}));
+        QCOMPARE(srv.open("DtsPTemporal", divide, {{"D", 5}}).rows.front()[0].toInt(), 2);
+        QCOMPARE(srv.open("DtsPTemporal", divide, {{"D", 2}}).rows.front()[0].toInt(), 5);
+    }
+
     void changesCommitTogetherOrNotAtAll()
     {
         QFETCH_GLOBAL(QString, backend);
