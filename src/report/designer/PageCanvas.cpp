@@ -403,11 +403,19 @@ QImage PageCanvas::pictureOf(const View& view)
     const QString* data = picture->properties().find(u"Picture.PropData");
     if (!data)
         return QImage();
-    const size_t key = qHash(*data);
     auto it = pictures_.find(&view);
-    if (it == pictures_.end() || it->key != key) {
-        startDecoding(view, key);
-        it = pictures_.find(&view);
+    // The entry keeps a shallow copy of the data it was decoded from: while the layout's string is
+    // that same storage it holds the same data (a change would have detached it), and the long
+    // string need not be hashed again at every paint.
+    const bool sameStorage =
+        it != pictures_.end() && it->data.constData() == data->constData() && it->data.size() == data->size();
+    if (!sameStorage) {
+        const size_t key = qHash(*data);
+        if (it == pictures_.end() || it->key != key) {
+            startDecoding(view, key);
+            it = pictures_.find(&view);
+        }
+        it->data = *data;
     }
     if (it->decoding.isValid() && !takeDecoded(&view))
         return QImage();

@@ -129,6 +129,7 @@ private:
     struct Picture
     {
         size_t key = 0; // hash of the embedded data the image was decoded from
+        QString data;   // that data, shared with the layout while it is unchanged
         QImage image;
         QFuture<Decoded> decoding; // valid while the worker has it
     };
