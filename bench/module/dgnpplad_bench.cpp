@@ -2,7 +2,7 @@
 // the graph, stage and field-row datasets and computes the calculated fields (one
 // responsible lookup, one catalogue query). Against the same queries issued through Qt's
 // SQL driver directly, in the same run, on a fresh SQLite file or (--postgres URL) on
-// PostgreSQL through libpq. Prints ratios and times.
+// PostgreSQL through libpq. Prints ratios and times, the best of three runs of each.
 #include "../BenchDatabase.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
@@ -234,10 +234,21 @@ int main(int argc, char** argv)
     suite::gStCodiUsua = QStringLiteral("BENCH");
 
     // Warm the file cache and the drivers once, then measure.
+    // Best of three, interleaved, so a busy moment of the machine does not decide a ratio.
     runDirect(database, true);
-    const DirectRun each = runDirect(database, true);
-    const DirectRun once = runDirect(database, false);
-    const ModuleRun module = runModule(srv);
+    DirectRun each, once;
+    ModuleRun module;
+    for (int run = 0; run < 3; ++run) {
+        const DirectRun e = runDirect(database, true);
+        const DirectRun o = runDirect(database, false);
+        const ModuleRun m = runModule(srv);
+        if (run == 0 || e.scrollMs < each.scrollMs)
+            each = e;
+        if (run == 0 || o.scrollMs < once.scrollMs)
+            once = o;
+        if (run == 0 || m.scrollMs < module.scrollMs)
+            module = m;
+    }
     srv.reset(); // the database is dropped after its last connection has closed
 
     if (module.checksum != each.checksum || module.checksum != once.checksum)
