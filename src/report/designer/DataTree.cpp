@@ -6,6 +6,7 @@
 #include "report/model/ReportDataSet.h"
 
 #include <QMimeData>
+#include <memory>
 
 namespace vgn::report {
 
@@ -25,7 +26,9 @@ DataTree::DataTree(QWidget* parent) : QTreeWidget(parent)
 void DataTree::rebuild(const Report& report)
 {
     clear();
-    auto* dataSets = new QTreeWidgetItem(this, {tr("Datasets")});
+    // The sections are filled before they join the tree, so the view takes them in one insert
+    // rather than hearing of every item.
+    auto dataSets = std::make_unique<QTreeWidgetItem>(QStringList{tr("Datasets")});
     dataSets->setData(0, Qt::UserRole, QStringLiteral("Datasets"));
     QStringList names;
     for (const ReportDataSetEntry& e : report.dataSets().entries())
@@ -35,7 +38,7 @@ void DataTree::rebuild(const Report& report)
         if (auto* q = dynamic_cast<const DataSetComponent*>(c); q && !names.contains(q->userName(), Qt::CaseInsensitive))
             names << q->userName();
     for (const QString& name : names) {
-        auto* ds = new QTreeWidgetItem(dataSets, {name});
+        auto* ds = new QTreeWidgetItem(dataSets.get(), {name});
         ds->setData(0, Qt::UserRole, name);
         std::optional<QStringList> fields;
         if (const ReportDataSet* bound = report.dataSets().find(name))
@@ -54,12 +57,12 @@ void DataTree::rebuild(const Report& report)
             field->setFlags(field->flags() | Qt::ItemIsDragEnabled);
         }
     }
-    auto* variables = new QTreeWidgetItem(this, {tr("Variables")});
+    auto variables = std::make_unique<QTreeWidgetItem>(QStringList{tr("Variables")});
     variables->setData(0, Qt::UserRole, QStringLiteral("Variables"));
-    QTreeWidgetItem* category = variables;
+    QTreeWidgetItem* category = variables.get();
     for (const ReportVariable& v : report.variables().items()) {
         if (v.isCategory()) {
-            category = new QTreeWidgetItem(variables, {v.name().trimmed()});
+            category = new QTreeWidgetItem(variables.get(), {v.name().trimmed()});
             category->setData(0, Qt::UserRole, v.name().trimmed());
             continue;
         }
@@ -69,14 +72,14 @@ void DataTree::rebuild(const Report& report)
         item->setToolTip(0, v.value());
         item->setFlags(item->flags() | Qt::ItemIsDragEnabled);
     }
-    auto* functions = new QTreeWidgetItem(this, {tr("Functions")});
+    auto functions = std::make_unique<QTreeWidgetItem>(QStringList{tr("Functions")});
     functions->setData(0, Qt::UserRole, QStringLiteral("Functions"));
     QHash<QString, QTreeWidgetItem*> categories;
     for (const ReportFunction& f : report.functions()) {
         const QString cat = f.category.isEmpty() ? tr("Other") : f.category;
         QTreeWidgetItem*& parent = categories[cat];
         if (!parent) {
-            parent = new QTreeWidgetItem(functions, {cat});
+            parent = new QTreeWidgetItem(functions.get(), {cat});
             parent->setData(0, Qt::UserRole, cat);
         }
         auto* item = new QTreeWidgetItem(parent, {f.name()});
@@ -85,6 +88,7 @@ void DataTree::rebuild(const Report& report)
         item->setToolTip(0, f.declaration + QStringLiteral("\n") + f.description);
         item->setStatusTip(0, f.declaration);
     }
+    addTopLevelItems({dataSets.release(), variables.release(), functions.release()});
     expandToDepth(1);
 }
 
