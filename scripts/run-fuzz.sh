@@ -30,10 +30,10 @@ for t in "${targets[@]}"; do
   ( cd "$build" && "$OLDPWD/$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -print_final_stats=1 "$work/$name" "$OLDPWD/$corpus" 2>"$work/$name.log" ) || {
     tail -n 40 "$work/$name.log" >&2
-    echo "figure: fuzz $name: executions: $(executions "$work/$name.log"), crashes: 1" >>"$figures"
+    echo "figure: $name: executions: $(executions "$work/$name.log"), crashes: 1" >>"$figures"
     echo "fuzz: $name failed" >&2
     exit 1
   }
   grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$name.log" | sed "s/^/  $name /"
-  echo "figure: fuzz $name: executions: $(executions "$work/$name.log"), crashes: 0" >>"$figures"
+  echo "figure: $name: executions: $(executions "$work/$name.log"), crashes: 0" >>"$figures"
 done
