@@ -100,6 +100,7 @@ DesignerWindow::DesignerWindow(Report& report, const DesignerSettings& settings,
         updateStatus();
     };
     layoutReplaced();
+    inspector_->flushRefresh();
     modified_ = false;
     resize(1440, 900);
 }

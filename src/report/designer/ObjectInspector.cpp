@@ -205,11 +205,15 @@ void ObjectInspector::scheduleRefresh()
     refreshPending_ = true;
     QMetaObject::invokeMethod(
         this,
-        [this] {
-            refreshPending_ = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+        [this] { flushRefresh(); }, Qt::QueuedConnection);
+}
+
+void ObjectInspector::flushRefresh()
+{
+    if (!refreshPending_)
+        return;
+    refreshPending_ = false;
+    refresh();
 }
 
 } // namespace vgn::report

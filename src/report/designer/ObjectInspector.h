@@ -22,6 +22,8 @@ public:
     void refresh();
     // Refreshes once control returns to the event loop: edits arrive from the table's own signals.
     void scheduleRefresh();
+    // Does a scheduled refresh now (before the window is first laid out, so it is laid out once).
+    void flushRefresh();
     void setFallbackObject(ReportComponent* c) { fallback_ = c; }
     // The table row of a property id ("Left", "Font.Size"), or of a raw attribute; -1 when absent.
     int rowOf(const QString& id) const;
