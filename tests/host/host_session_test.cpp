@@ -2,6 +2,7 @@
 // sanitizer build this is the leak check of a start), and the login password after a
 // session of use and a refused login found nowhere: not in the output, the process list,
 // any file the session wrote, nor the database.
+#include "Figures.h"
 #include "TestDatabase.h"
 
 #include <QDirIterator>
@@ -14,6 +15,10 @@
 using namespace vgn;
 
 namespace {
+
+int gStarts = 0;
+int gSearches = 0;
+int gSearchesClean = 0; // the password in no output, argument list, file nor database
 
 // The login arguments for the test database; the password goes through the environment.
 QStringList loginArguments(const server::ConnectionParams& p)
@@ -77,6 +82,7 @@ private slots:
     void initTestCase_data() { testing::addBackendRows(); }
     void startsAndUnloadsAHundredTimes();
     void passwordIsFoundNowhere();
+    void cleanupTestCase();
 };
 
 void HostSessionTest::startsAndUnloadsAHundredTimes()
@@ -93,6 +99,7 @@ void HostSessionTest::startsAndUnloadsAHundredTimes()
     QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0,
              host.readAllStandardError().constData());
     QCOMPARE(host.readAllStandardOutput().trimmed(), QByteArray("100 starts and unloads"));
+    gStarts += 100;
 }
 
 void HostSessionTest::passwordIsFoundNowhere()
@@ -107,6 +114,7 @@ void HostSessionTest::passwordIsFoundNowhere()
                                                                       : p.password;
     QVERIFY(!password.isEmpty());
     const QString wrong = randomSecret("wrong-");
+    ++gSearches;
     QTemporaryDir session;
     const QString shot = session.filePath(QStringLiteral("screen.png"));
 
@@ -170,6 +178,16 @@ void HostSessionTest::passwordIsFoundNowhere()
     }
     QVERIFY(!contents.isEmpty());
     QVERIFY(!containsSecret(contents, password) && !containsSecret(contents, wrong));
+    ++gSearchesClean;
+}
+
+void HostSessionTest::cleanupTestCase()
+{
+    testing::reportFigure(QStringLiteral("host starts and unloads: %1, sessions searched for the password: %2, "
+                                         "where it was found: %3")
+                              .arg(gStarts)
+                              .arg(gSearches)
+                              .arg(gSearches - gSearchesClean));
 }
 
 QTEST_GUILESS_MAIN(HostSessionTest)

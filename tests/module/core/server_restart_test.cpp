@@ -2,6 +2,7 @@
 // template post is on its way, then started again: the row stays in edit with the person's
 // values, the database holds what it held before, and the same post goes through once the
 // server is back. Needs the server's control commands from scripts/with-postgres.sh.
+#include "Figures.h"
 #include "screen_write_fixture.h"
 #include "TestDatabase.h"
 
@@ -145,6 +146,7 @@ private slots:
         t.fieldByName("COD_PPLA").setAsInteger(901);
         t.fieldByName("NOM_PPLA").setAsString("NUEVA");
         const QStringList before = tableRows(f.db.params(), true);
+        ++stops_;
         f.dialogs->clear();
         f.requests = 0;
         f.stopAt = atLastRequest ? lastRequest : 1;
@@ -171,7 +173,21 @@ private slots:
                  f.dialogs->texts().join(QLatin1Char('\n')).toUtf8().constData());
         QCOMPARE(f.db.count("GN_PPLAD", "COD_EMPR = 1 AND COD_PPLA = 901 AND NOM_PPLA = 'NUEVA'"), 1);
         QCOMPARE(tableRows(f.db.params(), true).size(), before.size() + 1);
+        ++whole_;
     }
+
+    void cleanupTestCase()
+    {
+        if (stops_ > 0)
+            testing::reportFigure(QStringLiteral("server stops during a post: %1, half-written or not posted after "
+                                                 "the restart: %2")
+                                      .arg(stops_)
+                                      .arg(stops_ - whole_));
+    }
+
+private:
+    int stops_ = 0;
+    int whole_ = 0; // the row kept in edit, the database as before, the post then done once
 };
 
 QTEST_GUILESS_MAIN(ServerRestartTest)
