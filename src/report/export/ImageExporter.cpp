@@ -1,9 +1,12 @@
 // Each page is drawn on a white image at the chosen resolution; all files are held as
 // temporary files and renamed only once every page has been written. Pages go to the thread
-// pool a batch at a time, so only a few encoded pages wait in memory for their file.
+// pool a batch at a time, so only a few encoded pages wait in memory for their file. PNG goes
+// through our own libpng settings (most of a page's time is its encoding), other formats
+// through Qt's writers.
 #include "report/export/ImageExporter.h"
 
 #include "report/export/ExportError.h"
+#include "report/export/PngEncoder.h"
 #include "report/render/PageRenderer.h"
 
 #include <QBuffer>
@@ -50,6 +53,8 @@ int ImageExporter::threads() const
 
 QByteArray ImageExporter::encodePage(const PreparedPage& page) const
 {
+    if (format_ == QLatin1String("png"))
+        return PngEncoder::encode(renderPage(page));
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format_.toLatin1());
