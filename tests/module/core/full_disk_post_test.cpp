@@ -101,6 +101,26 @@ Action stageEdit()
             "GN_DFADC WHERE COD_EMPR = 1 AND COD_PPLA = 2 AND NOM_ETFA = 'REVISION EN DISCO LLENO'"};
 }
 
+// A picture larger than SQLite's page cache: its pages reach the file system while the
+// statement runs, before the commit.
+Action largeGraphImageStore()
+{
+    return {[](ModuleStack& s) {
+                s.at(1, 3);
+                SClientDataSet& graph = *s.dtm.SClntDtStGnGrpla;
+                graph.insert();
+                QByteArray image("BM");
+                image.append(QByteArray(3 * 1024 * 1024, 'g'));
+                graph.fieldByName("GRA_DGST").setAsBytes(image);
+            },
+            [](ModuleStack& s) { s.dtm.SClntDtStGnGrpla->post(); },
+            [](ModuleStack& s) {
+                QCOMPARE(s.dtm.SClntDtStGnGrpla->state(), data::DataSetState::Insert);
+                QCOMPARE(s.dtm.SClntDtStGnGrpla->fieldByName("GRA_DGST").asBytes().size(), 2 + 3 * 1024 * 1024);
+            },
+            "GN_GRPLA WHERE COD_EMPR = 1 AND COD_PPLA = 3"};
+}
+
 QString integrity(const server::ConnectionParams& params)
 {
     server::Database db;
@@ -124,7 +144,7 @@ private slots:
         QVERIFY(dir_.isValid());
         mountPoint_ = dir_.filePath(QStringLiteral("small"));
         QVERIFY(QDir().mkpath(mountPoint_));
-        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=4m", "vgn-full-post", mountPoint_}) != 0)
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=16m", "vgn-full-post", mountPoint_}) != 0)
             QSKIP("this system does not let the test mount a small file system (it needs root)");
         mounted_ = true;
         dialogs_ = &testing::installScriptedDialogs();
@@ -155,6 +175,7 @@ private slots:
         QTest::newRow("template edit deleting stages") << templateEdit();
         QTest::newRow("template delete") << templateDelete();
         QTest::newRow("stage edit") << stageEdit();
+        QTest::newRow("large graph image store") << largeGraphImageStore();
     }
 
     void actionOnAFullDiskFailsAndKeepsEverything()
