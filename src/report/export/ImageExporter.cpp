@@ -1,6 +1,6 @@
 // Each page is drawn on a white image at the chosen resolution; all files are held as
-// temporary files and renamed only once every page has been written. Pages go to the thread
-// pool a batch at a time, so only a few encoded pages wait in memory for their file. PNG goes
+// temporary files and renamed only once every page has been written. A few pages at a time are
+// in the thread pool, so only a few encoded pages wait in memory for their file. PNG goes
 // through our own libpng settings (most of a page's time is its encoding), other formats
 // through Qt's writers.
 #include "report/export/ImageExporter.h"
@@ -15,7 +15,8 @@
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+#include <deque>
 
 namespace vgn::report {
 
@@ -94,29 +95,38 @@ void ImageExporter::exportToFile(const PreparedReport& report, const QString& pa
     const int threadCount = qMin(threads(), report.pageCount());
     QThreadPool pool;
     pool.setMaxThreadCount(threadCount);
-    const int batch = threadCount * 4;
+    // Pages not yet started are dropped when the export fails; the pool waits for the others.
+    struct DropQueued
+    {
+        QThreadPool& pool;
+        ~DropQueued() { pool.clear(); }
+    } dropQueued{pool};
+    // A window of pages in flight, written in page order as each is done: every thread stays
+    // busy while the first page of the window is written, with no wait at batch ends.
+    const int window = threadCount * 4;
+    std::deque<QFuture<EncodedPage>> inFlight;
     std::vector<std::unique_ptr<SafeFile>> files;
-    for (int first = 0; first < report.pageCount(); first += batch) {
-        QList<int> indexes;
-        for (int i = first; i < qMin(first + batch, report.pageCount()); ++i)
-            indexes << i;
-        // The files first: a folder that takes none fails before any page is drawn.
-        for (int i : indexes)
-            files.push_back(std::make_unique<SafeFile>(names[i]));
-        QList<EncodedPage> encoded;
-        if (threadCount == 1) {
-            for (int i : indexes)
-                encoded << encode(i);
-        } else {
-            encoded = QtConcurrent::blockingMapped<QList<EncodedPage>>(&pool, indexes, encode);
-        }
-        for (qsizetype k = 0; k < encoded.size(); ++k) {
-            const int i = indexes[k];
-            if (!encoded[k].error.isEmpty())
-                throw ExportError(QStringLiteral("Cannot write %1: %2").arg(names[i], encoded[k].error));
-            files[size_t(i)]->write(encoded[k].bytes);
-            reportProgress(i + 1, report.pageCount());
-        }
+    int next = 0;
+    const auto startNext = [&] {
+        // The file first: a folder that takes none fails before its page is drawn.
+        files.push_back(std::make_unique<SafeFile>(names[next]));
+        if (threadCount == 1)
+            inFlight.push_back(QtFuture::makeReadyFuture(encode(next)));
+        else
+            inFlight.push_back(QtConcurrent::run(&pool, encode, next));
+        ++next;
+    };
+    while (next < report.pageCount() && int(inFlight.size()) < window)
+        startNext();
+    for (int i = 0; i < report.pageCount(); ++i) {
+        const EncodedPage page = inFlight.front().result();
+        inFlight.pop_front();
+        if (!page.error.isEmpty())
+            throw ExportError(QStringLiteral("Cannot write %1: %2").arg(names[i], page.error));
+        files[size_t(i)]->write(page.bytes);
+        reportProgress(i + 1, report.pageCount());
+        if (next < report.pageCount())
+            startNext();
     }
     for (auto& f : files)
         f->commit();
