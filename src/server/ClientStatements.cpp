@@ -262,7 +262,7 @@ void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, i
         if (error != std::errc() || end != raw + length)
             break;
         budget.countValue();
-        store.addValue(QVariant(v));
+        store.addInt32(v);
         return;
     }
     case QMetaType::Double: {
@@ -285,7 +285,7 @@ void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, i
     case QMetaType::QString:
         if (plainAscii(raw, length)) {
             budget.countText(length);
-            store.addUtf8(raw, length);
+            store.addAscii(raw, length);
             return;
         }
         break;
@@ -296,33 +296,42 @@ void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, i
     store.addValue(std::move(v));
 }
 
-// What sendOne runs: a statement prepared on the server by name, or else the text, as
-// the unnamed statement of the extended protocol. Either holds exactly one statement.
-struct OneStatement
+// What reading one statement's results came to; raise() throws what the caller sees.
+struct ReadOutcome
 {
-    QByteArray prepared;
-    QByteArray text;
-};
-
-// Runs one statement and hands every row to `onRow` as it arrives, so limits stop it
-// without holding it whole.
-template <typename ColumnsFn, typename RowFn>
-void sendOne(PGconn* conn, const OneStatement& statement, const PgValues& values, const StatementLimits& limits,
-             ColumnsFn onColumns, RowFn onRow)
-{
-    const bool sent = statement.prepared.isEmpty()
-                          ? PQsendQueryParams(conn, statement.text.constData(), values.count(), nullptr,
-                                              values.pointers.data(), values.lengths.data(), values.formats.data(), 0)
-                          : PQsendQueryPrepared(conn, statement.prepared.constData(), values.count(),
-                                                values.pointers.data(), values.lengths.data(), values.formats.data(), 0);
-    if (!sent)
-        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, nullptr));
-    PQsetSingleRowMode(conn);
+    std::exception_ptr failure; // from the caller's handlers: a limit was reached
     QString error;
     bool cancelled = false;
+
+    void raise(const StatementLimits& limits) const
+    {
+        if (failure)
+            std::rethrow_exception(failure);
+        if (cancelled)
+            timedOut(limits);
+        if (!error.isEmpty())
+            throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), error);
+    }
+};
+
+void cancelRunning(PGconn* conn)
+{
+    if (PGcancel* cancel = PQgetCancel(conn)) {
+        char buffer[256];
+        PQcancel(cancel, buffer, sizeof buffer);
+        PQfreeCancel(cancel);
+    }
+}
+
+// Reads the results of the statement being answered, handing every row to `onRow` as it
+// arrives, so limits stop it without holding it whole; throws nothing, every result is
+// consumed.
+template <typename ColumnsFn, typename RowFn>
+ReadOutcome readRows(PGconn* conn, ColumnsFn onColumns, RowFn onRow)
+{
+    ReadOutcome outcome;
     bool described = false;
     bool stopped = false;
-    std::exception_ptr failure;
     std::vector<QMetaType> types;
     while (PGresult* raw = PQgetResult(conn)) {
         Result r(raw);
@@ -330,47 +339,83 @@ void sendOne(PGconn* conn, const OneStatement& statement, const PgValues& values
             continue; // the rest is drained after a cancel
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
-            const int columns = PQnfields(raw);
-            if (!described) {
-                types.resize(columns);
-                for (int c = 0; c < columns; ++c)
-                    types[c] = metaTypeOf(PQftype(raw, c));
-                QSqlRecord record;
-                for (int c = 0; c < columns; ++c) {
-                    QSqlField field(QString::fromUtf8(PQfname(raw, c)), types[c]);
-                    const int modifier = PQfmod(raw, c);
-                    if ((PQftype(raw, c) == 1043 || PQftype(raw, c) == 1042) && modifier > 4)
-                        field.setLength(modifier - 4);
-                    record.append(field);
-                }
-                described = true;
-                onColumns(record);
-            }
             try {
+                if (!described) {
+                    const int columns = PQnfields(raw);
+                    types.resize(columns);
+                    for (int c = 0; c < columns; ++c)
+                        types[c] = metaTypeOf(PQftype(raw, c));
+                    QSqlRecord record;
+                    for (int c = 0; c < columns; ++c) {
+                        QSqlField field(QString::fromUtf8(PQfname(raw, c)), types[c]);
+                        const int modifier = PQfmod(raw, c);
+                        if ((PQftype(raw, c) == 1043 || PQftype(raw, c) == 1042) && modifier > 4)
+                            field.setLength(modifier - 4);
+                        record.append(field);
+                    }
+                    described = true;
+                    onColumns(record);
+                }
                 for (int row = 0; row < PQntuples(raw); ++row)
                     onRow(raw, row, types);
             } catch (...) {
-                failure = std::current_exception();
+                outcome.failure = std::current_exception();
                 stopped = true;
-                if (PGcancel* cancel = PQgetCancel(conn)) {
-                    char buffer[256];
-                    PQcancel(cancel, buffer, sizeof buffer);
-                    PQfreeCancel(cancel);
-                }
+                cancelRunning(conn);
             }
-        } else if (status != PGRES_COMMAND_OK) {
-            if (error.isEmpty()) {
-                error = errorText(conn, raw);
-                cancelled = isCancelled(raw);
-            }
+        } else if (status != PGRES_COMMAND_OK && outcome.error.isEmpty()) {
+            outcome.error = errorText(conn, raw);
+            outcome.cancelled = isCancelled(raw);
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
-    if (cancelled)
-        timedOut(limits);
-    if (!error.isEmpty())
-        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), error);
+    return outcome;
+}
+
+// Sends one statement through the extended protocol (which refuses a second one) and
+// reads its rows.
+template <typename ColumnsFn, typename RowFn>
+void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const StatementLimits& limits,
+             ColumnsFn onColumns, RowFn onRow)
+{
+    const QByteArray text = sql.toUtf8();
+    if (!PQsendQueryParams(conn, text.constData(), values.count(), nullptr, values.pointers.data(),
+                           values.lengths.data(), values.formats.data(), 0))
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, nullptr));
+    PQsetSingleRowMode(conn);
+    readRows(conn, onColumns, onRow).raise(limits);
+}
+
+// Reads the results of one statement of a pipeline that only answers with a status;
+// false, with the first error kept, unless it succeeded.
+bool commandDone(PGconn* conn, QString& error)
+{
+    bool ok = false;
+    while (PGresult* raw = PQgetResult(conn)) {
+        Result r(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        ok = status == PGRES_COMMAND_OK;
+        if (!ok && status != PGRES_PIPELINE_ABORTED && error.isEmpty())
+            error = errorText(conn, raw);
+    }
+    return ok;
+}
+
+// Reads up to the end of a pipeline and leaves pipeline mode; false when the
+// connection could not be brought back to its ordinary mode.
+bool endPipeline(PGconn* conn)
+{
+    for (int empty = 0; empty < 2;) {
+        PGresult* raw = PQgetResult(conn);
+        if (!raw) {
+            ++empty;
+            continue;
+        }
+        empty = 0;
+        Result r(raw);
+        if (PQresultStatus(raw) == PGRES_PIPELINE_SYNC)
+            break;
+    }
+    return PQexitPipelineMode(conn) == 1;
 }
 
 // --- SQLite -------------------------------------------------------------------------
@@ -453,7 +498,7 @@ void addSqliteRow(sqlite3_stmt* stmt, int columns, RowStore& store, RowBudget& b
             const int size = sqlite3_column_bytes(stmt, c);
             if (text && plainAscii(text, size)) {
                 budget.countText(size);
-                store.addUtf8(text, size);
+                store.addAscii(text, size);
             } else {
                 const auto* wide = static_cast<const char16_t*>(sqlite3_column_text16(stmt, c));
                 const qsizetype units = sqlite3_column_bytes16(stmt, c) / 2;
@@ -534,35 +579,105 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
     // Inside a user action the statement runs in a read-only savepoint; otherwise in a
     // read-only transaction of its own. Either is rolled back afterwards, which also
-    // undoes any setting the statement changed.
-    // The opening statements travel in one round trip.
+    // undoes any setting the statement changed. All of it travels in one round trip, in
+    // libpq's pipeline mode: after an error the server runs nothing more of a pipeline,
+    // so the statement never runs unless the read-only rule and the time-out were set.
     const bool nested = depth_ > 0;
-    auto undo = qScopeGuard([&] {
-        Result r(PQexec(conn, nested ? "ROLLBACK TO SAVEPOINT vgn_client; RELEASE SAVEPOINT vgn_client" : "ROLLBACK"));
-        freeForgottenPostgres(conn);
-    });
-    // A statement that failed is prepared again the next time (a table it reads may have
-    // changed shape under the plan the server kept).
-    auto forget = qScopeGuard([&] { forgetPreparedPostgres(parsed.numberedSql); });
     const QByteArray timeout = QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs));
-    runOwn(conn, (nested ? QByteArray("SAVEPOINT vgn_client; SET LOCAL transaction_read_only = on; ")
-                         : QByteArray("BEGIN READ ONLY; "))
-                     .append(timeout)
-                     .constData());
-    const OneStatement prepared{preparedPostgres(conn, parsed.numberedSql), {}};
-    RowBudget budget(limits_);
-    RowStore* store = nullptr;
-    sendOne(
-        conn, prepared, PgValues(values), limits_,
-        [&](const QSqlRecord& record) { store = &sink.columns(record); },
-        [&](const PGresult* r, int row, const std::vector<QMetaType>& types) {
-            store->beginRow();
-            for (int c = 0; c < static_cast<int>(types.size()); ++c)
-                addPgCell(*store, budget, r, row, c, types[c]);
-            budget.endRow();
-            store->endRow();
-        });
-    forget.dismiss();
+    const std::vector<QByteArray> opening =
+        nested ? std::vector<QByteArray>{"SAVEPOINT vgn_client", "SET LOCAL transaction_read_only = on", timeout}
+               : std::vector<QByteArray>{"BEGIN READ ONLY", timeout};
+    const std::vector<QByteArray> closing =
+        nested ? std::vector<QByteArray>{"ROLLBACK TO SAVEPOINT vgn_client", "RELEASE SAVEPOINT vgn_client"}
+               : std::vector<QByteArray>{"ROLLBACK"};
+    // A statement seen before on this connection is prepared already; a new one is
+    // prepared in the same pipeline.
+    auto known = pgPrepared_.find(parsed.numberedSql);
+    const bool fresh = known == pgPrepared_.end();
+    if (fresh && pgPrepared_.size() >= kClientCacheSize) {
+        for (const auto& entry : pgPrepared_)
+            pgForgotten_.push_back(entry.second);
+        pgPrepared_.clear();
+    }
+    const QByteArray name =
+        fresh ? QByteArray("vgn_client_") + QByteArray::number(++pgPreparedCount_) : known->second;
+    const PgValues bound(values);
+    auto sendPlain = [&](const QByteArray& text) {
+        return PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    // What the driver left unread of the program's own last statement is dropped first,
+    // as libpq does before any statement outside a pipeline.
+    while (PGresult* rest = PQgetResult(conn))
+        PQclear(rest);
+    if (!PQenterPipelineMode(conn))
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, nullptr));
+    bool sent = true;
+    for (const QByteArray& text : opening)
+        sent = sent && sendPlain(text);
+    sent = sent && (!fresh || PQsendPrepare(conn, name.constData(), parsed.numberedSql.toUtf8().constData(), 0,
+                                            nullptr) == 1);
+    sent = sent && PQsendQueryPrepared(conn, name.constData(), bound.count(), bound.pointers.data(),
+                                       bound.lengths.data(), bound.formats.data(), 0) == 1;
+    for (const QByteArray& text : closing)
+        sent = sent && sendPlain(text);
+    const QString sendError = sent ? QString() : errorText(conn, nullptr);
+    bool synced = PQpipelineSync(conn) == 1;
+
+    QString openError;
+    bool opened = sent && synced;
+    ReadOutcome outcome;
+    bool closed = false;
+    if (opened) {
+        for (size_t i = 0; i < opening.size(); ++i)
+            opened = commandDone(conn, openError) && opened;
+        if (fresh) {
+            // Kept only once the server has it.
+            if (commandDone(conn, openError))
+                pgPrepared_.emplace(parsed.numberedSql, name);
+            else
+                opened = false;
+        }
+        if (opened) {
+            PQsetSingleRowMode(conn);
+            RowBudget budget(limits_);
+            RowStore* store = nullptr;
+            outcome = readRows(
+                conn, [&](const QSqlRecord& record) { store = &sink.columns(record); },
+                [&](const PGresult* r, int row, const std::vector<QMetaType>& types) {
+                    store->beginRow();
+                    for (int c = 0; c < static_cast<int>(types.size()); ++c)
+                        addPgCell(*store, budget, r, row, c, types[c]);
+                    budget.endRow();
+                    store->endRow();
+                });
+        } else {
+            commandDone(conn, openError);
+        }
+        closed = true;
+        for (size_t i = 0; i < closing.size(); ++i)
+            closed = commandDone(conn, openError) && closed;
+    }
+    if (!synced || !endPipeline(conn)) {
+        // The connection is in no state to go on: opened again for the next request.
+        const QString detail = sendError.isEmpty() ? errorText(conn, nullptr) : sendError;
+        if (depth_ > 0)
+            doomed_ = true;
+        else
+            close();
+        throw ServerError(QStringLiteral("La conexión con la base de datos se perdió"), detail);
+    }
+    if (!closed) {
+        // Stopped before its rollback (an error, a cancel): undone now.
+        Result r(PQexec(conn, nested ? "ROLLBACK TO SAVEPOINT vgn_client; RELEASE SAVEPOINT vgn_client" : "ROLLBACK"));
+    }
+    if (!sent)
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), sendError);
+    if (!opened || !outcome.error.isEmpty() || outcome.failure || outcome.cancelled)
+        forgetPreparedPostgres(parsed.numberedSql); // prepared again the next time
+    freeForgottenPostgres(conn);
+    if (!opened)
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), openError);
+    outcome.raise(limits_);
 }
 
 void Database::executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values)
@@ -573,8 +688,7 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
     auto fail = qScopeGuard([this] { doomed_ = true; });
     runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
     RowBudget budget(limits_);
-    sendOne(conn, OneStatement{{}, parsed.numberedSql.toUtf8()},
-            PgValues(values), limits_, [](const QSqlRecord&) {},
+    sendOne(conn, parsed.numberedSql, PgValues(values), limits_, [](const QSqlRecord&) {},
             [&](const PGresult* r, int row, const std::vector<QMetaType>& types) {
                 for (int c = 0; c < static_cast<int>(types.size()); ++c)
                     budget.count(valueOf(r, row, c, types[c]));
@@ -587,23 +701,6 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
     for (const auto& entry : pgPrepared_)
         pgForgotten_.push_back(entry.second);
     pgPrepared_.clear();
-}
-
-const QByteArray& Database::preparedPostgres(PGconn* conn, const QString& sql)
-{
-    auto it = pgPrepared_.find(sql);
-    if (it != pgPrepared_.end())
-        return it->second;
-    if (pgPrepared_.size() >= kClientCacheSize) {
-        for (const auto& entry : pgPrepared_)
-            pgForgotten_.push_back(entry.second);
-        pgPrepared_.clear();
-    }
-    QByteArray name = QByteArray("vgn_client_") + QByteArray::number(++pgPreparedCount_);
-    Result r(PQprepare(conn, name.constData(), sql.toUtf8().constData(), 0, nullptr));
-    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, r.get()));
-    return pgPrepared_.emplace(sql, std::move(name)).first->second;
 }
 
 void Database::forgetPreparedPostgres(const QString& sql)

@@ -119,7 +119,6 @@ private:
     // PostgreSQL: client statements prepared on the server once, by their numbered text;
     // the names of those given up (after a failure, or to make room) are freed when the
     // request that gave them up has ended.
-    const QByteArray& preparedPostgres(pg_conn* conn, const QString& sql);
     void forgetPreparedPostgres(const QString& sql);
     void freeForgottenPostgres(pg_conn* conn);
     std::unordered_map<QString, QByteArray> pgPrepared_;
