@@ -18,6 +18,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace vgn::report;
@@ -197,6 +198,42 @@ private slots:
         }
         QCOMPARE(done.size(), prepared.pageCount());
         QVERIFY(std::is_sorted(done.begin(), done.end()));
+    }
+
+    // A report of more pages than the process may open files still comes out whole: pages
+    // wait for the end in closed files. A file already there is replaced and keeps its rights.
+    void imagesOfManyPagesHoldFewFiles()
+    {
+        QTemporaryDir dir;
+        const PreparedReport prepared = listReport(3000);
+        QVERIFY(prepared.pageCount() > 60);
+        const QString first = dir.filePath(QStringLiteral("many-1.png"));
+        {
+            QFile old(first);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        }
+        QVERIFY(QFile::setPermissions(first, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &saved), 0);
+        const int open = int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(open + 40);
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        ImageExporter png(QStringLiteral("png"));
+        png.setResolution(10);
+        png.setThreads(2);
+        QString error;
+        try {
+            png.exportToFile(prepared, dir.filePath(QStringLiteral("many.png")));
+        } catch (const ExportError& e) {
+            error = e.text();
+        }
+        setrlimit(RLIMIT_NOFILE, &saved);
+        QCOMPARE(error, QString());
+        for (const QString& n : ImageExporter::fileNames(dir.filePath(QStringLiteral("many.png")), prepared.pageCount()))
+            QVERIFY2(!QImage(n).isNull(), qPrintable(n));
+        QCOMPARE(QFile::permissions(first) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), prepared.pageCount());
     }
 
     // A page that cannot be encoded fails the export on any thread, and no page file is left.

@@ -9,13 +9,21 @@
 #include "report/export/PngEncoder.h"
 #include "report/render/PageRenderer.h"
 
+#include "base/OutputPath.h"
+
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QImageWriter>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 
 namespace vgn::report {
@@ -74,6 +82,71 @@ struct EncodedPage
     QString error; // empty: encoded
 };
 
+// One page's file, written whole to a hidden temporary file beside its target and closed, so
+// a report of thousands of pages holds no file handle per page while the others are drawn.
+// commit() moves it over the target; until then the target is untouched, and a file that is
+// never committed leaves nothing behind.
+class PageFile
+{
+public:
+    // Throws ExportError when the path cannot be an output or its folder takes no file.
+    explicit PageFile(const QString& path) : path_(path)
+    {
+        try {
+            target_ = OutputPath(path).target();
+        } catch (const Error& e) {
+            throw ExportError(e.text(), e.detail());
+        }
+        const QFileInfo info(target_);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const QString name = QStringLiteral(".%1.%2.part")
+                                     .arg(info.fileName())
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            file_.setFileName(info.absoluteDir().filePath(name));
+            // New files get the permissions QSaveFile gives them (0666 less the umask).
+            if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                return;
+            if (file_.error() != QFileDevice::OpenError || !QFile::exists(file_.fileName()))
+                break;
+        }
+        throw ExportError(QStringLiteral("Cannot write %1: %2").arg(path_, file_.errorString()));
+    }
+    PageFile(const PageFile&) = delete;
+    PageFile& operator=(const PageFile&) = delete;
+    ~PageFile()
+    {
+        if (!committed_) {
+            file_.close();
+            QFile::remove(file_.fileName());
+        }
+    }
+
+    void write(const QByteArray& bytes)
+    {
+        // Flushed and closed here: a full disk shows now, while every target is untouched.
+        const bool written = file_.write(bytes) == bytes.size() && file_.flush();
+        const QString reason = file_.errorString();
+        file_.close();
+        if (!written || file_.error() != QFileDevice::NoError)
+            throw ExportError(QStringLiteral("Cannot write %1: %2").arg(path_, written ? file_.errorString() : reason));
+    }
+
+    void commit()
+    {
+        if (QFile::exists(target_))
+            QFile::setPermissions(file_.fileName(), QFile::permissions(target_));
+        if (std::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(target_).constData()) != 0)
+            throw ExportError(QStringLiteral("Cannot write %1: %2").arg(path_, QString::fromLocal8Bit(std::strerror(errno))));
+        committed_ = true;
+    }
+
+private:
+    QString path_;
+    QString target_;
+    QFile file_;
+    bool committed_ = false;
+};
+
 } // namespace
 
 void ImageExporter::exportToFile(const PreparedReport& report, const QString& path)
@@ -105,11 +178,11 @@ void ImageExporter::exportToFile(const PreparedReport& report, const QString& pa
     // busy while the first page of the window is written, with no wait at batch ends.
     const int window = threadCount * 4;
     std::deque<QFuture<EncodedPage>> inFlight;
-    std::vector<std::unique_ptr<SafeFile>> files;
+    std::vector<std::unique_ptr<PageFile>> files;
     int next = 0;
     const auto startNext = [&] {
         // The file first: a folder that takes none fails before its page is drawn.
-        files.push_back(std::make_unique<SafeFile>(names[next]));
+        files.push_back(std::make_unique<PageFile>(names[next]));
         if (threadCount == 1)
             inFlight.push_back(QtFuture::makeReadyFuture(encode(next)));
         else
