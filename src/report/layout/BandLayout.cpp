@@ -87,7 +87,10 @@ struct Item
 // Delphi's calendar, which a printed page must not show, so the two are expanded here.
 QString systemDateTimes(const QString& text, Interpreter& in)
 {
-    if (!text.contains(QLatin1Char('[')))
+    // Most memos hold fields or expressions in brackets but neither word: no pattern to run.
+    if (!text.contains(QLatin1Char('[')) ||
+        (!text.contains(QLatin1String("DATE"), Qt::CaseInsensitive) &&
+         !text.contains(QLatin1String("TIME"), Qt::CaseInsensitive)))
         return text;
     static const QRegularExpression date(QStringLiteral("\\[\\s*DATE\\s*\\]"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression time(QStringLiteral("\\[\\s*TIME\\s*\\]"), QRegularExpression::CaseInsensitiveOption);
@@ -144,6 +147,7 @@ BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool
 {
     const FormatSettings& fs = in.formatSettings();
     std::vector<Item> items;
+    items.reserve(owner.children().size());
     QStringList unsupported;
     for (const auto& childPtr : owner.children()) {
         auto* view = dynamic_cast<View*>(childPtr.get());
