@@ -9,6 +9,7 @@
 #include "report/designer/PageCanvas.h"
 #include "report/designer/Ruler.h"
 #include "report/designer/ScriptEditor.h"
+#include "report/designer/ScrollBarStyle.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
@@ -123,6 +124,10 @@ void DesignerWindow::buildLayout()
     scroll_->setWidget(canvas_);
     scroll_->setWidgetResizable(false);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (auto* style = ScrollBarStyle::forApplicationStyle(scroll_)) {
+        scroll_->verticalScrollBar()->setStyle(style);
+        scroll_->horizontalScrollBar()->setStyle(style);
+    }
     hRuler_ = new Ruler(Qt::Horizontal, canvas_);
     vRuler_ = new Ruler(Qt::Vertical, canvas_);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, hRuler_, &Ruler::setOffset);

@@ -5,10 +5,15 @@
 
 #include "report/designer/DesignerWindow.h"
 #include "report/designer/PageCanvas.h"
+#include "report/designer/ScrollBarStyle.h"
 #include "report/model/PictureView.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 using namespace vgn::report;
@@ -125,6 +130,66 @@ private slots:
         canvas.finishPictures();
         QVERIFY(!canvas.hasPendingPictures());
         QCOMPARE(colorAtCentre(canvas, *logo).blue(), colorAtCentre(canvas, *logo).red());
+    }
+
+    // The page view's scroll bars are drawn a band of rows at a time, and look exactly as the
+    // application's style draws them: at rest, hovered and pressed, and as widgets on screen.
+    void scrollBarsLookAsTheApplicationStyleDrawsThem()
+    {
+        LetterLayout l;
+        DesignerWindow w(l.report, DesignerSettings(), quietDialogs());
+        w.show();
+        QApplication::processEvents();
+        QScrollBar* bar = w.findChild<QScrollArea*>(QStringLiteral("CanvasScroll"))->verticalScrollBar();
+        auto* style = qobject_cast<ScrollBarStyle*>(bar->style());
+        QVERIFY(style);
+        QVERIFY(bar->isVisible() && bar->height() > 200);
+
+        QScrollBar twin(Qt::Vertical, &w); // in the same window, so in the same palette group
+        twin.setRange(bar->minimum(), bar->maximum());
+        twin.setPageStep(bar->pageStep());
+        bar->setValue(bar->maximum() / 3);
+        twin.setValue(bar->value());
+        twin.resize(bar->size());
+        auto drawn = [](QWidget& widget) {
+            QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            widget.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+            return image;
+        };
+        QCOMPARE(drawn(*bar), drawn(twin));
+
+        QStyleOptionSlider option;
+        option.initFrom(&twin);
+        option.rect = QRect(0, 0, 16, 700);
+        option.orientation = Qt::Vertical;
+        option.minimum = 0;
+        option.maximum = 1000;
+        option.pageStep = 400;
+        option.sliderPosition = option.sliderValue = 300;
+        option.subControls = QStyle::SC_All;
+        const std::pair<QStyle::SubControl, QStyle::State> states[] = {
+            {QStyle::SC_None, QStyle::State_None},
+            {QStyle::SC_ScrollBarSlider, QStyle::State_MouseOver},
+            {QStyle::SC_ScrollBarAddLine, QStyle::State_Sunken},
+        };
+        for (const auto& [active, extra] : states) {
+            QStyleOptionSlider o = option;
+            o.activeSubControls = active;
+            o.state |= extra;
+            QImage plain(o.rect.size(), QImage::Format_ARGB32_Premultiplied), banded = plain;
+            plain.fill(Qt::white);
+            banded.fill(Qt::white);
+            {
+                QPainter p(&plain);
+                QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &twin);
+            }
+            {
+                QPainter p(&banded);
+                style->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &twin);
+            }
+            QCOMPARE(banded, plain);
+        }
     }
 };
 

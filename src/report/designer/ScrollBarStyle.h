@@ -1,0 +1,28 @@
+// The application's style for the page view's scroll bars, drawing exactly what that style
+// draws, a band of rows at a time. The raster engine hands every blend over more than about a
+// hundred rows to worker threads and waits for them all: a scroll bar as tall as the page view
+// asks for some fifty such hand-offs per paint, which on a busy machine cost milliseconds for a
+// strip fourteen pixels wide. Drawn in short bands, the same drawing stays on the calling
+// thread, pixel for pixel alike.
+#pragma once
+
+#include <QProxyStyle>
+
+namespace vgn::report {
+
+class ScrollBarStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    // A copy of the application's style, or nullptr where a copy might not draw alike (a style
+    // sheet in force, a style class of the application's own): those widgets keep their style.
+    static ScrollBarStyle* forApplicationStyle(QObject* parent);
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+
+private:
+    explicit ScrollBarStyle(QStyle* base);
+};
+
+} // namespace vgn::report
