@@ -124,10 +124,6 @@ void DesignerWindow::buildLayout()
     scroll_->setWidget(canvas_);
     scroll_->setWidgetResizable(false);
     scroll_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    if (auto* style = ScrollBarStyle::forApplicationStyle(scroll_)) {
-        scroll_->verticalScrollBar()->setStyle(style);
-        scroll_->horizontalScrollBar()->setStyle(style);
-    }
     hRuler_ = new Ruler(Qt::Horizontal, canvas_);
     vRuler_ = new Ruler(Qt::Vertical, canvas_);
     connect(scroll_->horizontalScrollBar(), &QScrollBar::valueChanged, hRuler_, &Ruler::setOffset);
@@ -174,6 +170,13 @@ void DesignerWindow::buildLayout()
             [this](QListWidgetItem* item) { selectProblem(item->data(Qt::UserRole).toInt()); });
     connect(checkList_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { selectProblem(item->data(Qt::UserRole).toInt()); });
+
+    // Every scrolling view of the window draws its scroll bars in short bands.
+    if (auto* style = ScrollBarStyle::forApplicationStyle(this))
+        for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{scroll_, tree_, inspector_, checkList_}) {
+            area->verticalScrollBar()->setStyle(style);
+            area->horizontalScrollBar()->setStyle(style);
+        }
 
     auto* middle = new QSplitter(Qt::Vertical);
     middle->addWidget(center);

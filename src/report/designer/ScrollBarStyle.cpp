@@ -28,9 +28,9 @@ ScrollBarStyle* ScrollBarStyle::forApplicationStyle(QObject* parent)
 void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                         QPainter* painter, const QWidget* widget) const
 {
-    // 64 device rows a band: below the engine's threshold for handing a blend over.
+    // 90 device rows a band: below the engine's threshold (96 rows) for handing a blend over.
     const qreal ratio = painter && painter->device() ? painter->device()->devicePixelRatio() : 1;
-    const int band = std::max(1, int(std::floor(64 / ratio)));
+    const int band = std::max(1, int(std::floor(90 / ratio)));
     if (control != CC_ScrollBar || !painter || !option || option->rect.height() <= band ||
         painter->worldTransform().type() > QTransform::TxTranslate) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
