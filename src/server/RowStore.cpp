@@ -184,8 +184,9 @@ void RowStore::put(Tag tag, const void* data, size_t bytes)
 {
     tags_.push_back(static_cast<std::uint8_t>(tag));
     if (bytes) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        payload_.insert(payload_.end(), p, p + bytes);
+        const size_t start = payload_.size();
+        payload_.resize(start + bytes);
+        std::memcpy(payload_.data() + start, data, bytes);
     }
     ends_.push_back(static_cast<std::uint32_t>(payload_.size()));
 }
@@ -202,6 +203,18 @@ void RowStore::addInteger(qint64 value)
     case ColumnType::Integer:
     case ColumnType::LargeInt:
     case ColumnType::DateTime: putInt64(Tag::Int64, value); return;
+    default: addValue(QVariant(value));
+    }
+}
+
+void RowStore::addInt32(int value)
+{
+    settleGuess(QMetaType::Int);
+    switch (currentType()) {
+    case ColumnType::SmallInt:
+    case ColumnType::Integer:
+    case ColumnType::DateTime: putInt64(Tag::Int32, value); return;
+    case ColumnType::LargeInt: putInt64(Tag::Int64, value); return;
     default: addValue(QVariant(value));
     }
 }
@@ -236,29 +249,36 @@ void RowStore::addText(QStringView text)
     }
 }
 
-void RowStore::addUtf8(const char* text, qsizetype length)
+void RowStore::addAscii(const char* text, qsizetype length)
 {
     const ColumnType type = currentType();
-    if (type == ColumnType::String || type == ColumnType::FixedChar || type == ColumnType::Memo) {
-        // Plain ASCII, the common case, widens straight into the row.
-        bool ascii = true;
-        for (qsizetype i = 0; i < length && ascii; ++i)
-            ascii = static_cast<unsigned char>(text[i]) < 0x80;
-        if (ascii) {
-            settleGuess(QMetaType::QString);
-            const size_t start = payload_.size();
-            payload_.resize(start + static_cast<size_t>(length) * 2);
-            unsigned char* out = payload_.data() + start;
-            for (qsizetype i = 0; i < length; ++i) {
-                const char16_t c = static_cast<unsigned char>(text[i]);
-                std::memcpy(out + 2 * i, &c, 2);
-            }
-            tags_.push_back(static_cast<std::uint8_t>(Tag::Text));
-            ends_.push_back(static_cast<std::uint32_t>(payload_.size()));
-            return;
-        }
+    if (type != ColumnType::String && type != ColumnType::FixedChar && type != ColumnType::Memo) {
+        addText(QString::fromLatin1(text, length));
+        return;
     }
-    addText(QString::fromUtf8(text, length));
+    settleGuess(QMetaType::QString);
+    const size_t start = payload_.size();
+    payload_.resize(start + static_cast<size_t>(length) * 2);
+    // Cells keep an even length, so the text starts aligned for char16_t.
+    auto* out = reinterpret_cast<char16_t*>(payload_.data() + start);
+    for (qsizetype i = 0; i < length; ++i)
+        out[i] = static_cast<unsigned char>(text[i]);
+    tags_.push_back(static_cast<std::uint8_t>(Tag::Text));
+    ends_.push_back(static_cast<std::uint32_t>(payload_.size()));
+}
+
+qsizetype RowStore::addUtf8(const char* text, qsizetype length)
+{
+    bool ascii = true;
+    for (qsizetype i = 0; i < length && ascii; ++i)
+        ascii = static_cast<unsigned char>(text[i]) < 0x80;
+    if (ascii) {
+        addAscii(text, length);
+        return length;
+    }
+    const QString wide = QString::fromUtf8(text, length);
+    addText(wide);
+    return wide.size();
 }
 
 void RowStore::addBytes(QByteArrayView bytes)

@@ -46,10 +46,12 @@ public:
     // brought to its column's type, as a driver value always is.
     void beginRow();
     void addNull();
-    void addInteger(qint64 value);
+    void addInteger(qint64 value); // as a 64-bit integer
+    void addInt32(int value);      // as a 32-bit integer
     void addDouble(double value);
     void addText(QStringView text);
-    void addUtf8(const char* text, qsizetype length);
+    void addAscii(const char* text, qsizetype length); // only characters below 0x80
+    qsizetype addUtf8(const char* text, qsizetype length); // returns the UTF-16 length
     void addBytes(QByteArrayView bytes);
     // A date-time of local time given by its parts (the drivers' text without a zone).
     void addLocalDateTime(int year, int month, int day, int msecsOfDay);

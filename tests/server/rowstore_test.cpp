@@ -97,6 +97,8 @@ private slots:
         QTest::newRow("64-bit integer kept") << t(ColumnType::Integer) << QVariant(qint64(5)) << QVariant(qint64(5));
         QTest::newRow("text into integer") << t(ColumnType::SmallInt) << QVariant(QStringLiteral("12")) << QVariant(12);
         QTest::newRow("real into integer") << t(ColumnType::Integer) << QVariant(2.0) << QVariant(2);
+        QTest::newRow("32-bit integer kept") << t(ColumnType::SmallInt) << QVariant(5) << QVariant(5);
+        QTest::newRow("32-bit integer into text") << t(ColumnType::String) << QVariant(4) << QVariant(QStringLiteral("4"));
         QTest::newRow("integer into large") << t(ColumnType::LargeInt) << QVariant(3) << QVariant(qint64(3));
         QTest::newRow("integer into real") << t(ColumnType::Float) << QVariant(qint64(3)) << QVariant(3.0);
         QTest::newRow("integer into text") << t(ColumnType::String) << QVariant(qint64(7)) << QVariant(QStringLiteral("7"));
@@ -128,6 +130,8 @@ private slots:
             store.addNull();
         else if (delivered.typeId() == QMetaType::LongLong)
             store.addInteger(delivered.toLongLong());
+        else if (delivered.typeId() == QMetaType::Int)
+            store.addInt32(delivered.toInt());
         else if (delivered.typeId() == QMetaType::Double)
             store.addDouble(delivered.toDouble());
         else if (delivered.typeId() == QMetaType::QString)
