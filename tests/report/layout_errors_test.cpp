@@ -40,6 +40,10 @@ void LayoutErrorsTest::badLayoutIsRefused_data()
         << head + "<TfrxReport>\n<TfrxReportPage Name=\"P\" Top=\"12,,5\"/></TfrxReport>" << "is not a number" << 3;
     QTest::newRow("bad propdata") << head + "<TfrxReport PropData=\"0844617461736574730101FF\">\n</TfrxReport>"
                                   << "PropData" << 2;
+    // Hex digits: an odd count, a letter past F, and a character whose low byte is a digit.
+    QTest::newRow("odd hex") << head + "<TfrxReport PropData=\"084\">\n</TfrxReport>" << "PropData" << 2;
+    QTest::newRow("not hex") << head + "<TfrxReport PropData=\"0G\">\n</TfrxReport>" << "PropData" << 2;
+    QTest::newRow("wide hex") << head + "<TfrxReport PropData=\"0\xc5\x81\">\n</TfrxReport>" << "PropData" << 2;
     QTest::newRow("dtd") << head + "<!DOCTYPE x [<!ENTITY a \"b\">]>\n<TfrxReport/>" << "document type" << 2;
     QTest::newRow("two roots") << head + "<TfrxReport/>\n<TfrxReport/>" << "" << 3;
 }

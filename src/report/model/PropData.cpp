@@ -2,6 +2,7 @@
 #include "report/model/PropData.h"
 
 #include <QStringDecoder>
+#include <array>
 #include <cstring>
 
 namespace vgn::report {
@@ -215,24 +216,40 @@ QString unescape(QStringView v)
 
 } // namespace
 
+namespace {
+// Digit values for the ASCII range; -1 for anything that is not a hex digit.
+constexpr std::array<signed char, 128> hexDigitTable()
+{
+    std::array<signed char, 128> t{};
+    for (auto& v : t)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        t[c] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[c] = static_cast<signed char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[c] = static_cast<signed char>(c - 'a' + 10);
+    return t;
+}
+constexpr std::array<signed char, 128> kHexDigit = hexDigitTable();
+} // namespace
+
+// Pictures arrive as long hex strings (hundreds of kilobytes): decoded into a buffer
+// sized once, through a table.
 QByteArray PropData::fromHex(QStringView hex)
 {
     if (hex.size() % 2 != 0)
         throw PropDataError("PropData: odd number of hex digits");
-    QByteArray out;
-    out.reserve(hex.size() / 2);
-    auto digit = [](QChar ch) -> int {
-        const char16_t c = ch.unicode();
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
+    QByteArray out(hex.size() / 2, Qt::Uninitialized);
+    char* dst = out.data();
+    const char16_t* src = hex.utf16();
     for (qsizetype i = 0; i < hex.size(); i += 2) {
-        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
-        if (hi < 0 || lo < 0)
+        const char16_t a = src[i], b = src[i + 1];
+        const int hi = a < 128 ? kHexDigit[a] : -1;
+        const int lo = b < 128 ? kHexDigit[b] : -1;
+        if ((hi | lo) < 0)
             throw PropDataError("PropData: not a hex digit");
-        out.append(char(hi << 4 | lo));
+        *dst++ = char(hi << 4 | lo);
     }
     return out;
 }
