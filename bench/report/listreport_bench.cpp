@@ -35,7 +35,8 @@ struct Result
     qint64 bytes;
 };
 
-Result engine(QByteArray* keep = nullptr)
+// `prepareOnly`: the preparation alone, without the PDF export, for profiling it.
+Result engine(QByteArray* keep = nullptr, bool prepareOnly = false)
 {
     Report report;
     vgn::module::BuiltinLayouts::buildGnPplad(report);
@@ -57,7 +58,7 @@ Result engine(QByteArray* keep = nullptr)
     QElapsedTimer t;
     t.start();
     const PreparedReport prepared = ReportPreparer(report).prepare();
-    const QByteArray pdf = PdfExporter().exportToBytes(prepared);
+    const QByteArray pdf = prepareOnly ? QByteArray() : PdfExporter().exportToBytes(prepared);
     const Result result{t.nsecsElapsed() / 1e9, prepared.pageCount(), pdf.size()};
     if (keep)
         *keep = pdf;
@@ -102,6 +103,12 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    // "prepare": the preparation alone, for profiling it.
+    if (argc > 1 && qstrcmp(argv[1], "prepare") == 0) {
+        const Result ours = engine(nullptr, true);
+        std::printf("report preparation: %.3f s, %d pages\n", ours.seconds, ours.pages);
+        return 0;
+    }
     // "engine [file.pdf]": the engine's run alone, for profiling, its PDF kept when a file is given.
     if (argc > 1 && qstrcmp(argv[1], "engine") == 0) {
         QByteArray pdf;

@@ -20,6 +20,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <algorithm>
+#include <unordered_map>
 
 namespace vgn::report {
 
@@ -85,13 +86,15 @@ struct Item
 // [DATE] and [TIME] as the run's date and time in the short date and long time formats. The
 // interpreter's general text conversion shows a time-only value with the 1899-12-30 date of
 // Delphi's calendar, which a printed page must not show, so the two are expanded here.
-QString systemDateTimes(const QString& text, Interpreter& in)
+bool mayNameDateTime(const QString& text)
 {
     // Most memos hold fields or expressions in brackets but neither word: no pattern to run.
-    if (!text.contains(QLatin1Char('[')) ||
-        (!text.contains(QLatin1String("DATE"), Qt::CaseInsensitive) &&
-         !text.contains(QLatin1String("TIME"), Qt::CaseInsensitive)))
-        return text;
+    return text.contains(QLatin1Char('[')) && (text.contains(QLatin1String("DATE"), Qt::CaseInsensitive) ||
+                                               text.contains(QLatin1String("TIME"), Qt::CaseInsensitive));
+}
+
+QString systemDateTimes(const QString& text, Interpreter& in)
+{
     static const QRegularExpression date(QStringLiteral("\\[\\s*DATE\\s*\\]"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression time(QStringLiteral("\\[\\s*TIME\\s*\\]"), QRegularExpression::CaseInsensitiveOption);
     QString out = text;
@@ -135,17 +138,102 @@ DisplayFormat displayFormatOf(const MemoView& memo)
     return f;
 }
 
+// A view's attributes as every printing starts from them.
+struct ViewLook
+{
+    quint64 revision = 0;
+    bool visible = true;
+    PreparedObject object; // common look, frame and fill; for memos their text attributes too
+    ShiftMode shift = ShiftMode::DontShift;
+    QString fieldExpression; // empty: not bound to a field
+    // Memos
+    QString text;
+    bool allowExpressions = true;
+    bool namesDateTime = false;
+    DisplayFormat format;
+    StretchMode stretch = StretchMode::DontStretch;
+    ObjectLook::TextOptions options;
+};
+
+void readLook(const View& view, ViewLook& look)
+{
+    look = ViewLook();
+    look.revision = view.properties().revision();
+    look.visible = view.isVisible();
+    if (!look.visible)
+        return;
+    PreparedObject& o = look.object;
+    commonLook(view, o);
+    ObjectLook::applyFrameAndFill(view, o);
+    if (!view.dataField().isEmpty())
+        look.fieldExpression = fieldExpression(view);
+    if (const auto* memo = dynamic_cast<const MemoView*>(&view)) {
+        look.text = memo->text();
+        look.allowExpressions = memo->allowExpressions();
+        look.namesDateTime = mayNameDateTime(look.text);
+        look.format = displayFormatOf(*memo);
+        look.stretch = memo->stretchMode();
+        look.shift = memo->shiftMode();
+        look.options = ObjectLook::textOptions(*memo);
+        o.kind = PreparedKind::Text;
+        o.displayFormatKind = memo->displayFormatKind();
+        o.displayFormat = memo->displayFormat();
+        o.wordWrap = memo->wordWrap();
+        o.font = preparedFont(*memo);
+        o.hAlign = memo->hAlign();
+        o.vAlign = memo->vAlign();
+        o.gapX = memo->properties().number(u"GapX", 2);
+        o.gapY = memo->properties().number(u"GapY", 1);
+        o.lineHeight = TextMetrics::lineHeight(o.font, memo->properties().number(u"LineSpacing", 2));
+    } else if (const auto* picture = dynamic_cast<const PictureView*>(&view)) {
+        o.kind = PreparedKind::Picture;
+        o.center = picture->isCentered();
+        o.keepAspectRatio = picture->keepAspectRatio();
+        o.stretch = picture->isStretched();
+        look.shift = shiftOf(view);
+    } else if (const auto* check = dynamic_cast<const CheckBoxView*>(&view)) {
+        o.kind = PreparedKind::CheckBox;
+        o.checkStyle = check->checkStyle();
+        o.checkColor = ColorMap::toQColor(check->checkColor());
+        if (!o.checkColor.isValid())
+            o.checkColor = Qt::black;
+        look.shift = shiftOf(view);
+    } else {
+        if (dynamic_cast<const LineView*>(&view)) {
+            o.kind = PreparedKind::Line;
+            o.diagonal = static_cast<const LineView&>(view).isDiagonal();
+        } else if (const auto* shape = dynamic_cast<const ShapeView*>(&view)) {
+            o.kind = PreparedKind::Shape;
+            o.shape = shape->shape();
+        }
+        if (o.kind != PreparedKind::Text && !o.frameColor.isValid())
+            o.frameColor = Qt::black;
+        look.shift = shiftOf(view);
+    }
+}
+
 } // namespace
 
-BandInstance BandLayout::layout(Band& band, Interpreter& in)
+struct ViewLooks::Store
 {
-    return layoutViews(band, band.kind(), band.isStretched(), band.height(), in);
+    std::unordered_map<const View*, ViewLook> looks;
+};
+
+ViewLooks::ViewLooks() : store_(std::make_unique<Store>()) {}
+
+ViewLooks::~ViewLooks() = default;
+
+BandInstance BandLayout::layout(Band& band, Interpreter& in, ViewLooks* looks)
+{
+    return layoutViews(band, band.kind(), band.isStretched(), band.height(), in, looks);
 }
 
 BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool stretched, double height,
-                                     Interpreter& in)
+                                     Interpreter& in, ViewLooks* looks)
 {
     const FormatSettings& fs = in.formatSettings();
+    ViewLooks ownLooks;
+    auto& known = (looks ? *looks : ownLooks).store_->looks;
     std::vector<Item> items;
     items.reserve(owner.children().size());
     QStringList unsupported;
@@ -158,49 +246,36 @@ BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool
             continue;
         }
         in.fireEvent(*view, QStringLiteral("OnBeforePrint"));
-        if (!view->isVisible())
+        ViewLook& look = known[view];
+        if (look.revision != view->properties().revision())
+            readLook(*view, look);
+        if (!look.visible)
             continue;
         Item item;
+        item.object = look.object;
+        item.shift = look.shift;
         PreparedObject& o = item.object;
         o.band = kind;
-        commonLook(*view, o);
-        ObjectLook::applyFrameAndFill(*view, o);
         if (auto* memo = dynamic_cast<MemoView*>(view)) {
-            o.kind = PreparedKind::Text;
-            QString text = memo->text();
-            const DisplayFormat format = displayFormatOf(*memo);
-            if (text.isEmpty() && !memo->dataField().isEmpty()) {
-                o.value = in.evaluate(fieldExpression(*memo));
-                text = format.apply(o.value, fs);
-            } else if (memo->allowExpressions()) {
-                text = in.expandText(systemDateTimes(text, in), format, &o.value);
+            QString text = look.text;
+            if (text.isEmpty() && !look.fieldExpression.isEmpty()) {
+                o.value = in.evaluate(look.fieldExpression);
+                text = look.format.apply(o.value, fs);
+            } else if (look.allowExpressions) {
+                text = in.expandText(look.namesDateTime ? systemDateTimes(text, in) : text, look.format, &o.value);
             }
-            o.displayFormatKind = memo->displayFormatKind();
-            o.displayFormat = memo->displayFormat();
-            o.wordWrap = memo->wordWrap();
             text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
             o.text = text;
-            o.font = preparedFont(*memo);
-            o.hAlign = memo->hAlign();
-            o.vAlign = memo->vAlign();
-            o.gapX = memo->properties().number(u"GapX", 2);
-            o.gapY = memo->properties().number(u"GapY", 1);
-            o.lineHeight = TextMetrics::lineHeight(o.font, memo->properties().number(u"LineSpacing", 2));
-            o.lines = TextMetrics::breakLines(text, o.font, o.rect.width() - 2 * o.gapX, memo->wordWrap());
+            o.lines = TextMetrics::breakLines(text, o.font, o.rect.width() - 2 * o.gapX, o.wordWrap);
             if (text.isEmpty())
                 o.lines.clear();
-            ObjectLook::applyText(*memo, in, o);
-            item.stretch = memo->stretchMode();
-            item.shift = memo->shiftMode();
+            ObjectLook::applyText(*memo, look.options, in, o);
+            item.stretch = look.stretch;
             item.textHeight = o.lines.size() * o.lineHeight + 2 * o.gapY;
         } else if (auto* picture = dynamic_cast<PictureView*>(view)) {
-            o.kind = PreparedKind::Picture;
-            o.center = picture->isCentered();
-            o.keepAspectRatio = picture->keepAspectRatio();
-            o.stretch = picture->isStretched();
             QByteArray bytes;
-            if (!picture->dataField().isEmpty()) {
-                const QVariant v = in.evaluate(fieldExpression(*picture));
+            if (!look.fieldExpression.isEmpty()) {
+                const QVariant v = in.evaluate(look.fieldExpression);
                 if (!value::isNull(v))
                     bytes = v.toByteArray();
             } else {
@@ -214,37 +289,18 @@ BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool
             if (!bytes.isEmpty())
                 o.image = decodePicture(bytes, *picture);
             ObjectLook::applyPicture(*picture, o);
-            item.shift = shiftOf(*picture);
         } else if (auto* check = dynamic_cast<CheckBoxView*>(view)) {
-            o.kind = PreparedKind::CheckBox;
             bool on = check->isChecked();
             if (!check->expression().isEmpty())
                 on = value::toBool(in.evaluate(check->expression()), fs);
-            else if (!check->dataField().isEmpty()) {
-                const QVariant v = in.evaluate(fieldExpression(*check));
+            else if (!look.fieldExpression.isEmpty()) {
+                const QVariant v = in.evaluate(look.fieldExpression);
                 on = !value::isNull(v) && value::toBool(v, fs);
             }
             o.checked = on;
-            o.checkStyle = check->checkStyle();
-            o.checkColor = ColorMap::toQColor(check->checkColor());
-            if (!o.checkColor.isValid())
-                o.checkColor = Qt::black;
-            item.shift = shiftOf(*check);
-        } else if (auto* line = dynamic_cast<LineView*>(view)) {
-            o.kind = PreparedKind::Line;
-            o.diagonal = line->isDiagonal();
-            if (!o.frameColor.isValid())
-                o.frameColor = Qt::black;
-            item.shift = shiftOf(*line);
-        } else if (auto* shape = dynamic_cast<ShapeView*>(view)) {
-            o.kind = PreparedKind::Shape;
-            o.shape = shape->shape();
-            if (!o.frameColor.isValid())
-                o.frameColor = Qt::black;
-            item.shift = shiftOf(*shape);
-        } else if (ObjectLook::prepareOther(*view, in, o)) {
-            item.shift = shiftOf(*view);
-        } else {
+        } else if (dynamic_cast<LineView*>(view) || dynamic_cast<ShapeView*>(view)) {
+            // Nothing depends on the row.
+        } else if (!ObjectLook::prepareOther(*view, in, o)) {
             // Objects this engine does not draw (charts, OLE objects ...) are named in the
             // prepared report's warnings rather than left out in silence.
             unsupported << QStringLiteral("%1 (%2)").arg(view->name(), view->className());

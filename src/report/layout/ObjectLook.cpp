@@ -201,24 +201,38 @@ void ObjectLook::applyFrameAndFill(const View& v, PreparedObject& o)
     }
 }
 
-void ObjectLook::applyText(const MemoView& memo, Interpreter& in, PreparedObject& o)
+ObjectLook::TextOptions ObjectLook::textOptions(const MemoView& memo)
 {
     const PropertyList& p = memo.properties();
+    TextOptions t;
+    t.lineSpacing = p.number(u"LineSpacing", 2);
+    t.htmlTags = p.boolean(u"AllowHTMLTags", false);
+    t.rotation = p.number(u"Rotation", 0);
+    t.underlines = p.boolean(u"Underlines", false);
+    t.rightToLeft = p.boolean(u"RTLReading", false);
+    t.paragraphGap = p.number(u"ParagraphGap", 0);
+    t.autoWidth = p.boolean(u"AutoWidth", false);
+    t.breakWords = p.boolean(u"WordBreak", false);
+    return t;
+}
+
+void ObjectLook::applyText(const MemoView& memo, const TextOptions& t, Interpreter& in, PreparedObject& o)
+{
     bool rebreak = applyHighlights(memo, in, o);
     if (rebreak)
-        o.lineHeight = TextMetrics::lineHeight(o.font, p.number(u"LineSpacing", 2));
-    if (p.boolean(u"AllowHTMLTags", false) && !o.text.isEmpty()) {
-        const HtmlText t = HtmlText::fromTagged(o.text);
-        o.html = t.html;
-        o.text = t.plain;
+        o.lineHeight = TextMetrics::lineHeight(o.font, t.lineSpacing);
+    if (t.htmlTags && !o.text.isEmpty()) {
+        const HtmlText tagged = HtmlText::fromTagged(o.text);
+        o.html = tagged.html;
+        o.text = tagged.plain;
         rebreak = true;
     }
-    o.rotation = p.number(u"Rotation", 0);
-    o.underlines = p.boolean(u"Underlines", false);
-    o.rightToLeft = p.boolean(u"RTLReading", false);
-    o.paragraphGap = p.number(u"ParagraphGap", 0);
-    const bool autoWidth = p.boolean(u"AutoWidth", false);
-    const bool breakWords = p.boolean(u"WordBreak", false);
+    o.rotation = t.rotation;
+    o.underlines = t.underlines;
+    o.rightToLeft = t.rightToLeft;
+    o.paragraphGap = t.paragraphGap;
+    const bool autoWidth = t.autoWidth;
+    const bool breakWords = t.breakWords;
     rebreak = rebreak || quarterTurned(o.rotation) || o.paragraphGap != 0 || o.hAlign == HAlign::Block ||
               autoWidth || breakWords;
     if (!rebreak || o.text.isEmpty())

@@ -735,7 +735,7 @@ private:
         }
         if (breakable && b.startNewPage() && pageHasBody_ && !b.isDataBand())
             breakPage();
-        BandInstance inst = BandLayout::layout(b, in_);
+        BandInstance inst = BandLayout::layout(b, in_, &looks_);
         noteUnsupported(inst);
         addSubreports(b, inst);
         const int columns = b.isDataBand() ? std::max(1, b.columns()) : 1;
@@ -1014,7 +1014,7 @@ private:
         std::vector<PreparedObject> under;
         const QScopedValueRollback<Band*> current(current_, nullptr);
         if (design_->hasPageObjects) {
-            BandInstance inst = BandLayout::layoutViews(*design_->page, BandKind::Other, false, 0, in_);
+            BandInstance inst = BandLayout::layoutViews(*design_->page, BandKind::Other, false, 0, in_, &looks_);
             noteUnsupported(inst);
             for (PreparedObject& o : inst.objects) {
                 o.rect.translate(x0_, y0_);
@@ -1025,7 +1025,7 @@ private:
             in_.fireEvent(*overlay, QStringLiteral("OnBeforePrint"));
             if (!overlay->isVisible())
                 continue;
-            BandInstance inst = BandLayout::layout(*overlay, in_);
+            BandInstance inst = BandLayout::layout(*overlay, in_, &looks_);
             noteUnsupported(inst);
             for (PreparedObject& o : inst.objects) {
                 o.rect.translate(x0_ + overlay->left(), y0_ + overlay->top());
@@ -1070,6 +1070,7 @@ private:
 
     ReportPreparer& owner_;
     Interpreter& in_;
+    ViewLooks looks_;
     int totalPages_;
     bool finalPass_;
     PreparedReport out_;

@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <QRawFont>
 #include <QTextLayout>
 #include <memory>
 #include <vector>
@@ -35,7 +36,11 @@ struct FontEntry
     int style = 0;
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
+    QRawFont raw; // the same font engine, for the glyph advances of plain text
+    bool sumsAdvances = false; // plain text measures as the sum of its glyphs' advances
 };
+
+double summedAdvances(const FontEntry& e, QStringView text);
 
 const FontEntry& entry(const PreparedFont& f)
 {
@@ -60,9 +65,57 @@ const FontEntry& entry(const PreparedFont& f)
     e->style = f.style;
     e->font = TextMetrics::font(f);
     e->metrics = std::make_unique<QFontMetricsF>(e->font, referenceDevice());
+    e->raw = QRawFont::fromFont(e->font);
+    // Text layout applies no kerning to unshaped text; should a font be laid out otherwise,
+    // pairs that kern in most fonts tell, and its text takes the full measure.
+    const QString probe = QStringLiteral("AVAWAYTaToTyWaYoLTLVP.F,V.y.r,f'\"A1 11 ÁV ÑÓ");
+    e->sumsAdvances = e->raw.isValid() && summedAdvances(*e, probe) == e->metrics->horizontalAdvance(probe);
     cache.push_back(std::move(e));
     last = cache.size() - 1;
     return *cache.back();
+}
+
+// Printable Latin letters, digits and signs: text of these alone is laid out glyph by glyph with
+// no shaping, so its width is the sum of the font's kerned advances.
+bool isPlainLatin(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u > 0x17F)
+            return false;
+    }
+    return true;
+}
+
+// The width QFontMetricsF::horizontalAdvance gives, from the glyph advances rather than a full
+// text layout: lists measure every row's text, and the layout costs most of a row. Text that
+// needs more than one font's glyphs takes the full measure.
+double summedAdvances(const FontEntry& e, QStringView text)
+{
+    const qsizetype n = text.size();
+    if (n == 0 || n > 512 || !e.raw.isValid() || !isPlainLatin(text))
+        return e.metrics->horizontalAdvance(text.toString());
+    thread_local std::vector<quint32> glyphs;
+    thread_local std::vector<QPointF> advances;
+    glyphs.resize(size_t(n));
+    advances.resize(size_t(n));
+    int count = int(n);
+    if (!e.raw.glyphIndexesForChars(text.data(), int(n), glyphs.data(), &count) || count != int(n))
+        return e.metrics->horizontalAdvance(text.toString());
+    for (const quint32 g : glyphs)
+        if (g == 0) // not in this font: the layout would take a fallback font's glyph
+            return e.metrics->horizontalAdvance(text.toString());
+    if (!e.raw.advancesForGlyphIndexes(glyphs.data(), advances.data(), int(n), QRawFont::SeparateAdvances))
+        return e.metrics->horizontalAdvance(text.toString());
+    double width = 0;
+    for (const QPointF& a : advances)
+        width += a.x();
+    return width;
+}
+
+double advance(const FontEntry& e, QStringView text)
+{
+    return e.sumsAdvances ? summedAdvances(e, text) : e.metrics->horizontalAdvance(text.toString());
 }
 
 } // namespace
@@ -89,7 +142,7 @@ double TextMetrics::lineHeight(const PreparedFont& f, double lineSpacing)
 
 double TextMetrics::textWidth(const QString& text, const PreparedFont& f)
 {
-    return entry(f).metrics->horizontalAdvance(text);
+    return advance(entry(f), text);
 }
 
 QStringList TextMetrics::breakLines(const QString& text, const PreparedFont& f, double width, bool wordWrap)
@@ -100,17 +153,24 @@ QStringList TextMetrics::breakLines(const QString& text, const PreparedFont& f, 
 QStringList TextMetrics::breakParagraphs(const QString& text, const PreparedFont& f, double width, bool wordWrap,
                                          double firstIndent, QList<int>* starts, bool breakWords)
 {
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
     const FontEntry& e = entry(f);
+    // One paragraph, the usual memo: no copy to split.
+    const bool single = !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+    QStringList paragraphs;
+    if (single) {
+        paragraphs << text;
+    } else {
+        QString normalized = text;
+        normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        paragraphs = normalized.split(QLatin1Char('\n'));
+    }
     QStringList lines;
     for (const QString& para : paragraphs) {
         if (starts)
             starts->append(int(lines.size()));
         // Most memos hold one short line: measure it once and skip the full layout.
-        if (!wordWrap || para.isEmpty() || e.metrics->horizontalAdvance(para) <= width - firstIndent) {
+        if (!wordWrap || para.isEmpty() || advance(e, para) <= width - firstIndent) {
             lines << para;
             continue;
         }

@@ -2,6 +2,7 @@
 #include "report/model/PropertyList.h"
 
 #include <QLocale>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 
@@ -33,15 +34,26 @@ QString PropertyList::value(QStringView name, const QString& fallback) const
     return v ? *v : fallback;
 }
 
+quint64 PropertyList::nextRevision()
+{
+    static std::atomic<quint64> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void PropertyList::set(const QString& name, const QString& value, bool numeric)
 {
     for (Property& p : items_)
         if (p.name == name) {
+            // Scripts set the same value row after row: that is no change.
+            if (p.value == value && p.numeric == numeric)
+                return;
             p.value = value;
             p.numeric = numeric;
+            touch();
             return;
         }
     items_.push_back(Property{name, value, numeric});
+    touch();
 }
 
 bool PropertyList::remove(QStringView name)
@@ -49,6 +61,7 @@ bool PropertyList::remove(QStringView name)
     for (auto it = items_.begin(); it != items_.end(); ++it)
         if (it->name == name) {
             items_.erase(it);
+            touch();
             return true;
         }
     return false;

@@ -21,15 +21,41 @@ struct Property
 class PropertyList
 {
 public:
+    PropertyList() = default;
+    // A copy is a list of its own: it takes a revision of its own.
+    PropertyList(const PropertyList& other) : items_(other.items_) {}
+    PropertyList(PropertyList&& other) noexcept : items_(std::move(other.items_)) { other.touch(); }
+    PropertyList& operator=(const PropertyList& other)
+    {
+        items_ = other.items_;
+        touch();
+        return *this;
+    }
+    PropertyList& operator=(PropertyList&& other) noexcept
+    {
+        items_ = std::move(other.items_);
+        touch();
+        other.touch();
+        return *this;
+    }
+
     bool contains(QStringView name) const { return find(name) != nullptr; }
     const QString* find(QStringView name) const;
     // Exact name first, then a case-insensitive match; returns the stored spelling or an empty string.
     QString spelling(QStringView name) const;
     QString value(QStringView name, const QString& fallback = QString()) const;
     void set(const QString& name, const QString& value, bool numeric = false);
-    void append(Property p) { items_.push_back(std::move(p)); }
+    void append(Property p)
+    {
+        items_.push_back(std::move(p));
+        touch();
+    }
     bool remove(QStringView name);
-    void clear() { items_.clear(); }
+    void clear()
+    {
+        items_.clear();
+        touch();
+    }
     bool isEmpty() const { return items_.empty(); }
     int size() const { return int(items_.size()); }
 
@@ -46,7 +72,16 @@ public:
     void setString(const QString& name, const QString& v, std::optional<QString> def = std::nullopt);
 
     const std::vector<Property>& items() const { return items_; }
-    std::vector<Property>& items() { return items_; }
+    // Direct access counts as a change.
+    std::vector<Property>& items()
+    {
+        touch();
+        return items_;
+    }
+
+    // Changes with every change of the list and is never shared by two lists or two states of
+    // one list, so what was read from the list stays valid while its revision is the same.
+    quint64 revision() const { return revision_; }
 
     // Same names with the same values, order aside; numbers compare by value, so "5,5" equals "5.5".
     bool sameAs(const PropertyList& other) const;
@@ -58,7 +93,11 @@ public:
     static QString formatNumber(double v);
 
 private:
+    static quint64 nextRevision();
+    void touch() { revision_ = nextRevision(); }
+
     std::vector<Property> items_;
+    quint64 revision_ = nextRevision();
 };
 
 } // namespace vgn::report

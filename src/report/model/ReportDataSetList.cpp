@@ -21,6 +21,7 @@ void ReportDataSetList::addEntry(const QString& dataSet, const QString& userName
         e.attributes.set(QStringLiteral("DataSet"), dataSet);
     e.attributes.set(QStringLiteral("DataSetName"), userName);
     entries_.push_back(std::move(e));
+    recent_.clear();
 }
 
 bool ReportDataSetList::contains(const ReportDataSet* dataSet) const
@@ -33,11 +34,20 @@ bool ReportDataSetList::contains(const ReportDataSet* dataSet) const
 
 int ReportDataSetList::indexOf(const QString& name) const
 {
+    for (const auto& [asked, index] : recent_)
+        if (asked == name)
+            return index;
+    int found = -1;
     for (size_t i = 0; i < entries_.size(); ++i)
         if (entries_[i].dataSet().compare(name, Qt::CaseInsensitive) == 0
-            || entries_[i].userName().compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+            || entries_[i].userName().compare(name, Qt::CaseInsensitive) == 0) {
+            found = int(i);
+            break;
+        }
+    if (recent_.size() >= 8)
+        recent_.erase(recent_.begin());
+    recent_.emplace_back(name, found);
+    return found;
 }
 
 bool ReportDataSetList::remove(const QString& name)
@@ -46,6 +56,7 @@ bool ReportDataSetList::remove(const QString& name)
     if (i < 0)
         return false;
     entries_.erase(entries_.begin() + i);
+    recent_.clear();
     return true;
 }
 

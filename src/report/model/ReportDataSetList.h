@@ -27,14 +27,22 @@ public:
     void add(ReportDataSet* dataSet);
     // Adds a named entry only; it binds to an offered dataset of that component name.
     void addEntry(const QString& dataSet, const QString& userName);
-    void addEntry(ReportDataSetEntry entry) { entries_.push_back(std::move(entry)); }
+    void addEntry(ReportDataSetEntry entry)
+    {
+        entries_.push_back(std::move(entry));
+        recent_.clear();
+    }
     bool contains(const QString& name) const { return indexOf(name) >= 0; }
     bool contains(const ReportDataSet* dataSet) const;
     int indexOf(const QString& name) const;
     // Deletes the entry with that component or user name; false when there is none.
     bool remove(const QString& name);
     // Replaces the entries (loading a layout); the offered datasets stay offered.
-    void clearEntries() { entries_.clear(); }
+    void clearEntries()
+    {
+        entries_.clear();
+        recent_.clear();
+    }
 
     // The datasets the application offers; the list does not own them.
     void offer(ReportDataSet* dataSet);
@@ -45,6 +53,9 @@ public:
 
 private:
     std::vector<ReportDataSetEntry> entries_;
+    // Names looked up lately, exactly as asked, with their entry: every field an expression
+    // reads names its dataset, row after row. Emptied whenever the entries change.
+    mutable std::vector<std::pair<QString, int>> recent_;
     std::vector<ReportDataSet*> offered_;
 };
 
