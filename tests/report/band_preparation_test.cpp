@@ -432,6 +432,44 @@ private slots:
         QCOMPARE(texts(r, QStringLiteral("Filler")).size(), 2);
     }
 
+    // A script that changes an object's attributes row by row (colour, place, visibility, text)
+    // shows each change on its own row and nothing of it on the rows after.
+    void scriptChangesShowOnTheirOwnRows()
+    {
+        Layout l;
+        Band* md = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 20);
+        md->setRowCount(6);
+        md->setEventHandler(QStringLiteral("OnBeforePrint"), QStringLiteral("MasterData1OnBeforePrint"));
+        Layout::memo(md, QStringLiteral("Cell"), QStringLiteral("row [Line#]"));
+        Layout::memo(md, QStringLiteral("Flag"), QStringLiteral("flag"), 0)->setGeometry(600, 0, 50, 18);
+        l.report.setScriptText(QStringLiteral(
+            "procedure MasterData1OnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n"
+            "  if <Line#> mod 2 = 0 then begin Cell.Font.Color := 255; Cell.Left := 100 end\r\n"
+            "  else begin Cell.Font.Color := 0; Cell.Left := 0 end;\r\n"
+            "  Flag.Visible := <Line#> <> 3;\r\n"
+            "  if <Line#> = 5 then Flag.Text := 'five' else Flag.Text := 'flag';\r\n"
+            "end;\r\n\r\nbegin\r\nend."));
+        const PreparedReport r = ReportPreparer(l.report).prepare();
+        QCOMPARE(texts(r, QStringLiteral("Cell")).size(), 6);
+        QStringList flags;
+        int row = 0;
+        for (const PreparedObject& o : r.pages.at(0).objects) {
+            if (o.name == QLatin1String("Flag")) {
+                flags << o.text;
+                continue;
+            }
+            if (o.name != QLatin1String("Cell"))
+                continue;
+            ++row;
+            const bool even = row % 2 == 0;
+            QCOMPARE(o.text, QStringLiteral("row %1").arg(row));
+            QCOMPARE(o.font.color, even ? QColor(Qt::red) : QColor(Qt::black));
+            QCOMPARE(o.rect.left(), units::mmToPx(10) + (even ? 100 : 0));
+        }
+        QCOMPARE(flags, (QStringList{QStringLiteral("flag"), QStringLiteral("flag"), QStringLiteral("flag"),
+                                     QStringLiteral("five"), QStringLiteral("flag")}));
+    }
+
     void pageObjectsAndOverlayOnEveryPage()
     {
         Layout l;
