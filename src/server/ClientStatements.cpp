@@ -462,9 +462,19 @@ int allowClientAction(void* context, int action, const char* first, const char* 
     }
 }
 
+// The program's own statements are not held to the client limits.
+struct NoBudget
+{
+    void countValue() {}
+    void countBytes(qsizetype) {}
+    void countText(qsizetype) {}
+    void endRow() {}
+};
+
 // One row of a stepped statement into the store, each cell as the driver would read it
 // (64-bit integers, doubles, bytes, text) and counted the same way.
-void addSqliteRow(sqlite3_stmt* stmt, int columns, RowStore& store, RowBudget& budget)
+template <typename Budget>
+void addSqliteRow(sqlite3_stmt* stmt, int columns, RowStore& store, Budget& budget)
 {
     store.beginRow();
     for (int c = 0; c < columns; ++c) {
@@ -737,6 +747,43 @@ QSqlQuery* Database::preparedClientQuery(ClientQueries& cache, const QString& sq
         return nullptr;
     }
     return cache.emplace(sql, std::move(query)).first->second.get();
+}
+
+void Database::readOwnRows(QSqlQuery& query, RowStore& store)
+{
+    const int columns = query.record().count();
+    if (!query.next()) {
+        if (query.lastError().isValid())
+            fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+        return;
+    }
+    // On SQLite the rows after the first, which the driver holds, are read straight from
+    // the statement, as a client's read is.
+    sqlite3_stmt* stmt = sqliteStatement(query);
+    if (stmt && sqlite3_data_count(stmt) == columns) {
+        NoBudget unlimited;
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) {
+            addSqliteRow(stmt, columns, store, unlimited);
+            rc = sqlite3_step(stmt);
+        }
+        if (rc != SQLITE_DONE) {
+            const QString detail = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt)));
+            query.finish();
+            if (depth_ > 0)
+                doomed_ = true;
+            throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), detail);
+        }
+        return;
+    }
+    do {
+        store.beginRow();
+        for (int c = 0; c < columns; ++c)
+            store.addValue(query.value(c));
+        store.endRow();
+    } while (query.next());
+    if (query.lastError().isValid())
+        fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
 }
 
 void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink)

@@ -55,6 +55,9 @@ public:
     QSqlQuery& executePositional(const QString& statement, const QVariantList& values);
     // Runs a statement that has no parameters.
     void executePlain(const QString& statement);
+    // Reads every row of a query that execute() ran into `store` (on SQLite straight
+    // from the statement). Throws ServerError when the database fails in between.
+    void readOwnRows(QSqlQuery& query, RowStore& store);
 
     // A client's query, held to reading by the database itself: exactly one statement
     // reaches the server (PostgreSQL: the extended protocol on the driver's connection),

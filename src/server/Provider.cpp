@@ -128,14 +128,7 @@ ResultSet Provider::open(Database& db, const QString& clientStatement, const QVa
     }
     QSqlQuery& query = db.execute(statement, bound);
     ResultSet result = startFilling(query.record(), statement);
-    const int n = result.columns.size();
-    while (query.next()) {
-        RowValues row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(query.value(i));
-        result.rows.appendDriverRow(std::move(row));
-    }
+    db.readOwnRows(query, result.rows);
     query.finish();
     settleTypes(result);
     return result;
