@@ -53,21 +53,26 @@ const char* const compounds[] = {"Font", "Frame", "Fill", "Picture", "Memo", "Li
                                  "FillGap", "Frame.LeftLine", "Frame.TopLine", "Frame.RightLine",
                                  "Frame.BottomLine", "Highlight.Font", "Hyperlink", "Items"};
 
+// Case folds letter by letter, so names of other lengths never match: the length test first
+// spares most comparisons (scripts name properties on every row).
+bool sameName(QStringView path, QLatin1String name)
+{
+    return path.size() == name.size() && path.compare(name, Qt::CaseInsensitive) == 0;
+}
+
 const Known* knownOf(QStringView path)
 {
     for (const Known& k : knownProperties)
-        if (path.compare(QLatin1String(k.name), Qt::CaseInsensitive) == 0)
+        if (sameName(path, QLatin1String(k.name)))
             return &k;
     return nullptr;
 }
 
 bool isTextPath(QStringView p)
 {
-    return p.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0
-           || p.compare(QLatin1String("Memo"), Qt::CaseInsensitive) == 0
-           || p.compare(QLatin1String("Lines"), Qt::CaseInsensitive) == 0
-           || p.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0
-           || p.compare(QLatin1String("Lines.Text"), Qt::CaseInsensitive) == 0;
+    return sameName(p, QLatin1String("Text")) || sameName(p, QLatin1String("Memo"))
+           || sameName(p, QLatin1String("Lines")) || sameName(p, QLatin1String("Memo.Text"))
+           || sameName(p, QLatin1String("Lines.Text"));
 }
 
 // The attribute a path stands for: the known spelling, or the component's own spelling.
@@ -100,7 +105,7 @@ QString graphicClassFor(const QString& file)
 bool ScriptObjectModel::isCompound(QStringView path)
 {
     for (const char* c : compounds)
-        if (path.compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+        if (sameName(path, QLatin1String(c)))
             return true;
     return false;
 }
