@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct FontEntry
     std::unique_ptr<QFontMetricsF> metrics;
     QRawFont raw; // the same font engine, for the glyph advances of plain text
     bool sumsAdvances = false; // plain text measures as the sum of its glyphs' advances
+    // Each plain Latin character's advance as it is first asked for: unknown (-1), not in this
+    // font (-2), or the advance.
+    mutable std::array<double, 0x180> latinAdvances;
+    FontEntry() { latinAdvances.fill(-1); }
 };
 
 double summedAdvances(const FontEntry& e, QStringView text);
@@ -76,40 +81,45 @@ const FontEntry& entry(const PreparedFont& f)
 }
 
 // Printable Latin letters, digits and signs: text of these alone is laid out glyph by glyph with
-// no shaping, so its width is the sum of the font's kerned advances.
-bool isPlainLatin(QStringView text)
+// no shaping, so its width is the sum of its glyphs' advances.
+bool isPlainLatin(char16_t u)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0xAD || u > 0x17F)
-            return false;
+    return u >= 0x20 && !(u >= 0x7F && u < 0xA0) && u != 0xAD && u < 0x180;
+}
+
+double latinAdvance(const FontEntry& e, char16_t u)
+{
+    double& known = e.latinAdvances[u];
+    if (known == -1) {
+        const QChar c(u);
+        quint32 glyph = 0;
+        int count = 1;
+        QPointF a;
+        // A glyph missing from the font would be taken from a fallback font by the layout.
+        if (e.raw.glyphIndexesForChars(&c, 1, &glyph, &count) && count == 1 && glyph != 0 &&
+            e.raw.advancesForGlyphIndexes(&glyph, &a, 1, QRawFont::SeparateAdvances))
+            known = a.x();
+        else
+            known = -2;
     }
-    return true;
+    return known;
 }
 
 // The width QFontMetricsF::horizontalAdvance gives, from the glyph advances rather than a full
 // text layout: lists measure every row's text, and the layout costs most of a row. Text that
-// needs more than one font's glyphs takes the full measure.
+// needs more than the font's own glyphs takes the full measure.
 double summedAdvances(const FontEntry& e, QStringView text)
 {
-    const qsizetype n = text.size();
-    if (n == 0 || n > 512 || !e.raw.isValid() || !isPlainLatin(text))
-        return e.metrics->horizontalAdvance(text.toString());
-    thread_local std::vector<quint32> glyphs;
-    thread_local std::vector<QPointF> advances;
-    glyphs.resize(size_t(n));
-    advances.resize(size_t(n));
-    int count = int(n);
-    if (!e.raw.glyphIndexesForChars(text.data(), int(n), glyphs.data(), &count) || count != int(n))
-        return e.metrics->horizontalAdvance(text.toString());
-    for (const quint32 g : glyphs)
-        if (g == 0) // not in this font: the layout would take a fallback font's glyph
-            return e.metrics->horizontalAdvance(text.toString());
-    if (!e.raw.advancesForGlyphIndexes(glyphs.data(), advances.data(), int(n), QRawFont::SeparateAdvances))
+    if (text.isEmpty() || !e.raw.isValid())
         return e.metrics->horizontalAdvance(text.toString());
     double width = 0;
-    for (const QPointF& a : advances)
-        width += a.x();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const double a = isPlainLatin(u) ? latinAdvance(e, u) : -2;
+        if (a < 0)
+            return e.metrics->horizontalAdvance(text.toString());
+        width += a;
+    }
     return width;
 }
 
