@@ -76,6 +76,9 @@ QImage decodePicture(const QByteArray& bytes, const View& v)
 
 struct Item
 {
+    // Starts from the view's look, copied in place rather than over a default object.
+    Item(const PreparedObject& look, ShiftMode shiftMode) : object(look), shift(shiftMode) {}
+
     PreparedObject object;
     StretchMode stretch = StretchMode::DontStretch;
     ShiftMode shift = ShiftMode::DontShift;
@@ -251,9 +254,7 @@ BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool
             readLook(*view, look);
         if (!look.visible)
             continue;
-        Item item;
-        item.object = look.object;
-        item.shift = look.shift;
+        Item item(look.object, look.shift);
         PreparedObject& o = item.object;
         o.band = kind;
         if (auto* memo = dynamic_cast<MemoView*>(view)) {
