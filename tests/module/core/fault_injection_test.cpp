@@ -6,6 +6,7 @@
 #include "Figures.h"
 #include "screen_write_fixture.h"
 #include "TestDatabase.h"
+#include "module_stack.h"
 
 #include "data/Field.h"
 #include "data/SClientDataSet.h"
@@ -69,23 +70,8 @@ struct Fixture
                 throw server::ServerError(kFault, QStringLiteral("fault injected at request %1 (%2)").arg(requests).arg(what));
             }
         };
-        auto& app = suite::ApplicationObject::instance();
-        app.setTag(1);
-        app.setTitle(QStringLiteral("Velmor"));
-        auto scripted = std::make_unique<suite::ScriptedDialogService>();
-        dialogs = scripted.get();
-        app.setDialogs(std::move(scripted));
-        suite::gStCodiUsua = QStringLiteral("TESTER");
-
-        companies.setProviderName(QStringLiteral("DtsPFrmGnEmpre"));
-        companies.setRemoteServer(&connection);
-        companies.open();
-        screen.connection = &connection;
-        screen.companies = &companies;
-        dtm.setScreen(&screen);
-        relac.CargarArbol(&connection, &tree, [this](QObject* s) { generation.VstGnRelacDblClick(s); });
-        dtm.setCatalogueQuery(relac.QryConsGnRelac);
-        dtm.bindConnection(&connection);
+        dialogs = &testing::installScriptedDialogs();
+        testing::wireTemplateScreen(connection, companies, screen, dtm, relac, tree, generation);
     }
 
     SClientDataSet& at(int empr, int ppla)

@@ -35,6 +35,25 @@ inline suite::ScriptedDialogService& installScriptedDialogs()
     return dialogs;
 }
 
+// Wires the companies, the screen and the data modules on a connection as the screen
+// does when it starts: the companies opened, the catalogue tree loaded, the template
+// data module bound.
+template <class Screen>
+void wireTemplateScreen(data::SDCOMConnection& connection, data::SClientDataSet& companies, Screen& screen,
+                        module::TDtmGnPplad& dtm, module::TDtmGnRelac& relac, suite::VirtualStringTree& tree,
+                        module::QueryGeneration& generation)
+{
+    companies.setProviderName(QStringLiteral("DtsPFrmGnEmpre"));
+    companies.setRemoteServer(&connection);
+    companies.open();
+    screen.connection = &connection;
+    screen.companies = &companies;
+    dtm.setScreen(&screen);
+    relac.CargarArbol(&connection, &tree, [&generation](QObject* s) { generation.VstGnRelacDblClick(s); });
+    dtm.setCatalogueQuery(relac.QryConsGnRelac);
+    dtm.bindConnection(&connection);
+}
+
 struct ModuleStack
 {
     // `shared`: the database's one application server (a test watching its requests);
@@ -45,15 +64,7 @@ struct ModuleStack
             connection.attach(db.server());
         else
             connection.open(db.params());
-        companies.setProviderName(QStringLiteral("DtsPFrmGnEmpre"));
-        companies.setRemoteServer(&connection);
-        companies.open();
-        screen.connection = &connection;
-        screen.companies = &companies;
-        dtm.setScreen(&screen);
-        relac.CargarArbol(&connection, &tree, [this](QObject* s) { generation.VstGnRelacDblClick(s); });
-        dtm.setCatalogueQuery(relac.QryConsGnRelac);
-        dtm.bindConnection(&connection);
+        wireTemplateScreen(connection, companies, screen, dtm, relac, tree, generation);
     }
 
     // The template list read afresh, on the given template.

@@ -3,6 +3,7 @@
 // removing fields, the statement shown, stored and prepared, its captions, its failures,
 // and the demo catalogue's statements running and returning rows.
 #include "TestDatabase.h"
+#include "module_stack.h"
 
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
@@ -83,23 +84,8 @@ struct Fixture
         addEntry(903, "C", "Dos Columnas", "BI_EMPLE A", "A.TEL_MOVI, A.DIR_EMAI", nullptr, 90);
         addEntry(904, "C", "No Existe", "BI_EMPLE A", "A.NO_EXISTE", nullptr, 90);
         connection.attach(db.server());
-        auto& app = suite::ApplicationObject::instance();
-        app.setTag(1);
-        app.setTitle(QStringLiteral("Velmor"));
-        auto scripted = std::make_unique<suite::ScriptedDialogService>();
-        dialogs = scripted.get();
-        app.setDialogs(std::move(scripted));
-        suite::gStCodiUsua = QStringLiteral("TESTER");
-
-        companies.setProviderName(QStringLiteral("DtsPFrmGnEmpre"));
-        companies.setRemoteServer(&connection);
-        companies.open();
-        screen.connection = &connection;
-        screen.companies = &companies;
-        dtm.setScreen(&screen);
-        relac.CargarArbol(&connection, &tree, [this](QObject* s) { generation.VstGnRelacDblClick(s); });
-        dtm.setCatalogueQuery(relac.QryConsGnRelac);
-        dtm.bindConnection(&connection);
+        dialogs = &testing::installScriptedDialogs();
+        testing::wireTemplateScreen(connection, companies, screen, dtm, relac, tree, generation);
     }
     void addEntry(int opci, const char* tip, const char* nom, const char* tabl, const char* camp, const char* rela,
                   int ante)
