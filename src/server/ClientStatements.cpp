@@ -302,6 +302,9 @@ struct ReadOutcome
     std::exception_ptr failure; // from the caller's handlers: a limit was reached
     QString error;
     bool cancelled = false;
+    // The server refused a statement prepared earlier because a table it reads has
+    // changed shape since ("cached plan must not change result type"); no row was read.
+    bool planChanged = false;
 
     void raise(const StatementLimits& limits) const
     {
@@ -366,6 +369,8 @@ ReadOutcome readRows(PGconn* conn, ColumnsFn onColumns, RowFn onRow)
         } else if (status != PGRES_COMMAND_OK && outcome.error.isEmpty()) {
             outcome.error = errorText(conn, raw);
             outcome.cancelled = isCancelled(raw);
+            const char* state = PQresultErrorField(raw, PG_DIAG_SQLSTATE);
+            outcome.planChanged = !described && state && qstrcmp(state, "0A000") == 0;
         }
     }
     return outcome;
@@ -687,6 +692,11 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     freeForgottenPostgres(conn);
     if (!opened)
         throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), openError);
+    if (outcome.planChanged && !fresh && !outcome.failure) {
+        // Prepared before a table changed: prepared afresh once, as a new text would be.
+        queryClientPostgres(parsed, values, sink);
+        return;
+    }
     outcome.raise(limits_);
 }
 
@@ -793,6 +803,7 @@ void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantLi
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
     // A read runs with query_only set as well, a second wall behind the authorizer. It is
     // left on afterwards: switching it expires every prepared statement of the connection.
+    dropStatementsIfSchemaMoved();
     setSqliteQueryOnly(handle, *sqliteWatch_, true);
     SqliteClientScope scope(*sqliteWatch_, limits_, false);
     auto failure = [&](const QSqlError& error) {

@@ -187,6 +187,11 @@ void Database::warnIfSuperuser()
 
 void Database::close()
 {
+    if (schemaProbe_) {
+        sqlite3_finalize(schemaProbe_);
+        schemaProbe_ = nullptr;
+    }
+    schemaCookie_ = -1;
     statements_.clear();
     discarded_.clear();
     clientReads_.clear();
@@ -234,6 +239,7 @@ Database::Statement& Database::statement(const QString& text)
     ensureOpen();
     // Statements are parsed and prepared once per connection and reused: the module
     // repeats the same few statements (lookups, detail reopens) on every scroll.
+    dropStatementsIfSchemaMoved();
     auto it = statements_.find(text);
     if (it != statements_.end()) {
         it->second.query->finish();
@@ -292,6 +298,34 @@ void Database::executePlain(const QString& statement)
     QSqlQuery query(db_);
     if (!query.exec(statement))
         fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
+}
+
+void Database::dropStatementsIfSchemaMoved()
+{
+    if (params_.dialect != Dialect::SQLite || (statements_.empty() && clientReads_.empty() && clientWrites_.empty()))
+        return;
+    sqlite3* handle = sqliteHandle(db_);
+    if (!handle)
+        return;
+    if (!schemaProbe_ && sqlite3_prepare_v2(handle, "PRAGMA schema_version", -1, &schemaProbe_, nullptr) != SQLITE_OK)
+        schemaProbe_ = nullptr;
+    int cookie = -1;
+    if (schemaProbe_) {
+        if (sqlite3_step(schemaProbe_) == SQLITE_ROW)
+            cookie = sqlite3_column_int(schemaProbe_, 0);
+        sqlite3_reset(schemaProbe_);
+    }
+    if (cookie >= 0 && cookie == schemaCookie_)
+        return;
+    // The kept statements may be in a caller's hands until the next request: the program's
+    // own are kept alive with the discarded ones; the client statements live only within
+    // their request.
+    for (auto& entry : statements_)
+        discarded_.push_back(std::move(entry.second.query));
+    statements_.clear();
+    clientReads_.clear();
+    clientWrites_.clear();
+    schemaCookie_ = cookie;
 }
 
 void Database::ensureOpen()

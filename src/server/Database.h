@@ -20,6 +20,7 @@
 #include <QSqlRecord>
 
 struct pg_conn;
+struct sqlite3_stmt;
 
 namespace vgn::server {
 
@@ -128,6 +129,14 @@ private:
     std::vector<QByteArray> pgForgotten_;
     quint64 pgPreparedCount_ = 0;
     std::unique_ptr<SqliteClientWatch> sqliteWatch_ = std::make_unique<SqliteClientWatch>();
+    // SQLite compiles a statement again inside its next step when the schema has changed
+    // since it was prepared (here or on another connection), and Qt's driver reads that
+    // step's row into buffers sized for the old columns. So before a kept statement is
+    // used again the schema cookie is read, and when it has moved every kept statement is
+    // prepared anew. Called outside the client rules only (the probe is a pragma).
+    void dropStatementsIfSchemaMoved();
+    sqlite3_stmt* schemaProbe_ = nullptr;
+    int schemaCookie_ = -1;
 };
 
 } // namespace vgn::server

@@ -14,6 +14,16 @@ namespace vgn::server {
 
 namespace {
 
+bool sameColumns(const QList<ColumnInfo>& columns, const QSqlRecord& record)
+{
+    if (columns.size() != record.count())
+        return false;
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(record.fieldName(i), Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
 ColumnType typeFromMeta(const QSqlField& field)
 {
     switch (field.metaType().id()) {
@@ -167,8 +177,13 @@ QList<ColumnInfo> Provider::describe(const QSqlRecord& record) const
 ResultSet Provider::startFilling(const QSqlRecord& record, const QString& statement) const
 {
     ResultSet result;
-    // The columns of a statement do not change between requests: described once.
+    // The columns of a statement are described once and kept while the statement keeps
+    // delivering the same columns (a table can change under it: `SELECT *`).
     auto cached = columnCache_.constFind(statement);
+    if (cached != columnCache_.constEnd() && !sameColumns(*cached, record)) {
+        columnCache_.erase(cached);
+        cached = columnCache_.constEnd();
+    }
     if (cached == columnCache_.constEnd()) {
         if (columnCache_.size() >= 256)
             columnCache_.clear();

@@ -252,6 +252,25 @@ private slots:
         QCOMPARE(srv.open("DtsPTemporal", divide, {{"D", 2}}).rows.front()[0].toInt(), 5);
     }
 
+    // A statement read before (and so prepared on PostgreSQL) still reads after its table
+    // gained a column, inside and outside an action.
+    void readsAfterTheTableChanged()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        ApplicationServer& srv = *db.server();
+        const QString read = QStringLiteral("SELECT * FROM GN_EMPRE WHERE COD_EMPR = :E");
+        const int before = srv.open("DtsPTemporal", read, {{"E", 1}}).columns.size();
+        srv.open("DtsPTemporal", read, {{"E", 1}});
+        srv.database().executePlain(QStringLiteral("ALTER TABLE GN_EMPRE ADD COLUMN VGN_EXTRA INTEGER"));
+        QCOMPARE(srv.open("DtsPTemporal", read, {{"E", 1}}).columns.size(), before + 1);
+        srv.database().executePlain(QStringLiteral("ALTER TABLE GN_EMPRE DROP COLUMN VGN_EXTRA"));
+        srv.beginAction();
+        QCOMPARE(srv.open("DtsPTemporal", read, {{"E", 1}}).columns.size(), before);
+        srv.commitAction();
+    }
+
     void changesCommitTogetherOrNotAtAll()
     {
         QFETCH_GLOBAL(QString, backend);
