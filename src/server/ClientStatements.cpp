@@ -803,7 +803,8 @@ void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantLi
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
     // A read runs with query_only set as well, a second wall behind the authorizer. It is
     // left on afterwards: switching it expires every prepared statement of the connection.
-    dropStatementsIfSchemaMoved();
+    if (parsed.sql.contains(QLatin1Char('*')))
+        dropStatementsIfSchemaMoved();
     setSqliteQueryOnly(handle, *sqliteWatch_, true);
     SqliteClientScope scope(*sqliteWatch_, limits_, false);
     auto failure = [&](const QSqlError& error) {

@@ -239,8 +239,11 @@ Database::Statement& Database::statement(const QString& text)
     ensureOpen();
     // Statements are parsed and prepared once per connection and reused: the module
     // repeats the same few statements (lookups, detail reopens) on every scroll.
-    dropStatementsIfSchemaMoved();
     auto it = statements_.find(text);
+    if (it != statements_.end() && text.contains(QLatin1Char('*'))) {
+        dropStatementsIfSchemaMoved();
+        it = statements_.find(text);
+    }
     if (it != statements_.end()) {
         it->second.query->finish();
         return it->second;

@@ -131,9 +131,11 @@ private:
     std::unique_ptr<SqliteClientWatch> sqliteWatch_ = std::make_unique<SqliteClientWatch>();
     // SQLite compiles a statement again inside its next step when the schema has changed
     // since it was prepared (here or on another connection), and Qt's driver reads that
-    // step's row into buffers sized for the old columns. So before a kept statement is
-    // used again the schema cookie is read, and when it has moved every kept statement is
-    // prepared anew. Called outside the client rules only (the probe is a pragma).
+    // step's row into buffers sized for the old columns. Only a statement with a `*` can
+    // come back wider (named columns that went away fail the compile instead), so before
+    // such a kept statement is used again the schema cookie is read, and when it has moved
+    // every kept statement is prepared anew. Called outside the client rules only (the
+    // probe is a pragma).
     void dropStatementsIfSchemaMoved();
     sqlite3_stmt* schemaProbe_ = nullptr;
     int schemaCookie_ = -1;
