@@ -81,7 +81,14 @@ public:
 
     // Changes with every change of the list and is never shared by two lists or two states of
     // one list, so what was read from the list stays valid while its revision is the same.
-    quint64 revision() const { return revision_; }
+    quint64 revision() const
+    {
+        // Numbered when first asked after a change: reading a layout changes lists many
+        // thousand times and asks none of them.
+        if (revision_ == 0)
+            revision_ = nextRevision();
+        return revision_;
+    }
 
     // Same names with the same values, order aside; numbers compare by value, so "5,5" equals "5.5".
     bool sameAs(const PropertyList& other) const;
@@ -94,10 +101,10 @@ public:
 
 private:
     static quint64 nextRevision();
-    void touch() { revision_ = nextRevision(); }
+    void touch() { revision_ = 0; }
 
     std::vector<Property> items_;
-    quint64 revision_ = nextRevision();
+    mutable quint64 revision_ = 0; // 0: changed since last asked
 };
 
 } // namespace vgn::report
