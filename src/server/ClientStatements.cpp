@@ -233,6 +233,14 @@ bool plainTimestamp(const char* raw, int length, int& year, int& month, int& day
     return true;
 }
 
+// The whole text as a number of the type; false for anything else (NaN, Infinity, spaces).
+template <typename Number>
+bool wholeNumber(const char* raw, int length, Number& value)
+{
+    const auto [end, error] = std::from_chars(raw, raw + length, value);
+    return error == std::errc() && end == raw + length;
+}
+
 // One cell of a text result into the row being built, converted once, and counted.
 void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, int column, QMetaType type)
 {
@@ -249,8 +257,7 @@ void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, i
     switch (type.id()) {
     case QMetaType::LongLong: {
         qint64 v = 0;
-        const auto [end, error] = std::from_chars(raw, raw + length, v);
-        if (error != std::errc() || end != raw + length)
+        if (!wholeNumber(raw, length, v))
             break;
         budget.countValue();
         store.addInteger(v);
@@ -258,8 +265,7 @@ void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, i
     }
     case QMetaType::Int: {
         int v = 0;
-        const auto [end, error] = std::from_chars(raw, raw + length, v);
-        if (error != std::errc() || end != raw + length)
+        if (!wholeNumber(raw, length, v))
             break;
         budget.countValue();
         store.addInt32(v);
@@ -267,8 +273,7 @@ void addPgCell(RowStore& store, RowBudget& budget, const PGresult* r, int row, i
     }
     case QMetaType::Double: {
         double v = 0;
-        const auto [end, error] = std::from_chars(raw, raw + length, v);
-        if (error != std::errc() || end != raw + length)
+        if (!wholeNumber(raw, length, v))
             break; // NaN, Infinity: as QByteArray reads them
         budget.countValue();
         store.addDouble(v);
