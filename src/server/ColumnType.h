@@ -25,5 +25,8 @@ QString columnTypeName(ColumnType type);
 // A date-time as the drivers deliver it: a date-time, or ISO text (SQLite). Null when
 // the text is no date-time.
 QDateTime toDateTime(const QVariant& value);
+// The text shapes the drivers write date-times in, "yyyy-MM-ddTHH:mm:ss[.zzz]" (any
+// character between date and time), read without QDateTime's parser; false for any other.
+bool parseDriverDateTime(QStringView text, QDate& date, int& msecsOfDay);
 
 } // namespace vgn::server

@@ -72,41 +72,6 @@ void normalise(QVariant& v, ColumnType type)
     }
 }
 
-// "yyyy-MM-ddTHH:mm:ss[.zzz]" (any character between date and time), as the drivers write
-// date-times into text; the same shapes toDateTime reads without QDateTime's parser.
-bool parseDriverDateTime(QStringView text, QDate& date, int& msecsOfDay)
-{
-    const qsizetype n = text.size();
-    if (n < 19 || text[4] != u'-' || text[7] != u'-' || text[13] != u':' || text[16] != u':')
-        return false;
-    bool ok = true;
-    auto num = [&](int from, int len) {
-        int v = 0;
-        for (int i = from; i < from + len; ++i) {
-            const int d = text[i].unicode() - '0';
-            if (d < 0 || d > 9)
-                ok = false;
-            v = v * 10 + d;
-        }
-        return v;
-    };
-    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2);
-    const int h = num(11, 2), mi = num(14, 2), se = num(17, 2);
-    int ms = 0;
-    if (n == 23 && text[19] == u'.')
-        ms = num(20, 3);
-    else if (n != 19)
-        return false;
-    if (!ok)
-        return false;
-    date = QDate(y, mo, d);
-    const QTime time(h, mi, se, ms);
-    if (!date.isValid() || !time.isValid())
-        return false;
-    msecsOfDay = time.msecsSinceStartOfDay();
-    return true;
-}
-
 std::uint32_t readU32(const unsigned char* p)
 {
     std::uint32_t v;

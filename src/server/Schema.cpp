@@ -20,43 +20,53 @@ QString columnTypeName(ColumnType type)
 
 QDateTime toDateTime(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime();
     if (value.typeId() != QMetaType::QString)
         return value.toDateTime();
     const QString text = value.toString();
-    // Fast path for what the drivers write: yyyy-MM-ddTHH:mm:ss[.zzz] (or a blank for T).
-    const int n = text.size();
-    if (n >= 19 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') && text[13] == QLatin1Char(':') &&
-        text[16] == QLatin1Char(':')) {
-        auto num = [&](int from, int len, bool& ok) {
-            int v = 0;
-            for (int i = from; i < from + len; ++i) {
-                const int d = text[i].unicode() - '0';
-                if (d < 0 || d > 9)
-                    ok = false;
-                v = v * 10 + d;
-            }
-            return v;
-        };
-        bool ok = true;
-        const int y = num(0, 4, ok), mo = num(5, 2, ok), d = num(8, 2, ok);
-        const int h = num(11, 2, ok), mi = num(14, 2, ok), se = num(17, 2, ok);
-        int ms = 0;
-        if (n == 23 && text[19] == QLatin1Char('.'))
-            ms = num(20, 3, ok);
-        else if (n != 19)
-            ok = false;
-        if (ok) {
-            const QDateTime fast(QDate(y, mo, d), QTime(h, mi, se, ms));
-            if (fast.isValid())
-                return fast;
-        }
+    QDate date;
+    int msecs = 0;
+    if (parseDriverDateTime(text, date, msecs)) {
+        const QDateTime fast(date, QTime::fromMSecsSinceStartOfDay(msecs));
+        if (fast.isValid())
+            return fast;
     }
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return dt;
+}
+
+bool parseDriverDateTime(QStringView text, QDate& date, int& msecsOfDay)
+{
+    const qsizetype n = text.size();
+    if (n < 19 || text[4] != u'-' || text[7] != u'-' || text[13] != u':' || text[16] != u':')
+        return false;
+    bool ok = true;
+    auto num = [&](int from, int len) {
+        int v = 0;
+        for (int i = from; i < from + len; ++i) {
+            const int d = text[i].unicode() - '0';
+            if (d < 0 || d > 9)
+                ok = false;
+            v = v * 10 + d;
+        }
+        return v;
+    };
+    const int y = num(0, 4), mo = num(5, 2), d = num(8, 2);
+    const int h = num(11, 2), mi = num(14, 2), se = num(17, 2);
+    int ms = 0;
+    if (n == 23 && text[19] == u'.')
+        ms = num(20, 3);
+    else if (n != 19)
+        return false;
+    if (!ok)
+        return false;
+    date = QDate(y, mo, d);
+    const QTime time(h, mi, se, ms);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    msecsOfDay = time.msecsSinceStartOfDay();
+    return true;
 }
 
 namespace {
