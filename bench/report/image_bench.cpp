@@ -3,7 +3,7 @@
 // thread. Against it, in the same run: the exporter on one thread, on 4 and on every core.
 // The aim: 4 threads at least 4x faster than the baseline on a 4-core machine; the speed-up of
 // 4 threads over the exporter's own one thread shows how the work spreads.
-#include "module/core/BuiltinLayouts.h"
+#include "ListReportData.h"
 #include "report/export/ImageExporter.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
@@ -23,18 +23,9 @@ namespace {
 
 PreparedReport listReport(int rows)
 {
+    ListReportData data(rows);
     Report report;
-    vgn::module::BuiltinLayouts::buildGnPplad(report);
-    MemoryDataSet templates(QStringLiteral("frxDBDtsGnPplad"), QStringLiteral("QryGnPplad"),
-                            {QStringLiteral("COD_PPLA"), QStringLiteral("NOM_PPLA"), QStringLiteral("PLA_PPLA")});
-    for (int i = 1; i <= rows; ++i)
-        templates.addRow({i, QStringLiteral("PLANTILLA DINÁMICA DE PRUEBA NÚMERO %1").arg(i),
-                          i % 3 == 0 ? QVariant(QByteArray("x")) : QVariant()});
-    MemoryDataSet company(QStringLiteral("frxDBDtsGnEmpre"), QStringLiteral("QryGnEmpre"),
-                          {QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO")});
-    company.addRow({QStringLiteral("VELMOR DEMO S.A.S."), QStringLiteral("900123456"), QVariant()});
-    report.dataSets().offer(&templates);
-    report.dataSets().offer(&company);
+    data.buildInto(report);
     return ReportPreparer(report).prepare();
 }
 

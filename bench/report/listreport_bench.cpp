@@ -1,7 +1,7 @@
 // The templates list report over 10,000 templates to PDF, against Qt's QTextDocument printing
 // the same table (header with company, column captions, one row per template) to PDF in the
 // same run. Prints both times, the ratio and the pages per second of each.
-#include "module/core/BuiltinLayouts.h"
+#include "ListReportData.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
@@ -23,11 +23,6 @@ namespace {
 
 constexpr int rowCount = 10000;
 
-QString name(int i)
-{
-    return QStringLiteral("PLANTILLA DINÁMICA DE PRUEBA NÚMERO %1").arg(i);
-}
-
 struct Result
 {
     double seconds;
@@ -38,17 +33,9 @@ struct Result
 // `prepareOnly`: the preparation alone, without the PDF export, for profiling it.
 Result engine(QByteArray* keep = nullptr, bool prepareOnly = false)
 {
+    ListReportData data(rowCount);
     Report report;
-    vgn::module::BuiltinLayouts::buildGnPplad(report);
-    MemoryDataSet templates(QStringLiteral("frxDBDtsGnPplad"), QStringLiteral("QryGnPplad"),
-                            {QStringLiteral("COD_PPLA"), QStringLiteral("NOM_PPLA"), QStringLiteral("PLA_PPLA")});
-    for (int i = 1; i <= rowCount; ++i)
-        templates.addRow({i, name(i), i % 3 == 0 ? QVariant(QByteArray("x")) : QVariant()});
-    MemoryDataSet company(QStringLiteral("frxDBDtsGnEmpre"), QStringLiteral("QryGnEmpre"),
-                          {QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO")});
-    company.addRow({QStringLiteral("VELMOR DEMO S.A.S."), QStringLiteral("900123456"), QVariant()});
-    report.dataSets().offer(&templates);
-    report.dataSets().offer(&company);
+    data.buildInto(report);
     report.onGetValue = [](const QString& n, QVariant& v) {
         if (n.compare(QLatin1String("gStCodUsua"), Qt::CaseInsensitive) == 0)
             v = QStringLiteral("ADMIN");
@@ -79,7 +66,7 @@ Result textDocument()
     for (int i = 1; i <= rowCount; ++i)
         html += QStringLiteral("<tr><td align=\"center\">%1</td><td>%2</td><td align=\"center\">%3</td></tr>")
                     .arg(i)
-                    .arg(name(i), i % 3 == 0 ? QStringLiteral("X") : QString());
+                    .arg(ListReportData::templateName(i), i % 3 == 0 ? QStringLiteral("X") : QString());
     html += QLatin1String("</table>");
     QTextDocument doc;
     doc.setHtml(html);

@@ -3,7 +3,7 @@
 // memory after each, and how the time per page at 100,000 rows compares with 10,000; the aims
 // are under 200 MB at 100,000 rows and at most 1.2 times the time per page. Last, for
 // comparison, the same 100,000 rows prepared whole and then exported (pages all held).
-#include "module/core/BuiltinLayouts.h"
+#include "ListReportData.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
@@ -35,18 +35,9 @@ double peakResidentMb()
 
 Result run(int rows, bool streamed = true)
 {
+    ListReportData data(rows);
     Report report;
-    vgn::module::BuiltinLayouts::buildGnPplad(report);
-    MemoryDataSet templates(QStringLiteral("frxDBDtsGnPplad"), QStringLiteral("QryGnPplad"),
-                            {QStringLiteral("COD_PPLA"), QStringLiteral("NOM_PPLA"), QStringLiteral("PLA_PPLA")});
-    for (int i = 1; i <= rows; ++i)
-        templates.addRow({i, QStringLiteral("PLANTILLA DINÁMICA DE PRUEBA NÚMERO %1").arg(i),
-                          i % 3 == 0 ? QVariant(QByteArray("x")) : QVariant()});
-    MemoryDataSet company(QStringLiteral("frxDBDtsGnEmpre"), QStringLiteral("QryGnEmpre"),
-                          {QStringLiteral("NOM_EMPR"), QStringLiteral("NIT_EMPR"), QStringLiteral("BMP_REPO")});
-    company.addRow({QStringLiteral("VELMOR DEMO S.A.S."), QStringLiteral("900123456"), QVariant()});
-    report.dataSets().offer(&templates);
-    report.dataSets().offer(&company);
+    data.buildInto(report);
     Result r;
     PdfExporter pdf;
     pdf.onProgress = [&r](int done, int) { r.pages = done; };
