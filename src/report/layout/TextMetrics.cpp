@@ -40,8 +40,9 @@ struct FontEntry
     QRawFont raw; // the same font engine, for the glyph advances of plain text
     bool sumsAdvances = false; // plain text measures as the sum of its glyphs' advances
     // Each plain Latin character's advance as it is first asked for: unknown (-1), not in this
-    // font (-2), or the advance.
+    // font (-2), or the advance; and its glyph once the advance is known.
     mutable std::array<double, 0x180> latinAdvances;
+    mutable std::array<quint32, 0x180> latinGlyphs;
     FontEntry() { latinAdvances.fill(-1); }
 };
 
@@ -97,10 +98,12 @@ double latinAdvance(const FontEntry& e, char16_t u)
         QPointF a;
         // A glyph missing from the font would be taken from a fallback font by the layout.
         if (e.raw.glyphIndexesForChars(&c, 1, &glyph, &count) && count == 1 && glyph != 0 &&
-            e.raw.advancesForGlyphIndexes(&glyph, &a, 1, QRawFont::SeparateAdvances))
+            e.raw.advancesForGlyphIndexes(&glyph, &a, 1, QRawFont::SeparateAdvances)) {
             known = a.x();
-        else
+            e.latinGlyphs[u] = glyph;
+        } else {
             known = -2;
+        }
     }
     return known;
 }
@@ -153,6 +156,30 @@ double TextMetrics::lineHeight(const PreparedFont& f, double lineSpacing)
 double TextMetrics::textWidth(const QString& text, const PreparedFont& f)
 {
     return advance(entry(f), text);
+}
+
+bool TextMetrics::plainGlyphs(QStringView text, const PreparedFont& f, PlainGlyphs& out)
+{
+    const FontEntry& e = entry(f);
+    if (!e.sumsAdvances || text.isEmpty())
+        return false;
+    out.glyphs.resize(text.size());
+    out.advances.resize(text.size());
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        const double a = isPlainLatin(u) ? latinAdvance(e, u) : -2;
+        if (a < 0)
+            return false;
+        out.glyphs[i] = e.latinGlyphs[u];
+        out.advances[i] = a;
+        width += a;
+    }
+    out.font = &e.raw;
+    out.width = width;
+    out.ascent = e.raw.ascent();
+    out.descent = e.raw.descent();
+    return true;
 }
 
 QStringList TextMetrics::breakLines(const QString& text, const PreparedFont& f, double width, bool wordWrap)

@@ -6,6 +6,9 @@
 #include "report/layout/PreparedReport.h"
 
 #include <QFont>
+#include <QVarLengthArray>
+
+class QRawFont;
 
 namespace vgn::report {
 
@@ -25,6 +28,22 @@ public:
     static QStringList breakParagraphs(const QString& text, const PreparedFont& f, double width, bool wordWrap,
                                        double firstIndent, QList<int>* starts, bool breakWords = false);
     static double textWidth(const QString& text, const PreparedFont& f);
+
+    // The glyphs of a line as Qt's text layout places them, for text it lays out glyph by glyph:
+    // plain Latin whose every character is in the font's own face, in a font that neither kerns
+    // nor shapes such text. Advances and the ascent and descent are in 1/64 pixel steps, as the
+    // layout keeps them.
+    struct PlainGlyphs
+    {
+        const QRawFont* font = nullptr; // valid while the thread lives
+        QVarLengthArray<quint32, 64> glyphs;
+        QVarLengthArray<double, 64> advances;
+        double width = 0; // the sum of the advances
+        double ascent = 0;
+        double descent = 0;
+    };
+    // False, leaving `out` unspecified, when the text needs a full layout.
+    static bool plainGlyphs(QStringView text, const PreparedFont& f, PlainGlyphs& out);
 };
 
 } // namespace vgn::report

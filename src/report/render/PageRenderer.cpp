@@ -3,6 +3,7 @@
 #include "report/render/PageRenderer.h"
 
 #include "report/render/FramePainter.h"
+#include "report/render/GlyphBatch.h"
 #include "report/render/TextPainter.h"
 #include "report/model/View.h"
 
@@ -99,18 +100,34 @@ void drawShape(QPainter& p, const PreparedObject& o)
 
 } // namespace
 
-void PageRenderer::renderObject(QPainter& p, const PreparedObject& o)
+namespace {
+
+// The object on the painter after what the batch holds; plain text joins the batch.
+void drawObject(QPainter& p, const PreparedObject& o, GlyphBatch& batch)
 {
+    if (o.kind != PreparedKind::Text || o.dropShadow || o.gradient != GradientStyle::None || o.fill.isValid())
+        batch.flush();
     if (o.kind != PreparedKind::Shape)
         FramePainter::drawBackground(p, o);
     switch (o.kind) {
-    case PreparedKind::Text: TextPainter::draw(p, o); break;
+    case PreparedKind::Text: TextPainter::draw(p, o, &batch); break;
     case PreparedKind::Picture: drawPicture(p, o); break;
     case PreparedKind::CheckBox: drawCheckBox(p, o); break;
     case PreparedKind::Line: drawLine(p, o); return; // a line is its frame
     case PreparedKind::Shape: drawShape(p, o); return;
     }
-    FramePainter::drawFrame(p, o);
+    if (o.frameSides) {
+        batch.flush();
+        FramePainter::drawFrame(p, o);
+    }
+}
+
+} // namespace
+
+void PageRenderer::renderObject(QPainter& p, const PreparedObject& o)
+{
+    GlyphBatch batch(p);
+    drawObject(p, o, batch);
 }
 
 void PageRenderer::render(QPainter& p, const PreparedPage& page, double scale, bool paperBackground)
@@ -122,8 +139,11 @@ void PageRenderer::render(QPainter& p, const PreparedPage& page, double scale, b
     p.scale(scale, scale);
     if (paperBackground)
         p.fillRect(QRectF(QPointF(0, 0), page.sizePx()), Qt::white);
-    for (const PreparedObject& o : page.objects)
-        renderObject(p, o);
+    {
+        GlyphBatch batch(p);
+        for (const PreparedObject& o : page.objects)
+            drawObject(p, o, batch);
+    }
     p.restore();
 }
 

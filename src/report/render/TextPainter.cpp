@@ -6,9 +6,11 @@
 #include "report/render/TextPainter.h"
 
 #include "report/layout/TextMetrics.h"
+#include "report/render/GlyphBatch.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cmath>
@@ -94,15 +96,26 @@ void drawFormatted(QPainter& p, const PreparedObject& o, const QRectF& box)
     doc.documentLayout()->draw(&p, context);
 }
 
-// One line of a memo and its rectangle. `layout` is set for lines laid out here (plain,
-// not justified); the others go through QPainter::drawText or drawJustified.
+// One line of a memo and its rectangle. Plain lines are placed here: as glyphs (`glyphCount`
+// of them from `glyphStart` in the memo's glyph list) when the font lays their text out glyph
+// by glyph, else as a `layout`; the others go through QPainter::drawText or drawJustified.
 struct PlacedLine
 {
     int index = 0;
     QRectF rect;
     bool justified = false;
+    int glyphStart = 0;
+    int glyphCount = 0;
     std::unique_ptr<QTextLayout> layout;
     QPointF at; // where the layout is drawn
+};
+
+// The glyphs of a memo's plain lines, at their places in page coordinates.
+struct PlacedGlyphs
+{
+    const QRawFont* font = nullptr;
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> positions;
 };
 
 // Characters QPainter::drawText rewrites before laying a line out (tabs and breaks become
@@ -115,14 +128,33 @@ bool drawTextRewrites(const QString& line)
     return false;
 }
 
-// Lays `line` out as QPainter::drawText(r, AlignVCenter | TextSingleLine | align, line) does for
-// a left-to-right line without wrapping (trailing spaces counted, the line at the layout's top,
-// centred on its ascent plus descent) and returns where it lands; `bounds` receives the box the
-// text takes.
-std::unique_ptr<QTextLayout> layOutLine(QPainter& p, const QString& line, const QRectF& r, Qt::Alignment align,
-                                        QPointF& at, QRectF& bounds)
+// Where a line of `width` and `height` lands in `r` when it is drawn as
+// QPainter::drawText(r, AlignVCenter | TextSingleLine | align, line) draws a left-to-right line
+// without wrapping: trailing spaces counted, centred on its ascent plus descent.
+QPointF lineOrigin(const QRectF& r, Qt::Alignment align, double width, double height)
 {
-    auto layout = std::make_unique<QTextLayout>(line, p.font(), p.device());
+    double xoff = 0;
+    if (align & Qt::AlignRight)
+        xoff = r.width() - width;
+    else if (align & Qt::AlignHCenter)
+        xoff = (r.width() - width) / 2;
+    return QPointF(r.x() + xoff, r.y() + (r.height() - height) / 2);
+}
+
+// A text layout keeps positions in 1/64 pixel steps: the line's origin is cut to them (towards
+// zero, as Qt's fixed-point numbers take a real) and each glyph lies the sum of the advances
+// before it further on.
+double layoutStep(double v)
+{
+    return double(int(v * 64)) / 64.0;
+}
+
+// Lays `line` out as QPainter::drawText does (see lineOrigin) and returns where it lands;
+// `bounds` receives the box the text takes.
+std::unique_ptr<QTextLayout> layOutLine(QPainter& p, const QFont& font, const QString& line, const QRectF& r,
+                                        Qt::Alignment align, QPointF& at, QRectF& bounds)
+{
+    auto layout = std::make_unique<QTextLayout>(line, font, p.device());
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -138,28 +170,45 @@ std::unique_ptr<QTextLayout> layOutLine(QPainter& p, const QString& line, const 
     if (!l.isValid())
         return nullptr;
     const double height = l.ascent() + l.descent();
-    const double yoff = (r.height() - height) / 2;
-    double xoff = 0;
-    if (align & Qt::AlignRight)
-        xoff = r.width() - l.horizontalAdvance();
-    else if (align & Qt::AlignHCenter)
-        xoff = (r.width() - l.horizontalAdvance()) / 2;
-    at = QPointF(r.x() + xoff, r.y() + yoff);
+    at = lineOrigin(r, align, l.horizontalAdvance(), height);
     bounds = QRectF(at.x(), at.y(), qMax(l.naturalTextWidth(), l.horizontalAdvance()), height);
     return layout;
 }
 
-// The lines that fall inside the object, each with its rectangle; plain ones laid out. Returns
+// The line as glyphs, when its font lays it out glyph by glyph; false otherwise. `bounds`
+// receives the box the text takes.
+bool placeGlyphs(const PreparedObject& o, const QString& line, const QRectF& r, Qt::Alignment align,
+                 PlacedGlyphs& out, PlacedLine& placed, QRectF& bounds)
+{
+    thread_local TextMetrics::PlainGlyphs plain;
+    if (!TextMetrics::plainGlyphs(line, o.font, plain))
+        return false;
+    const double height = plain.ascent + plain.descent;
+    const QPointF at = lineOrigin(r, align, plain.width, height);
+    bounds = QRectF(at.x(), at.y(), plain.width, height);
+    out.font = plain.font;
+    placed.glyphStart = int(out.glyphs.size());
+    placed.glyphCount = int(plain.glyphs.size());
+    double x = layoutStep(at.x());
+    const double baseline = layoutStep(at.y()) + plain.ascent;
+    for (qsizetype i = 0; i < plain.glyphs.size(); ++i) {
+        out.glyphs.push_back(plain.glyphs[i]);
+        out.positions.emplace_back(x, baseline);
+        x += plain.advances[i];
+    }
+    return true;
+}
+
+// The lines that fall inside the object, each with its rectangle; plain ones placed. Returns
 // whether everything placed lies inside `within` (when false the caller clips).
-bool placeLines(QPainter& p, const PreparedObject& o, const QRectF& box, const QRectF& within,
-                std::vector<PlacedLine>& placed)
+bool placeLines(QPainter& p, const QFont& font, const PreparedObject& o, const QRectF& box, const QRectF& within,
+                std::vector<PlacedLine>& placed, PlacedGlyphs& glyphs)
 {
     const double block = o.lines.size() * o.lineHeight;
     double y = blockTop(o, box, block);
     Qt::Alignment align = horizontal(o.hAlign);
     if (align == Qt::AlignJustify)
         align = o.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    const QFont& font = p.font();
     const bool plainFont = !o.rightToLeft && !font.underline() && !font.strikeOut() && !font.overline();
     bool inside = true;
     placed.reserve(size_t(o.lines.size()));
@@ -189,14 +238,21 @@ bool placeLines(QPainter& p, const PreparedObject& o, const QRectF& box, const Q
             continue; // nothing to draw, nothing to clip
         if (!out.justified && plainFont && !drawTextRewrites(line)) {
             QRectF bounds;
-            out.layout = layOutLine(p, line, r, align, out.at, bounds);
-            if (!out.layout)
-                continue;
+            const size_t glyphsBefore = glyphs.glyphs.size();
+            if (!placeGlyphs(o, line, r, align, glyphs, out, bounds)) {
+                out.layout = layOutLine(p, font, line, r, align, out.at, bounds);
+                if (!out.layout)
+                    continue;
+            }
             // A line wider or taller than its rectangle is cut at that rectangle, inside the
             // object's gaps, as drawText cuts it: it is left to drawText.
-            if (!r.contains(bounds))
+            if (!r.contains(bounds)) {
                 out.layout.reset();
-            inside = inside && out.layout && within.contains(bounds);
+                out.glyphCount = 0;
+                glyphs.glyphs.resize(glyphsBefore);
+                glyphs.positions.resize(glyphsBefore);
+            }
+            inside = inside && (out.layout || out.glyphCount > 0) && within.contains(bounds);
         } else {
             inside = false;
         }
@@ -205,14 +261,29 @@ bool placeLines(QPainter& p, const PreparedObject& o, const QRectF& box, const Q
     return inside;
 }
 
-void drawPlaced(QPainter& p, const PreparedObject& o, const std::vector<PlacedLine>& placed)
+// Draws the placed lines: glyphs through the batch, the rest with the object's font and pen
+// on the painter (after what the batch holds).
+void drawPlaced(QPainter& p, const QFont& font, const PreparedObject& o, const std::vector<PlacedLine>& placed,
+                const PlacedGlyphs& glyphs, GlyphBatch& batch)
 {
     Qt::Alignment align = horizontal(o.hAlign);
     if (align == Qt::AlignJustify)
         align = o.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
     const int flags =
         int(Qt::AlignVCenter | Qt::TextSingleLine | align) | (o.rightToLeft ? Qt::TextForceRightToLeft : 0);
+    bool painterReady = false;
     for (const PlacedLine& line : placed) {
+        if (line.glyphCount > 0) {
+            batch.add(*glyphs.font, o.font.color, glyphs.glyphs.data() + line.glyphStart,
+                      glyphs.positions.data() + line.glyphStart, line.glyphCount);
+            continue;
+        }
+        batch.flush();
+        if (!painterReady) {
+            p.setFont(font);
+            p.setPen(o.font.color);
+            painterReady = true;
+        }
         if (line.layout)
             line.layout->lineAt(0).draw(&p, line.at);
         else if (line.justified)
@@ -234,29 +305,36 @@ void drawUnderlines(QPainter& p, const PreparedObject& o, const QRectF& box)
 
 } // namespace
 
-void TextPainter::draw(QPainter& p, const PreparedObject& o)
+void TextPainter::draw(QPainter& p, const PreparedObject& o, GlyphBatch* batch)
 {
     if (o.lines.isEmpty() && o.html.isEmpty() && !o.underlines)
         return;
+    if (!batch) {
+        GlyphBatch own(p);
+        draw(p, o, &own);
+        return;
+    }
     QFont font = TextMetrics::font(o.font);
     // Right-to-left scripts such as Arabic need their letters joined, which unshaped text loses.
     if (o.rightToLeft)
         font.setStyleStrategy(QFont::PreferDefault);
     if (o.rotation == 0 && o.html.isEmpty() && !o.underlines) {
-        // Font and pen are set for the object alone: no state to save when nothing is clipped.
-        p.setFont(font);
-        p.setPen(o.font.color);
+        // Nothing clipped: no state to save, and the glyphs may join those of the memos before.
         std::vector<PlacedLine> placed;
-        if (placeLines(p, o, o.rect, o.rect, placed)) {
-            drawPlaced(p, o, placed);
+        PlacedGlyphs glyphs;
+        if (placeLines(p, font, o, o.rect, o.rect, placed, glyphs)) {
+            drawPlaced(p, font, o, placed, glyphs, *batch);
             return;
         }
+        batch->flush();
         p.save();
         p.setClipRect(o.rect, Qt::IntersectClip);
-        drawPlaced(p, o, placed);
+        drawPlaced(p, font, o, placed, glyphs, *batch);
+        batch->flush();
         p.restore();
         return;
     }
+    batch->flush();
     p.save();
     p.setClipRect(o.rect, Qt::IntersectClip);
     QRectF box = o.rect;
@@ -275,8 +353,10 @@ void TextPainter::draw(QPainter& p, const PreparedObject& o)
         drawFormatted(p, o, box);
     } else {
         std::vector<PlacedLine> placed;
-        placeLines(p, o, box, box, placed);
-        drawPlaced(p, o, placed);
+        PlacedGlyphs glyphs;
+        placeLines(p, font, o, box, box, placed, glyphs);
+        drawPlaced(p, font, o, placed, glyphs, *batch);
+        batch->flush();
     }
     p.restore();
 }

@@ -10,10 +10,14 @@ class QPainter;
 
 namespace vgn::report {
 
+class GlyphBatch;
+
 class TextPainter
 {
 public:
-    static void draw(QPainter& p, const PreparedObject& o);
+    // Plain lines go into `batch` when one is given (its owner flushes it before drawing
+    // anything else); without one they are drawn at once.
+    static void draw(QPainter& p, const PreparedObject& o, GlyphBatch* batch = nullptr);
 };
 
 } // namespace vgn::report
