@@ -1,6 +1,8 @@
 // Benchmark: load and save a layout (LayoutReader + LayoutWriter) against parsing the same bytes
 // with QXmlStreamReader alone (every token, every element's attributes), measured in the same
-// run. Prints the ratio; the aim is at most 1.3. Usage: report_layout_bench [FILE.fr3] [ROUNDS]
+// run. The two take turns in batches and the best batch of each counts, so a busy machine slows
+// both alike. Prints the ratio; the aim is at most 1.3.
+// Usage: report_layout_bench [FILE.fr3] [ROUNDS]
 #include "report/model/Report.h"
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
@@ -9,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -59,22 +63,36 @@ int main(int argc, char** argv)
     reader.read(bytes, warm);
     sink += writer.write(warm).size();
 
+    // Twenty batches each; a batch is at least one round.
+    const int batches = 20;
+    const int perBatch = std::max(1, rounds / batches);
+    qint64 baseline = std::numeric_limits<qint64>::max(), ours = baseline, readOnly = baseline;
     QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < rounds; ++i)
-        sink += parseOnly(bytes);
-    const qint64 baseline = t.nsecsElapsed();
-    t.restart();
-    for (int i = 0; i < rounds; ++i) {
-        vgn::report::Report r;
-        reader.read(bytes, r);
-        sink += writer.write(r).size();
+    for (int b = 0; b < batches; ++b) {
+        t.start();
+        for (int i = 0; i < perBatch; ++i)
+            sink += parseOnly(bytes);
+        baseline = std::min(baseline, t.nsecsElapsed());
+        t.restart();
+        for (int i = 0; i < perBatch; ++i) {
+            vgn::report::Report r;
+            reader.read(bytes, r);
+            sink += writer.write(r).size();
+        }
+        ours = std::min(ours, t.nsecsElapsed());
+        t.restart();
+        for (int i = 0; i < perBatch; ++i) {
+            vgn::report::Report r;
+            reader.read(bytes, r);
+            sink += r.children().size();
+        }
+        readOnly = std::min(readOnly, t.nsecsElapsed());
     }
-    const qint64 ours = t.nsecsElapsed();
     std::printf("layout: %s (%lld bytes), %d rounds\n", qPrintable(QDir(path).dirName()), qlonglong(bytes.size()),
-                rounds);
-    std::printf("QXmlStreamReader parse: %.3f ms per round\n", baseline / 1e6 / rounds);
-    std::printf("load + save:            %.3f ms per round\n", ours / 1e6 / rounds);
+                perBatch * batches);
+    std::printf("QXmlStreamReader parse: %.3f ms per round (best batch of %d)\n", baseline / 1e6 / perBatch, batches);
+    std::printf("load + save:            %.3f ms per round (load alone %.3f)\n", ours / 1e6 / perBatch,
+                readOnly / 1e6 / perBatch);
     std::printf("ratio (load + save / parse): %.2f   (target <= 1.30)   [%lld]\n", double(ours) / double(baseline),
                 qlonglong(sink % 10));
     return 0;

@@ -71,6 +71,8 @@ private slots:
     void changedLegacyCollectionsMoveToElements();
     void invalidUtf8AttributeIsReadInLegacyCodePage();
     void declaredEncodingIsNotFollowed();
+    void everyDeclarationReadsTheSameText_data();
+    void everyDeclarationReadsTheSameText();
     void typedSettersOmitDefaultsAndUseLayoutSeparator();
     void textContentBesideChildrenIsStable_data();
     void textContentBesideChildrenIsStable();
@@ -179,6 +181,31 @@ void LayoutRoundTripTest::declaredEncodingIsNotFollowed()
     Report back;
     LayoutReader().read(LayoutWriter().write(r), back);
     QVERIFY(back.sameAs(r));
+}
+
+// Whatever the declaration (or its absence, or a byte order mark) says, UTF-8 text reads as
+// UTF-8, and an encoding the system does not know is not an error.
+void LayoutRoundTripTest::everyDeclarationReadsTheSameText_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("utf-8") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
+    QTest::newRow("UTF-8 quoted once") << QByteArray("<?xml version='1.0' encoding = 'UTF-8'?>");
+    QTest::newRow("no encoding") << QByteArray("<?xml version=\"1.0\"?>");
+    QTest::newRow("no declaration") << QByteArray();
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    QTest::newRow("windows-1252") << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?>");
+    QTest::newRow("utf-16") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-16\"?>");
+    QTest::newRow("unknown") << QByteArray("<?xml version=\"1.0\" encoding=\"no-such-code\"?>");
+}
+
+void LayoutRoundTripTest::everyDeclarationReadsTheSameText()
+{
+    QFETCH(QByteArray, head);
+    const QByteArray layout = head + "<TfrxReport Name=\"caf\xC3\xA9 \xE2\x82\xAC\"><TfrxReportPage Name=\"P\"/></TfrxReport>";
+    Report r;
+    LayoutReader().read(layout, r);
+    QCOMPARE(r.properties().value(u"Name"), QString::fromUtf8("café €"));
+    QCOMPARE(r.children().size(), size_t(1));
 }
 
 void LayoutRoundTripTest::invalidUtf8AttributeIsReadInLegacyCodePage()

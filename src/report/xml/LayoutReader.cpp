@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <optional>
 #include <unordered_map>
 
 namespace vgn::report {
@@ -43,6 +44,33 @@ int utf8SequenceLength(const uchar* p, const uchar* end)
         || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     return n;
+}
+
+// True when the parser, given these UTF-8 bytes, reads them as UTF-8: they start with the '<'
+// itself (no byte order mark, nothing it could take for UTF-16 or UTF-32) and either have no
+// XML declaration or one whose encoding is absent or UTF-8.
+bool parsesAsUtf8(const QByteArray& bytes)
+{
+    if (bytes.size() < 4 || bytes[0] != '<' || bytes[1] == 0 || bytes[2] == 0 || bytes[3] == 0)
+        return false;
+    if (!bytes.startsWith("<?xml"))
+        return true;
+    const QByteArrayView head = QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 256));
+    const qsizetype close = head.indexOf("?>");
+    if (close < 0)
+        return false;
+    const QByteArrayView declaration = head.first(close);
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return true;
+    qsizetype i = at + 8;
+    while (i < close && (declaration[i] == ' ' || declaration[i] == '='))
+        ++i;
+    if (i >= close || (declaration[i] != '"' && declaration[i] != '\''))
+        return false;
+    const char quote = declaration[i];
+    const qsizetype end = declaration.indexOf(quote, i + 1);
+    return end > i && declaration.sliced(i + 1, end - i - 1).compare("utf-8", Qt::CaseInsensitive) == 0;
 }
 
 enum class Check { None, Geometry, Integer };
@@ -379,9 +407,15 @@ void LayoutReader::read(const QByteArray& bytes, Report& report) const
     // the parser reads characters: an encoding the file declares (say "utf-7") is not followed,
     // so what is read is what the writer puts back.
     const QByteArray text = repairEncoding(bytes);
-    QXmlStreamReader xml(QString::fromUtf8(text));
-    xml.setNamespaceProcessing(false);
-    Builder(xml, report).run();
+    // Bytes that declare UTF-8 (or nothing) are parsed as they are, which is what the parser
+    // would read from the decoded text, without decoding them twice.
+    std::optional<QXmlStreamReader> xml;
+    if (parsesAsUtf8(text))
+        xml.emplace(text);
+    else
+        xml.emplace(QString::fromUtf8(text));
+    xml->setNamespaceProcessing(false);
+    Builder(*xml, report).run();
     clear.dismiss();
 }
 
