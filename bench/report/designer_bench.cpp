@@ -1,5 +1,5 @@
-// Benchmark: opening the largest sample layout in the designer (read, window built, first paint)
-// against reading the same layout without widgets, in the same run; and one edit among 1,000
+// Benchmark: opening the largest sample layout in the designer (read, window built, first paint,
+// every picture drawn) against reading the same layout without widgets, in the same run; and one edit among 1,000
 // objects: a move with its undo entry, its undo, and the canvas repaint that follows. Prints
 // milliseconds and the open ratio (aim: within 3x the plain load; an edit under one 16 ms frame).
 // Usage: report_designer_bench [FILE.fr3] [ROUNDS] [open]   ("open": the open only, for profiling)
@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
+#include <QScreen>
 #include <cstdio>
 #include <memory>
 
@@ -38,6 +40,23 @@ QString largestSample()
 }
 
 double ms(qint64 ns) { return double(ns) / 1e6; }
+
+// The open is timed until the window's first paint (and the pictures that arrived after it). That
+// paint must have drawn the whole visible page: the canvas as it is on screen is compared, after
+// the timing, with the same area drawn afresh from the layout.
+bool pageOnScreenIsComplete(DesignerWindow& w)
+{
+    PageCanvas* canvas = w.canvas();
+    const QRect visible = canvas->visibleRegion().boundingRect();
+    if (visible.isEmpty())
+        return false;
+    const QPoint at = canvas->mapTo(&w, visible.topLeft());
+    const QImage onScreen =
+        w.screen()->grabWindow(w.winId(), at.x(), at.y(), visible.width(), visible.height()).toImage();
+    canvas->setPage(canvas->page()); // forget the kept drawing: the reference is drawn anew
+    const QImage fresh = canvas->grab(visible).toImage();
+    return !onScreen.isNull() && onScreen.convertToFormat(QImage::Format_RGB32) == fresh.convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -66,13 +85,13 @@ int main(int argc, char** argv)
         DesignerWindow w(r, DesignerSettings(), quiet);
         w.show();
         w.canvas()->finishPictures();
-        w.grab();
+        QApplication::processEvents();
     }
-    // Opening ends when the page is on screen; freeing the window and the report afterwards is
-    // left out of both figures alike.
+    // Opening ends when the page is on screen, every picture drawn; freeing the window and the
+    // report afterwards is left out of both figures alike.
     QElapsedTimer t;
-    qint64 plain = 0, designer = 0, constructed = 0, shown = 0, painted = 0, complete = 0;
-    int waited = 0;
+    qint64 plain = 0, constructed = 0, shown = 0, complete = 0;
+    int waited = 0, incomplete = 0;
     for (int i = 0; i < rounds; ++i) {
         {
             t.start();
@@ -89,34 +108,34 @@ int main(int argc, char** argv)
         w->show();
         QApplication::processEvents(); // the window laid out and painted once
         const qint64 onScreen = t.nsecsElapsed();
-        w->canvas()->grab(); // the whole page painted once more
-        const qint64 done = t.nsecsElapsed();
-        // Pictures decode off the main thread; the page is complete once each one is drawn.
+        // Pictures decode off the main thread; the page is complete once each one is on screen.
         if (w->canvas()->hasPendingPictures()) {
             ++waited;
             w->canvas()->finishPictures();
-            w->canvas()->grab();
+            QApplication::processEvents(); // the pictures' places painted
         }
         const qint64 whole = t.nsecsElapsed();
         constructed += made - read;
         shown += onScreen - made;
-        painted += done - onScreen;
-        designer += done;
         complete += whole;
+        if (!pageOnScreenIsComplete(*w))
+            ++incomplete;
         w.reset();
     }
     std::printf("layout %s (%lld bytes), %d rounds\n", qPrintable(QFileInfo(path).fileName()), qint64(bytes.size()), rounds);
     std::printf("plain load      %8.3f ms\n", ms(plain / rounds));
-    std::printf("designer open   %8.3f ms (read, window built, shown and painted, page painted again)\n",
-                ms(designer / rounds));
-    std::printf("  window constructed %7.3f ms, shown and painted %7.3f ms, page painted %7.3f ms\n",
-                ms(constructed / rounds), ms(shown / rounds), ms(painted / rounds));
-    std::printf("  every picture drawn after %7.3f ms (%d of %d rounds waited for a picture)\n", ms(complete / rounds),
-                waited, rounds);
-    // The open counts until the page is complete, the pictures that were still decoding included.
+    std::printf("designer open   %8.3f ms (read, window built, shown and painted, every picture drawn)\n",
+                ms(complete / rounds));
+    std::printf("  window constructed %7.3f ms, shown and painted %7.3f ms (%d of %d rounds waited for a picture)\n",
+                ms(constructed / rounds), ms(shown / rounds), waited, rounds);
+    if (incomplete > 0) {
+        std::printf("the page on screen differed from a full repaint in %d of %d rounds: no ratio\n", incomplete, rounds);
+        return 2;
+    }
+    std::printf("  the page on screen equals a full repaint in every round\n");
     std::printf("open ratio      %8.2f (aim <= 3; until every picture is drawn)\n", double(complete) / double(plain));
     // The window's own share: the same open on a new, empty report (no layout to read).
-    qint64 empty = 0, emptyMade = 0, emptyShown = 0;
+    qint64 emptyMade = 0, emptyShown = 0;
     for (int i = 0; i < rounds; ++i) {
         t.start();
         auto r = std::make_unique<Report>();
@@ -125,11 +144,9 @@ int main(int argc, char** argv)
         w->show();
         QApplication::processEvents();
         emptyShown += t.nsecsElapsed();
-        w->canvas()->grab();
-        empty += t.nsecsElapsed();
     }
     std::printf("  an empty report opens in %7.3f ms (constructed %7.3f ms, shown and painted %7.3f ms): the window's fixed cost\n",
-                ms(empty / rounds), ms(emptyMade / rounds), ms((emptyShown - emptyMade) / rounds));
+                ms(emptyShown / rounds), ms(emptyMade / rounds), ms((emptyShown - emptyMade) / rounds));
     if (argc > 3 && QByteArray(argv[3]) == "open")
         return 0;
 
