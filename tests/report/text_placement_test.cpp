@@ -152,7 +152,8 @@ private slots:
     }
 
     // Memos drawn one after another go to the painter together when they share font and colour;
-    // a change of either, and anything else drawn in between, keep the page's painting order.
+    // a change of either, and anything drawn in between over their letters, keep the page's
+    // painting order.
     void memosInARowDrawAsEachAlone()
     {
         PreparedPage page;
@@ -175,6 +176,12 @@ private slots:
         box.frameColor = QColor();
         page.objects.push_back(box);
         row(10, QStringLiteral("encima"), Qt::black, 0);
+        // A bar over the tops of that row's letters only, and one clear of every row.
+        box.rect = QRectF(12, 13, 30, 4);
+        box.fill = Qt::blue;
+        page.objects.push_back(box);
+        box.rect = QRectF(150, 4, 20, 20);
+        page.objects.push_back(box);
         TextMetrics::PlainGlyphs glyphs;
         QVERIFY(TextMetrics::plainGlyphs(page.objects[3].lines[0], page.objects[3].font, glyphs));
 

@@ -5,7 +5,7 @@
 namespace vgn::report {
 
 void GlyphBatch::add(const QRawFont& font, const QColor& color, const quint32* glyphs, const QPointF* positions,
-                     qsizetype count)
+                     qsizetype count, const QRectF& box)
 {
     if (count <= 0)
         return;
@@ -15,6 +15,11 @@ void GlyphBatch::add(const QRawFont& font, const QColor& color, const quint32* g
         font_ = font;
         color_ = color;
     }
+    // Ink may leave the line's box: accents over capitals, italic overhangs, wide glyphs. Half
+    // the line's height around it is more than any of them takes.
+    const double margin = box.height() / 2 + 1;
+    const QRectF reach = box.adjusted(-margin, -margin, margin, margin);
+    reach_ = glyphs_.empty() ? reach : reach_.united(reach);
     glyphs_.insert(glyphs_.end(), glyphs, glyphs + count);
     positions_.insert(positions_.end(), positions, positions + count);
 }

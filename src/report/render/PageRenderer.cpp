@@ -102,11 +102,29 @@ void drawShape(QPainter& p, const PreparedObject& o)
 
 namespace {
 
-// The object on the painter after what the batch holds; plain text joins the batch.
+// Where drawing `o` may put ink besides its text: its rectangle, widened by its lines' width
+// (and antialiasing) and by its shadow.
+QRectF paintedArea(const PreparedObject& o)
+{
+    double width = o.frameWidth;
+    for (const PreparedFrameLine& line : o.sideLines)
+        width = qMax(width, line.width);
+    const double margin = 3 * qMax(1.0, width) + 1;
+    const double shadow = o.dropShadow ? qMax(0.0, o.shadowWidth) : 0;
+    return o.rect.normalized().adjusted(-margin, -margin, margin + shadow, margin + shadow);
+}
+
+bool hasBackground(const PreparedObject& o)
+{
+    return o.dropShadow || o.gradient != GradientStyle::None || o.fill.isValid();
+}
+
+// The object on the painter after what the batch holds where the two meet; plain text joins
+// the batch.
 void drawObject(QPainter& p, const PreparedObject& o, GlyphBatch& batch)
 {
-    if (o.kind != PreparedKind::Text || o.dropShadow || o.gradient != GradientStyle::None || o.fill.isValid())
-        batch.flush();
+    if (o.kind != PreparedKind::Text || hasBackground(o))
+        batch.flushUnder(paintedArea(o));
     if (o.kind != PreparedKind::Shape)
         FramePainter::drawBackground(p, o);
     switch (o.kind) {
@@ -117,7 +135,7 @@ void drawObject(QPainter& p, const PreparedObject& o, GlyphBatch& batch)
     case PreparedKind::Shape: drawShape(p, o); return;
     }
     if (o.frameSides) {
-        batch.flush();
+        batch.flushUnder(paintedArea(o));
         FramePainter::drawFrame(p, o);
     }
 }

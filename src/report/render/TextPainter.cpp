@@ -6,6 +6,7 @@
 #include "report/render/TextPainter.h"
 
 #include "report/layout/TextMetrics.h"
+#include "report/model/View.h"
 #include "report/render/GlyphBatch.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -15,6 +16,7 @@
 #include <QTextLayout>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vgn::report {
@@ -106,6 +108,7 @@ struct PlacedLine
     bool justified = false;
     int glyphStart = 0;
     int glyphCount = 0;
+    QRectF glyphBox; // the box the glyphs take
     std::unique_ptr<QTextLayout> layout;
     QPointF at; // where the layout is drawn
 };
@@ -117,6 +120,49 @@ struct PlacedGlyphs
     std::vector<quint32> glyphs;
     std::vector<QPointF> positions;
 };
+
+// The memo's QFont, made when a line needs more than its glyphs (most memos never do).
+class MemoFont
+{
+public:
+    explicit MemoFont(const PreparedObject& o) : o_(o) {}
+    const QFont& get()
+    {
+        if (!font_) {
+            font_ = TextMetrics::font(o_.font);
+            // Right-to-left scripts such as Arabic need their letters joined, which unshaped
+            // text loses.
+            if (o_.rightToLeft)
+                font_->setStyleStrategy(QFont::PreferDefault);
+        }
+        return *font_;
+    }
+
+private:
+    const PreparedObject& o_;
+    std::optional<QFont> font_;
+};
+
+// Buffers reused from memo to memo on each thread.
+struct MemoScratch
+{
+    std::vector<PlacedLine> placed;
+    PlacedGlyphs glyphs;
+    void clear()
+    {
+        placed.clear();
+        glyphs.font = nullptr;
+        glyphs.glyphs.clear();
+        glyphs.positions.clear();
+    }
+};
+
+MemoScratch& scratch()
+{
+    thread_local MemoScratch buffers;
+    buffers.clear();
+    return buffers;
+}
 
 // Characters QPainter::drawText rewrites before laying a line out (tabs and breaks become
 // spaces, 0x9c separates length variants): such lines are left to it.
@@ -151,10 +197,10 @@ double layoutStep(double v)
 
 // Lays `line` out as QPainter::drawText does (see lineOrigin) and returns where it lands;
 // `bounds` receives the box the text takes.
-std::unique_ptr<QTextLayout> layOutLine(QPainter& p, const QFont& font, const QString& line, const QRectF& r,
+std::unique_ptr<QTextLayout> layOutLine(QPainter& p, MemoFont& font, const QString& line, const QRectF& r,
                                         Qt::Alignment align, QPointF& at, QRectF& bounds)
 {
-    auto layout = std::make_unique<QTextLayout>(line, font, p.device());
+    auto layout = std::make_unique<QTextLayout>(line, font.get(), p.device());
     QTextOption option;
     option.setWrapMode(QTextOption::ManualWrap);
     option.setFlags(QTextOption::IncludeTrailingSpaces);
@@ -201,7 +247,7 @@ bool placeGlyphs(const PreparedObject& o, const QString& line, const QRectF& r, 
 
 // The lines that fall inside the object, each with its rectangle; plain ones placed. Returns
 // whether everything placed lies inside `within` (when false the caller clips).
-bool placeLines(QPainter& p, const QFont& font, const PreparedObject& o, const QRectF& box, const QRectF& within,
+bool placeLines(QPainter& p, MemoFont& font, const PreparedObject& o, const QRectF& box, const QRectF& within,
                 std::vector<PlacedLine>& placed, PlacedGlyphs& glyphs)
 {
     const double block = o.lines.size() * o.lineHeight;
@@ -209,7 +255,7 @@ bool placeLines(QPainter& p, const QFont& font, const PreparedObject& o, const Q
     Qt::Alignment align = horizontal(o.hAlign);
     if (align == Qt::AlignJustify)
         align = o.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    const bool plainFont = !o.rightToLeft && !font.underline() && !font.strikeOut() && !font.overline();
+    const bool plainFont = !o.rightToLeft && !(o.font.style & (FontUnderline | FontStrikeOut));
     bool inside = true;
     placed.reserve(size_t(o.lines.size()));
     for (int i = 0; i < o.lines.size(); ++i) {
@@ -252,6 +298,7 @@ bool placeLines(QPainter& p, const QFont& font, const PreparedObject& o, const Q
                 glyphs.glyphs.resize(glyphsBefore);
                 glyphs.positions.resize(glyphsBefore);
             }
+            out.glyphBox = bounds;
             inside = inside && (out.layout || out.glyphCount > 0) && within.contains(bounds);
         } else {
             inside = false;
@@ -263,7 +310,7 @@ bool placeLines(QPainter& p, const QFont& font, const PreparedObject& o, const Q
 
 // Draws the placed lines: glyphs through the batch, the rest with the object's font and pen
 // on the painter (after what the batch holds).
-void drawPlaced(QPainter& p, const QFont& font, const PreparedObject& o, const std::vector<PlacedLine>& placed,
+void drawPlaced(QPainter& p, MemoFont& font, const PreparedObject& o, const std::vector<PlacedLine>& placed,
                 const PlacedGlyphs& glyphs, GlyphBatch& batch)
 {
     Qt::Alignment align = horizontal(o.hAlign);
@@ -275,12 +322,12 @@ void drawPlaced(QPainter& p, const QFont& font, const PreparedObject& o, const s
     for (const PlacedLine& line : placed) {
         if (line.glyphCount > 0) {
             batch.add(*glyphs.font, o.font.color, glyphs.glyphs.data() + line.glyphStart,
-                      glyphs.positions.data() + line.glyphStart, line.glyphCount);
+                      glyphs.positions.data() + line.glyphStart, line.glyphCount, line.glyphBox);
             continue;
         }
         batch.flush();
         if (!painterReady) {
-            p.setFont(font);
+            p.setFont(font.get());
             p.setPen(o.font.color);
             painterReady = true;
         }
@@ -314,22 +361,18 @@ void TextPainter::draw(QPainter& p, const PreparedObject& o, GlyphBatch* batch)
         draw(p, o, &own);
         return;
     }
-    QFont font = TextMetrics::font(o.font);
-    // Right-to-left scripts such as Arabic need their letters joined, which unshaped text loses.
-    if (o.rightToLeft)
-        font.setStyleStrategy(QFont::PreferDefault);
+    MemoFont font(o);
     if (o.rotation == 0 && o.html.isEmpty() && !o.underlines) {
         // Nothing clipped: no state to save, and the glyphs may join those of the memos before.
-        std::vector<PlacedLine> placed;
-        PlacedGlyphs glyphs;
-        if (placeLines(p, font, o, o.rect, o.rect, placed, glyphs)) {
-            drawPlaced(p, font, o, placed, glyphs, *batch);
+        MemoScratch& memo = scratch();
+        if (placeLines(p, font, o, o.rect, o.rect, memo.placed, memo.glyphs)) {
+            drawPlaced(p, font, o, memo.placed, memo.glyphs, *batch);
             return;
         }
         batch->flush();
         p.save();
         p.setClipRect(o.rect, Qt::IntersectClip);
-        drawPlaced(p, font, o, placed, glyphs, *batch);
+        drawPlaced(p, font, o, memo.placed, memo.glyphs, *batch);
         batch->flush();
         p.restore();
         return;
@@ -347,15 +390,14 @@ void TextPainter::draw(QPainter& p, const PreparedObject& o, GlyphBatch* batch)
     }
     if (o.underlines)
         drawUnderlines(p, o, box);
-    p.setFont(font);
+    p.setFont(font.get());
     p.setPen(o.font.color);
     if (!o.html.isEmpty()) {
         drawFormatted(p, o, box);
     } else {
-        std::vector<PlacedLine> placed;
-        PlacedGlyphs glyphs;
-        placeLines(p, font, o, box, box, placed, glyphs);
-        drawPlaced(p, font, o, placed, glyphs, *batch);
+        MemoScratch& memo = scratch();
+        placeLines(p, font, o, box, box, memo.placed, memo.glyphs);
+        drawPlaced(p, font, o, memo.placed, memo.glyphs, *batch);
         batch->flush();
     }
     p.restore();
