@@ -533,6 +533,30 @@ void addSqliteRow(sqlite3_stmt* stmt, int columns, RowStore& store, Budget& budg
     store.endRow();
 }
 
+// Steps a bound statement to its end, its rows into the store the sink gives once the
+// first step has described the columns; returns SQLite's code for how it ended
+// (SQLITE_DONE: every row read). The statement is reset when it did not end.
+template <typename Budget>
+int readSqliteRows(SqliteStatement& statement, const ClientSink& sink, Budget& budget)
+{
+    sqlite3_stmt* stmt = statement.handle();
+    int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return rc;
+    try {
+        RowStore& store = sink.columns(statement.columns(rc == SQLITE_DONE));
+        const int columns = sqlite3_column_count(stmt);
+        while (rc == SQLITE_ROW) {
+            addSqliteRow(stmt, columns, store, budget);
+            rc = sqlite3_step(stmt);
+        }
+    } catch (...) {
+        statement.reset(); // a stopped read would hold its snapshot open
+        throw;
+    }
+    return rc;
+}
+
 QVariantList valuesByName(const ParsedStatement& parsed, const QVariantMap& params)
 {
     QVariantList values;
@@ -801,6 +825,25 @@ void Database::readOwnRows(QSqlQuery& query, RowStore& store)
         fail(QStringLiteral("La base de datos rechazó la sentencia"), query.lastError());
 }
 
+SqliteStatement* Database::keptSqliteRead(SqliteReads& cache, int capacity, const QString& sql, QString& error)
+{
+    auto it = cache.find(sql);
+    if (it != cache.end())
+        return it->second.get();
+    if (static_cast<int>(cache.size()) >= capacity)
+        cache.clear();
+    std::unique_ptr<SqliteStatement> statement = SqliteStatement::prepare(sqliteHandle(db_), sql, error);
+    if (!statement)
+        return nullptr;
+    return cache.emplace(sql, std::move(statement)).first->second.get();
+}
+
+void Database::forgetSqliteReads()
+{
+    sqliteClientReads_.clear();
+    sqliteOwnReads_.clear();
+}
+
 void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink)
 {
     sqlite3* handle = sqliteHandle(db_);
@@ -808,76 +851,100 @@ void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantLi
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
     // A read runs with query_only set as well, a second wall behind the authorizer. It is
     // left on afterwards: switching it expires every prepared statement of the connection.
-    if (parsed.sql.contains(QLatin1Char('*')))
-        dropStatementsIfSchemaMoved();
     setSqliteQueryOnly(handle, *sqliteWatch_, true);
     SqliteClientScope scope(*sqliteWatch_, limits_, false);
-    auto failure = [&](const QSqlError& error) {
+    auto refuse = [&](const QString& detail) {
         if (scope.expired())
             timedOut(limits_);
-        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"),
-                          error.databaseText().trimmed().isEmpty() ? error.text() : error.databaseText());
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), detail);
     };
-    QSqlError prepareError;
-    QSqlQuery* query = preparedClientQuery(clientReads_, parsed.sql, prepareError);
-    if (!query)
-        failure(prepareError);
+    // Compiled under the client rules, and so are its compiles again after a schema
+    // change: SQLite asks the authorizer then too, inside a step of the client's.
+    QString error;
+    SqliteStatement* statement = keptSqliteRead(sqliteClientReads_, kClientCacheSize, parsed.sql, error);
+    if (!statement)
+        refuse(error);
     try {
-        for (int i = 0; i < values.size(); ++i)
-            query->bindValue(i, values[i]);
-        if (!query->exec())
-            failure(query->lastError());
-        const QSqlRecord record = query->record();
-        RowStore& store = sink.columns(record);
-        const int columns = record.count();
+        if (!statement->bind(values, error))
+            refuse(error);
         RowBudget budget(limits_);
-        if (query->next()) {
-            // The driver has stepped onto the first row and holds it; from there the rows
-            // are read straight from SQLite's statement into the store.
-            const QVariant handle = query->result()->handle();
-            sqlite3_stmt* stmt = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3_stmt*") == 0
-                                     ? *static_cast<sqlite3_stmt* const*>(handle.constData())
-                                     : nullptr;
-            if (stmt && sqlite3_data_count(stmt) == columns) {
-                int rc = SQLITE_ROW;
-                while (rc == SQLITE_ROW) {
-                    addSqliteRow(stmt, columns, store, budget);
-                    rc = sqlite3_step(stmt);
-                }
-                if (rc != SQLITE_DONE) {
-                    if (scope.expired())
-                        timedOut(limits_);
-                    throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"),
-                                      QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))));
-                }
-            } else {
-                do {
-                    store.beginRow();
-                    for (int c = 0; c < columns; ++c) {
-                        QVariant v = query->value(c);
-                        budget.count(v);
-                        store.addValue(std::move(v));
-                    }
-                    budget.endRow();
-                    store.endRow();
-                } while (query->next());
-            }
-        }
-        if (query->lastError().isValid())
-            failure(query->lastError());
+        if (readSqliteRows(*statement, sink, budget) != SQLITE_DONE)
+            refuse(QString::fromUtf8(sqlite3_errmsg(handle)));
     } catch (...) {
-        // Not kept after a failure; a stopped read would hold its snapshot open.
-        query->finish();
-        clientReads_.erase(parsed.sql);
+        // Not kept after a failure.
+        sqliteClientReads_.erase(parsed.sql);
         throw;
     }
-    query->finish();
+    statement->reset();
+}
+
+void Database::readOwn(const QString& text, const QVariantMap& params, const ClientSink& sink)
+{
+    if (params_.dialect != Dialect::SQLite) {
+        for (int attempt = 0;; ++attempt) {
+            QSqlQuery& query = bindByName(statement(text), params);
+            if (!query.exec()) {
+                // Prepared before a table it reads changed shape ("cached plan must not
+                // change result type"): prepared once more. Not inside a transaction,
+                // which the server has given up on by then.
+                if (attempt == 0 && depth_ == 0 && query.lastError().nativeErrorCode() == QLatin1String("0A000")) {
+                    statements_.erase(text);
+                    continue;
+                }
+                failAndForget(text, query);
+            }
+            RowStore& store = sink.columns(query.record());
+            readOwnRows(query, store);
+            query.finish();
+            return;
+        }
+    }
+    ensureOpen();
+    sqlite3* handle = sqliteHandle(db_);
+    if (!handle)
+        throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    auto it = sqliteOwnReads_.find(text);
+    if (it == sqliteOwnReads_.end()) {
+        OwnSqliteRead read;
+        read.parsed = parseParameters(text);
+        QString error;
+        read.statement = SqliteStatement::prepare(handle, read.parsed.sql, error);
+        if (!read.statement) {
+            if (depth_ > 0)
+                doomed_ = true;
+            throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), error);
+        }
+        if (static_cast<int>(sqliteOwnReads_.size()) >= kStatementCacheSize)
+            sqliteOwnReads_.clear();
+        it = sqliteOwnReads_.emplace(text, std::move(read)).first;
+    }
+    SqliteStatement& statement = *it->second.statement;
+    const QVariantList values = valuesByName(it->second.parsed, params);
+    auto refuse = [&](const QString& detail) {
+        sqliteOwnReads_.erase(text);
+        if (depth_ > 0)
+            doomed_ = true;
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), detail);
+    };
+    QString error;
+    if (!statement.bind(values, error))
+        refuse(error);
+    // The program's own statements never set query_only themselves; one that writes runs
+    // with it off.
+    if (sqliteWatch_->queryOnly && !sqlite3_stmt_readonly(statement.handle()))
+        setSqliteQueryOnly(handle, *sqliteWatch_, false);
+    NoBudget unlimited;
+    if (readSqliteRows(statement, sink, unlimited) != SQLITE_DONE)
+        refuse(QString::fromUtf8(sqlite3_errmsg(handle)));
+    statement.reset();
 }
 
 void Database::executeClientSqlite(const ParsedStatement& parsed, const QVariantList& values)
 {
     if (!sqliteHandle(db_) || !sqliteWatch_)
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    if (parsed.sql.contains(QLatin1Char('*')))
+        dropStatementsIfSchemaMoved(); // a change can return rows too
     setSqliteQueryOnly(sqliteHandle(db_), *sqliteWatch_, false);
     SqliteClientScope scope(*sqliteWatch_, limits_, true);
     auto failure = [&](const QSqlError& error) {

@@ -194,7 +194,7 @@ void Database::close()
     schemaCookie_ = -1;
     statements_.clear();
     discarded_.clear();
-    clientReads_.clear();
+    forgetSqliteReads(); // before the connection they belong to closes
     clientWrites_.clear();
     pgPrepared_.clear(); // they end with the session
     pgForgotten_.clear();
@@ -259,9 +259,8 @@ Database::Statement& Database::statement(const QString& text)
     return statements_.emplace(text, std::move(entry)).first->second;
 }
 
-QSqlQuery& Database::execute(const QString& text, const QVariantMap& params)
+QSqlQuery& Database::bindByName(Statement& st, const QVariantMap& params)
 {
-    Statement& st = statement(text);
     QSqlQuery& query = *st.query;
     const ParsedStatement& p = st.parsed;
     for (int i = 0; i < p.parameters.size(); ++i) {
@@ -271,6 +270,12 @@ QSqlQuery& Database::execute(const QString& text, const QVariantMap& params)
         query.bindValue(i, it == params.constEnd() ? QVariant() : *it);
     }
     allowOwnWrite(db_, *sqliteWatch_, query);
+    return query;
+}
+
+QSqlQuery& Database::execute(const QString& text, const QVariantMap& params)
+{
+    QSqlQuery& query = bindByName(statement(text), params);
     if (!query.exec())
         failAndForget(text, query);
     return query;
@@ -305,7 +310,7 @@ void Database::executePlain(const QString& statement)
 
 void Database::dropStatementsIfSchemaMoved()
 {
-    if (params_.dialect != Dialect::SQLite || (statements_.empty() && clientReads_.empty() && clientWrites_.empty()))
+    if (params_.dialect != Dialect::SQLite || (statements_.empty() && clientWrites_.empty()))
         return;
     sqlite3* handle = sqliteHandle(db_);
     if (!handle)
@@ -326,7 +331,6 @@ void Database::dropStatementsIfSchemaMoved()
     for (auto& entry : statements_)
         discarded_.push_back(std::move(entry.second.query));
     statements_.clear();
-    clientReads_.clear();
     clientWrites_.clear();
     schemaCookie_ = cookie;
 }

@@ -7,6 +7,7 @@
 #include "server/ResultSet.h"
 #include "server/SqlText.h"
 #include "server/SqliteClientGuard.h"
+#include "server/SqliteStatement.h"
 #include "server/StatementLimits.h"
 
 #include <QHash>
@@ -59,6 +60,10 @@ public:
     // Reads every row of a query that execute() ran into `store` (on SQLite straight
     // from the statement). Throws ServerError when the database fails in between.
     void readOwnRows(QSqlQuery& query, RowStore& store);
+    // One of the program's own reads, :NAME parameters bound by name as execute() binds
+    // them, its rows into the store the sink gives. On SQLite through a statement kept in
+    // SQLite's own form, on PostgreSQL through execute(). Throws ServerError on failure.
+    void readOwn(const QString& statement, const QVariantMap& params, const ClientSink& sink);
 
     // A client's query, held to reading by the database itself: exactly one statement
     // reaches the server (PostgreSQL: the extended protocol on the driver's connection),
@@ -98,6 +103,7 @@ private:
         std::unique_ptr<QSqlQuery> query;
     };
     Statement& statement(const QString& text);
+    QSqlQuery& bindByName(Statement& st, const QVariantMap& params);
     [[noreturn]] void failAndForget(const QString& statement, QSqlQuery& query);
     [[noreturn]] void fail(const QString& what, const QSqlError& error);
 
@@ -118,8 +124,19 @@ private:
     using ClientQueries = std::unordered_map<QString, std::unique_ptr<QSqlQuery>>;
     static constexpr int kClientCacheSize = 32;
     QSqlQuery* preparedClientQuery(ClientQueries& cache, const QString& sql, QSqlError& error);
-    ClientQueries clientReads_;
     ClientQueries clientWrites_;
+    // SQLite: the reads, kept in SQLite's own form (the client's under the client rules,
+    // by their text; the program's own by theirs, with their parameters).
+    using SqliteReads = std::unordered_map<QString, std::unique_ptr<SqliteStatement>>;
+    SqliteStatement* keptSqliteRead(SqliteReads& cache, int capacity, const QString& sql, QString& error);
+    SqliteReads sqliteClientReads_;
+    struct OwnSqliteRead
+    {
+        ParsedStatement parsed;
+        std::unique_ptr<SqliteStatement> statement;
+    };
+    std::unordered_map<QString, OwnSqliteRead> sqliteOwnReads_;
+    void forgetSqliteReads();
     // PostgreSQL: client statements prepared on the server once, by their numbered text;
     // the names of those given up (after a failure, or to make room) are freed when the
     // request that gave them up has ended.
@@ -133,9 +150,10 @@ private:
     // since it was prepared (here or on another connection), and Qt's driver reads that
     // step's row into buffers sized for the old columns. Only a statement with a `*` can
     // come back wider (named columns that went away fail the compile instead), so before
-    // such a kept statement is used again the schema cookie is read, and when it has moved
-    // every kept statement is prepared anew. Called outside the client rules only (the
-    // probe is a pragma).
+    // such a kept statement of the driver is used again the schema cookie is read, and
+    // when it has moved every kept statement of the driver is prepared anew (the reads
+    // kept in SQLite's own form need none of it). Called outside the client rules only
+    // (the probe is a pragma).
     void dropStatementsIfSchemaMoved();
     sqlite3_stmt* schemaProbe_ = nullptr;
     int schemaCookie_ = -1;

@@ -136,10 +136,11 @@ ResultSet Provider::open(Database& db, const QString& clientStatement, const QVa
         settleTypes(result);
         return result;
     }
-    QSqlQuery& query = db.execute(statement, bound);
-    ResultSet result = startFilling(query.record(), statement);
-    db.readOwnRows(query, result.rows);
-    query.finish();
+    ResultSet result;
+    db.readOwn(statement, bound, {[&](const QSqlRecord& record) -> RowStore& {
+                   result = startFilling(record, statement);
+                   return result.rows;
+               }});
     settleTypes(result);
     return result;
 }

@@ -269,6 +269,15 @@ private slots:
         srv.beginAction();
         QCOMPARE(srv.open("DtsPTemporal", read, {{"E", 1}}).columns.size(), before);
         srv.commitAction();
+        // The same for a provider's own statement with a star.
+        const QVariantMap stage{{"COD_EMPR", 1}, {"COD_PPLA", 2}};
+        const int stageColumns = srv.open("SPrvdrGnDfadc", {}, stage).columns.size();
+        srv.open("SPrvdrGnDfadc", {}, stage);
+        srv.database().executePlain(QStringLiteral("ALTER TABLE GN_DFADC ADD COLUMN VGN_EXTRA INTEGER"));
+        const ResultSet wider = srv.open("SPrvdrGnDfadc", {}, stage);
+        QCOMPARE(wider.columns.size(), stageColumns + 1);
+        QCOMPARE(wider.columns.last().name, QStringLiteral("VGN_EXTRA"));
+        QVERIFY(wider.rows.size() > 0);
     }
 
     void changesCommitTogetherOrNotAtAll()
