@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionComplex>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -25,23 +26,92 @@ ScrollBarStyle* ScrollBarStyle::forApplicationStyle(QObject* parent)
     return style;
 }
 
+namespace {
+
+// Everything a scroll bar's look depends on, as the style is asked to draw it.
+struct BarKey
+{
+    QString style;
+    QSize size;
+    qreal ratio = 1;
+    QStyle::State state;
+    QStyle::SubControls subControls, activeSubControls;
+    Qt::Orientation orientation = Qt::Vertical;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    int minimum = 0, maximum = 0, position = 0, value = 0, pageStep = 0, singleStep = 0;
+    bool upsideDown = false;
+    qint64 palette = 0;
+    QString font;
+    QPainter::RenderHints hints;
+    bool operator==(const BarKey&) const = default;
+};
+
+struct DrawnBar
+{
+    BarKey key;
+    std::vector<QImage> bands; // empty: the bar lets its background show, so it is drawn straight
+};
+
+// The bars drawn last, newest first: a window opened again, or a bar repainted at rest, shows
+// what was drawn for the same option without drawing it again.
+std::vector<DrawnBar>& drawnBars()
+{
+    static std::vector<DrawnBar> bars;
+    return bars;
+}
+constexpr size_t keptBars = 24;
+
+} // namespace
+
 void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                         QPainter* painter, const QWidget* widget) const
 {
     // 90 device rows a band: below the engine's threshold (96 rows) for handing a blend over.
     const qreal ratio = painter && painter->device() ? painter->device()->devicePixelRatio() : 1;
     const int band = std::max(1, int(std::floor(90 / ratio)));
-    if (control != CC_ScrollBar || !painter || !option || option->rect.height() <= band ||
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !painter || !bar || option->rect.height() <= band ||
         painter->worldTransform().type() > QTransform::TxTranslate) {
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
+    }
+    const QRect all = option->rect;
+    // A bar that fades in and out draws differently from one moment to the next: never kept.
+    const bool keep = !styleHint(SH_ScrollBar_Transient, option, widget);
+    BarKey key;
+    if (keep) {
+        key = {baseStyle()->name(), all.size(), ratio,
+               bar->state,       bar->subControls,
+               bar->activeSubControls, bar->orientation,
+               bar->direction,   bar->minimum,
+               bar->maximum,     bar->sliderPosition,
+               bar->sliderValue, bar->pageStep,
+               bar->singleStep,  bar->upsideDown,
+               bar->palette.cacheKey(), painter->font().key(),
+               painter->renderHints()};
+        std::vector<DrawnBar>& bars = drawnBars();
+        const auto hit = std::find_if(bars.begin(), bars.end(), [&](const DrawnBar& d) { return d.key == key; });
+        if (hit != bars.end()) {
+            std::rotate(bars.begin(), hit, hit + 1);
+            const std::vector<QImage>& bands = bars.front().bands;
+            if (bands.empty()) {
+                QProxyStyle::drawComplexControl(control, option, painter, widget);
+                return;
+            }
+            int y = all.top();
+            for (const QImage& image : bands) {
+                painter->drawImage(QPoint(all.left(), y), image);
+                y += band;
+            }
+            return;
+        }
     }
     // Each band is drawn into an image of its own height (a style may reset the painter's clip,
     // never the image's edge), once over white and once over black: where both agree the bar
     // covers the band with its own pixels, which are then the pixels drawn straight onto the
     // widget. A bar that lets its background show through anywhere is drawn straight instead.
-    const QRect all = option->rect;
     std::vector<QImage> bands;
+    bool opaque = true;
     for (int y = all.top(); y <= all.bottom(); y += band) {
         const QSize size(all.width(), std::min(band, all.bottom() + 1 - y));
         QImage light(size * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -57,15 +127,26 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
             QProxyStyle::drawComplexControl(control, option, &p, widget);
         }
         if (light != dark) {
-            QProxyStyle::drawComplexControl(control, option, painter, widget);
-            return;
+            opaque = false;
+            bands.clear();
+            break;
         }
         bands.push_back(std::move(light));
     }
-    int y = all.top();
-    for (const QImage& image : bands) {
-        painter->drawImage(QPoint(all.left(), y), image);
-        y += band;
+    if (opaque) {
+        int y = all.top();
+        for (const QImage& image : bands) {
+            painter->drawImage(QPoint(all.left(), y), image);
+            y += band;
+        }
+    } else {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    if (keep) {
+        std::vector<DrawnBar>& bars = drawnBars();
+        bars.insert(bars.begin(), DrawnBar{key, std::move(bands)});
+        if (bars.size() > keptBars)
+            bars.pop_back();
     }
 }
 

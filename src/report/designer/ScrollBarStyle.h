@@ -3,7 +3,8 @@
 // hundred rows to worker threads and waits for them all: a scroll bar as tall as the page view
 // asks for some fifty such hand-offs per paint, which on a busy machine cost milliseconds for a
 // strip fourteen pixels wide. Drawn in short bands, the same drawing stays on the calling
-// thread, pixel for pixel alike.
+// thread, pixel for pixel alike. The bars drawn last are kept by everything their look depends
+// on, so a bar drawn again in the same state (a window opened again, a repaint at rest) is copied.
 #pragma once
 
 #include <QProxyStyle>

@@ -133,7 +133,8 @@ private slots:
     }
 
     // The page view's scroll bars are drawn a band of rows at a time, and look exactly as the
-    // application's style draws them: at rest, hovered and pressed, and as widgets on screen.
+    // application's style draws them: at rest, hovered and pressed, drawn anew or as kept from
+    // an earlier paint, and as widgets on screen.
     void scrollBarsLookAsTheApplicationStyleDrawsThem()
     {
         LetterLayout l;
@@ -173,22 +174,25 @@ private slots:
             {QStyle::SC_ScrollBarSlider, QStyle::State_MouseOver},
             {QStyle::SC_ScrollBarAddLine, QStyle::State_Sunken},
         };
-        for (const auto& [active, extra] : states) {
-            QStyleOptionSlider o = option;
-            o.activeSubControls = active;
-            o.state |= extra;
-            QImage plain(o.rect.size(), QImage::Format_ARGB32_Premultiplied), banded = plain;
-            plain.fill(Qt::white);
-            banded.fill(Qt::white);
-            {
-                QPainter p(&plain);
-                QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &twin);
+        // Twice over: the second time the bars come from what was kept of the first.
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const auto& [active, extra] : states) {
+                QStyleOptionSlider o = option;
+                o.activeSubControls = active;
+                o.state |= extra;
+                QImage plain(o.rect.size(), QImage::Format_ARGB32_Premultiplied), banded = plain;
+                plain.fill(Qt::white);
+                banded.fill(Qt::white);
+                {
+                    QPainter p(&plain);
+                    QApplication::style()->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &twin);
+                }
+                {
+                    QPainter p(&banded);
+                    style->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &twin);
+                }
+                QCOMPARE(banded, plain);
             }
-            {
-                QPainter p(&banded);
-                style->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, &twin);
-            }
-            QCOMPARE(banded, plain);
         }
     }
 };
