@@ -1,5 +1,6 @@
 #include "report/designer/DataTree.h"
 
+#include "report/designer/KeptCellDelegate.h"
 #include "report/designer/PageCanvas.h"
 #include "report/model/DataSetComponent.h"
 #include "report/model/Report.h"
@@ -16,6 +17,7 @@ DataTree::DataTree(QWidget* parent) : QTreeWidget(parent)
     setHeaderHidden(true);
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
+    setItemDelegate(new KeptCellDelegate(this));
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         const QString text = item->data(0, insertTextRole).toString();
         if (!text.isEmpty())

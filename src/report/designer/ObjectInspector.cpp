@@ -1,10 +1,10 @@
 #include "report/designer/ObjectInspector.h"
 
 #include "report/designer/DesignDocument.h"
+#include "report/designer/KeptCellDelegate.h"
 #include "report/model/Report.h"
 
 #include <QComboBox>
-#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QSet>
 
@@ -13,18 +13,18 @@ namespace {
 
 // Choice and yes/no rows edit through a combo box made only while the row is edited: a table
 // full of live combo boxes costs more to build than the whole rest of the window.
-class ChoiceDelegate : public QStyledItemDelegate
+class ChoiceDelegate : public KeptCellDelegate
 {
 public:
     ChoiceDelegate(std::function<QStringList(int row)> choices, QObject* parent)
-        : QStyledItemDelegate(parent), choices_(std::move(choices))
+        : KeptCellDelegate(parent), choices_(std::move(choices))
     {
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QStringList values = choices_(index.row());
         if (values.isEmpty())
-            return QStyledItemDelegate::createEditor(parent, option, index);
+            return KeptCellDelegate::createEditor(parent, option, index);
         auto* combo = new QComboBox(parent);
         combo->addItems(values);
         // A pick is a finished edit: it applies at once.
@@ -44,7 +44,7 @@ public:
             combo->setCurrentText(v);
             return;
         }
-        QStyledItemDelegate::setEditorData(editor, index);
+        KeptCellDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -52,7 +52,7 @@ public:
             model->setData(index, combo->currentText(), Qt::EditRole);
             return;
         }
-        QStyledItemDelegate::setModelData(editor, model, index);
+        KeptCellDelegate::setModelData(editor, model, index);
     }
 
 private:
@@ -70,6 +70,7 @@ ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent) : QT
     verticalHeader()->hide();
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setItemDelegate(new KeptCellDelegate(this));
     setItemDelegateForColumn(1, new ChoiceDelegate(
                                     [this](int row) {
                                         if (row < 0 || row >= rawStart_)

@@ -3,7 +3,9 @@
 // the page drawn afresh, and every picture must appear once decoded.
 #include "designer_fixtures.h"
 
+#include "report/designer/DataTree.h"
 #include "report/designer/DesignerWindow.h"
+#include "report/designer/ObjectInspector.h"
 #include "report/designer/PageCanvas.h"
 #include "report/designer/ScrollBarStyle.h"
 #include "report/model/PictureView.h"
@@ -14,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 using namespace vgn::report;
@@ -193,6 +196,33 @@ private slots:
                 }
                 QCOMPARE(banded, plain);
             }
+        }
+    }
+
+    // The inspector's and the data tree's cells, drawn by the style once and then kept, look
+    // exactly as the style draws them: plain and grey rows, wrapped and cut-off texts, a selected
+    // row, drawn anew and again from what was kept.
+    void itemViewCellsLookAsTheStyleDrawsThem()
+    {
+        LetterLayout l;
+        ReportComponent* memo = l.report.findObject(u"Memo3");
+        memo->setProperty(QStringLiteral("TagStr"), QStringLiteral("kept"));
+        memo->setProperty(QStringLiteral("Highlight.Font.Color"), QString(120, QLatin1Char('8')));
+        DesignerWindow w(l.report, DesignerSettings(), quietDialogs());
+        w.show();
+        w.document().select({memo});
+        QApplication::processEvents();
+        w.inspector()->selectRow(w.inspector()->rowOf(QStringLiteral("Left")));
+        const auto look = [](QAbstractItemView* view) { return view->viewport()->grab().toImage(); };
+        for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{w.inspector(), w.dataTree()}) {
+            const QImage first = look(view);
+            const QImage again = look(view);
+            auto* styled = new QStyledItemDelegate(view);
+            view->setItemDelegate(styled);
+            view->setItemDelegateForColumn(1, styled);
+            const QImage reference = look(view);
+            QCOMPARE(first, reference);
+            QCOMPARE(again, reference);
         }
     }
 };
