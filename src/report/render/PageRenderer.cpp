@@ -52,8 +52,9 @@ void drawCheckBox(QPainter& p, const PreparedObject& o)
     } else if (o.checkStyle == QLatin1String("csLineCross") || o.checkStyle == QLatin1String("csMinus")) {
         p.drawLine(QPointF(in.left(), in.center().y()), QPointF(in.right(), in.center().y()));
     } else {
-        p.drawLine(in.topLeft(), in.bottomRight());
-        p.drawLine(in.topRight(), in.bottomLeft());
+        // Both strokes in one call: one path on PDF instead of two.
+        const QLineF cross[] = {{in.topLeft(), in.bottomRight()}, {in.topRight(), in.bottomLeft()}};
+        p.drawLines(cross, 2);
     }
 }
 
