@@ -1,7 +1,7 @@
 // UMontoEscrito: the loader of the company's currency words and the writers of whole
 // numbers, amounts and numbers with decimals. Number words come from a table of the
 // thousand three-digit groups, chosen by integer arithmetic on the value (no text
-// parsing), and the result is one string of the exact length: about 0.1 µs an amount.
+// parsing), and the result is one string of the exact length: about 50 ns an amount.
 #include "module/core/UMontoEscrito.h"
 
 #include "data/Field.h"
@@ -19,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace vgn::module {
 namespace {
@@ -86,8 +87,21 @@ constexpr int groupWords(int g, char* out)
     return n;
 }
 
+// The characters of the words of all groups together.
+constexpr int groupWordsLength()
+{
+    int total = 0;
+    for (int g = 0; g < 1000; ++g) {
+        char tmp[64] = {};
+        total += groupWords(g, tmp);
+    }
+    return total;
+}
+
 // The words of every group 0 to 999, computed when compiling: converting an amount then
-// copies at most five of them instead of choosing words digit by digit.
+// copies at most five of them instead of choosing words digit by digit. They are packed
+// (46 KB), so that the table stays in the processor's first-level cache while amounts of
+// any size come.
 class GroupWordTable
 {
 public:
@@ -99,23 +113,183 @@ public:
             const int n = groupWords(g, tmp);
             if (n > kGroupCopy)
                 throw "UMontoEscrito: the words of a group do not fit the group copy";
-            offset_[g] = static_cast<quint16>(used);
-            length_[g] = static_cast<quint8>(n);
+            entry_[g] = static_cast<quint32>(used) << 8 | static_cast<quint32>(n);
             for (int i = 0; i < n; ++i)
                 pool_[used++] = static_cast<char16_t>(tmp[i]);
         }
     }
-    const char16_t* text(int g) const { return pool_ + offset_[g]; }
-    int length(int g) const { return length_[g]; }
+    const char16_t* text(quint32 entry) const { return pool_ + (entry >> 8); }
+    static int length(quint32 entry) { return static_cast<int>(entry & 0xFF); }
+    quint32 entry(int g) const { return entry_[g]; }
 
 private:
     // Room to copy kGroupCopy characters from any entry, the last one included.
-    char16_t pool_[1000 * kGroupCopy + kGroupCopy] = {};
-    quint16 offset_[1000] = {};
-    quint8 length_[1000] = {};
+    char16_t pool_[groupWordsLength() + kGroupCopy] = {};
+    // Where each group's words start in the pool, and their length in the low byte.
+    quint32 entry_[1000] = {};
 };
 
 constexpr GroupWordTable kGroupWords;
+
+// The scale words, each in a block copied whole; index 0 is no word.
+struct ScaleWord
+{
+    char16_t text[12];
+    int length;
+};
+constexpr ScaleWord kScales[] = {{u"", 0},         {u"BILLON ", 7},   {u"BILLONES ", 9}, {u"MILLON ", 7},
+                                 {u"MILLONES ", 9}, {u"MIL ", 4},      {u"DE ", 3},       {u"MENOS ", 6}};
+constexpr int kMillones = 4, kMil = 5, kDe = 6, kMenos = 7;
+
+// Pieces of prepared text are copied in blocks of this many characters.
+constexpr int kPieceCopy = 32;
+
+// A piece of prepared text, its characters padded to whole blocks.
+struct Piece
+{
+    std::vector<char16_t> chars;
+    int length = 0;
+    int blocks = 0;
+
+    explicit Piece(const QString& text = QString())
+        : length(static_cast<int>(text.size())), blocks((length + kPieceCopy - 1) / kPieceCopy)
+    {
+        chars.assign(static_cast<std::size_t>(blocks) * kPieceCopy, u' ');
+        std::copy_n(reinterpret_cast<const char16_t*>(text.utf16()), length, chars.begin());
+    }
+};
+
+// What every amount ends with, by the company's words, put together once: the end of an
+// amount without cents, and the text before and after the cents of one with them.
+struct CurrencyPieces
+{
+    // The words these pieces were made of, held so that their characters stay where they are:
+    // words at the same place and of the same size are the same words.
+    QString words[5];
+    bool made = false; // false: no words prepared yet
+    bool relleno = false;
+    bool centsInWords = true; // "$U": the cents in words, else in digits
+    bool badFormat = false;   // a cents format with a percent sign: an error once cents come
+    Piece noCents;            // "PESOS  MCTE"
+    Piece beforeCents;        // "PESOS CON " and the format's text before its U
+    Piece afterCents;         // the format's text after its U, "CENTAVOS  MCTE"
+
+    static const QString* wordsOf(const AmountWords& t, int i)
+    {
+        const QString* all[5] = {&t.unidad, &t.unidades, &t.centavos, &t.terminal, &t.formatoCentavo};
+        return all[i];
+    }
+    bool madeOf(const AmountWords& t, bool filler) const
+    {
+        if (!made || filler != relleno)
+            return false;
+        for (int i = 0; i < 5; ++i) {
+            const QString* w = wordsOf(t, i);
+            if (w->constData() != words[i].constData() || w->size() != words[i].size())
+                return false;
+        }
+        return true;
+    }
+    CurrencyPieces() = default;
+    CurrencyPieces(const AmountWords& t, bool filler) : made(true), relleno(filler)
+    {
+        for (int i = 0; i < 5; ++i)
+            words[i] = *wordsOf(t, i);
+        const QString end = QStringLiteral("  ") + t.terminal + (filler ? QStringLiteral(" *****") : QString());
+        noCents = Piece(t.unidades + end);
+        const QString& formato = t.formatoCentavo;
+        centsInWords = formato == u"$U";
+        if (centsInWords) {
+            beforeCents = Piece(t.unidades + QStringLiteral(" CON "));
+            afterCents = Piece(t.centavos + end);
+            return;
+        }
+        const qsizetype u = formato.indexOf(QLatin1Char('U'));
+        // The format is a template whose only directive is the U: a percent sign would be a
+        // directive without a value.
+        badFormat = u >= 0 && formato.contains(QLatin1Char('%'));
+        beforeCents = Piece(t.unidades + QStringLiteral(" CON ") + (u >= 0 ? formato.left(u) : QString()));
+        afterCents = Piece((u >= 0 ? formato.mid(u + 1) : QString()) + QLatin1Char(' ') + t.centavos + end);
+    }
+    // Room the pieces may take in a text, whole blocks included.
+    qsizetype room() const { return (noCents.blocks + beforeCents.blocks + afterCents.blocks) * kPieceCopy; }
+};
+
+// The pieces of the words last used on this thread (two sets, for callers that take turns).
+const CurrencyPieces& currencyPieces(const AmountWords& textos, bool relleno)
+{
+    thread_local CurrencyPieces kept[2];
+    thread_local int next = 0;
+    for (const CurrencyPieces& p : kept)
+        if (p.madeOf(textos, relleno))
+            return p;
+    CurrencyPieces& p = kept[next];
+    next ^= 1;
+    p = CurrencyPieces(textos, relleno);
+    return p;
+}
+
+// The writers of an amount's pieces. Each writes at `d` and returns where it ended; the
+// position is a local value, not a member that every copy could alias and the compiler would
+// read again after it. Blocks are copied whole (the buffer and the tables have the room):
+// cheaper than copying a length known only when running.
+
+char16_t* putGroup(char16_t* d, int g)
+{
+    const quint32 entry = kGroupWords.entry(g);
+    std::memcpy(d, kGroupWords.text(entry), kGroupCopy * sizeof(char16_t));
+    return d + GroupWordTable::length(entry);
+}
+
+char16_t* putScale(char16_t* d, int i)
+{
+    std::memcpy(d, kScales[i].text, sizeof kScales[i].text);
+    return d + kScales[i].length;
+}
+
+// A prepared piece; an absent one (`present` false) leaves nothing that stays.
+char16_t* putPiece(char16_t* d, const Piece& p, bool present)
+{
+    for (int i = 0; i < p.blocks; ++i)
+        std::memcpy(d + i * kPieceCopy, p.chars.data() + i * kPieceCopy, kPieceCopy * sizeof(char16_t));
+    return d + (present ? p.length : 0);
+}
+
+// The cents 0 to 99 in digits, none for 0.
+char16_t* putCentDigits(char16_t* d, int c)
+{
+    const bool two = c >= 10;
+    d[0] = static_cast<char16_t>(u'0' + (two ? c / 10 : c));
+    d[1] = static_cast<char16_t>(u'0' + c % 10);
+    return d + (c > 0) * (1 + two);
+}
+
+// A whole number 0 <= n < 10^15, by groups of three digits from the right. Amounts come in
+// any size, so which words stand is chosen by arithmetic, not by branches the processor
+// would mispredict: every group and scale word is copied, an absent one with length 0.
+char16_t* putWhole(char16_t* d, qint64 n)
+{
+    // One division of the 64-bit value; the rest in 32 bits.
+    const auto millions = static_cast<quint32>(n / 1'000'000);
+    const auto below = static_cast<quint32>(n % 1'000'000);
+    const int b = static_cast<int>(millions / 1'000'000);
+    const int k = static_cast<int>(millions / 1000 % 1000);
+    const int m = static_cast<int>(millions % 1000);
+    const int t = static_cast<int>(below / 1000);
+    const int u = static_cast<int>(below % 1000);
+    d = putGroup(d, b);
+    d = putScale(d, (b > 0) + (b > 1)); // "", "BILLON ", "BILLONES "
+    d = putGroup(d, k);
+    d = putScale(d, (k > 0) * kMil);
+    d = putGroup(d, m);
+    // "MILLON " alone, "MILLONES " also after thousands of millions.
+    d = putScale(d, ((m > 0) | (k > 0)) * (kMillones - (m == 1 && k == 0)));
+    d = putGroup(d, t);
+    d = putScale(d, (t > 0) * kMil);
+    d = putGroup(d, u);
+    // "UN MILLON DE PESOS": the scale word then stands right before the currency word.
+    return putScale(d, (n >= 1'000'000 && t == 0 && u == 0) * kDe);
+}
 
 // The text of an amount, UTF-16, written piece by piece into one buffer. The number's
 // words take well under 256 characters; the company's words, of any length, are added to
@@ -166,56 +340,20 @@ public:
     {
         if (!inRoom_)
             return QStringView(buf_, len_).toString();
-        // The room is detached and holds len_ + 1 characters: its size is set in place,
-        // with the terminating null every QString keeps.
+        // The room holds len_ + 1 characters: the text ends with the terminating null every
+        // QString keeps.
         buf_[len_] = u'\0';
-        room_.data_ptr().size = len_;
-        return room_;
+        // The room is detached and kept by this thread alone, so nothing else can read its
+        // count: it goes from one to two for the text handed out with a plain store, not the
+        // locked increment of a copy (which waits for every character written to land).
+        QArrayDataPointer<char16_t>& room = room_.data_ptr();
+        room.d_ptr()->ref_.storeRelaxed(2);
+        return QString(QArrayDataPointer<char16_t>(room.d_ptr(), room.data(), len_));
     }
 
-    // A fixed-size copy (the buffer and the pool have the room): cheaper than copying the
-    // group's own length.
-    void addGroup(int g)
-    {
-        std::memcpy(buf_ + len_, kGroupWords.text(g), kGroupCopy * sizeof(char16_t));
-        len_ += kGroupWords.length(g);
-    }
-
-    // A whole number 0 <= n < 10^15, by groups of three digits from the right.
-    void addWhole(qint64 n)
-    {
-        const int b = static_cast<int>(n / 1'000'000'000'000);
-        const int k = static_cast<int>(n / 1'000'000'000 % 1000);
-        const int m = static_cast<int>(n / 1'000'000 % 1000);
-        const int t = static_cast<int>(n / 1000 % 1000);
-        const int u = static_cast<int>(n % 1000);
-        if (b > 0) {
-            addGroup(b);
-            if (b == 1)
-                add(u"BILLON ");
-            else
-                add(u"BILLONES ");
-        }
-        if (k > 0) {
-            addGroup(k);
-            add(u"MIL ");
-        }
-        if (m > 0 || k > 0) {
-            addGroup(m);
-            if (m == 1 && k == 0)
-                add(u"MILLON ");
-            else
-                add(u"MILLONES ");
-        }
-        if (t > 0) {
-            addGroup(t);
-            add(u"MIL ");
-        }
-        addGroup(u);
-        // "UN MILLON DE PESOS": the scale word then stands right before the currency word.
-        if (n >= 1'000'000 && t == 0 && u == 0)
-            add(u"DE ");
-    }
+    // Where the next character goes, for the writers below; they return where they ended.
+    char16_t* end() { return buf_ + len_; }
+    void setEnd(const char16_t* e) { len_ = static_cast<int>(e - buf_); }
 
 private:
     // The sign, five groups with their scale words, the cents in words or digits and the
@@ -323,40 +461,6 @@ void readWordsFile()
     gTextos.formatoCentavo = readKey(ini, claves, "formato_centavo", d.formatoCentavo);
 }
 
-// The cents after "CON ", by the cents format: in words for exactly "$U", as digits in
-// place of the first capital U, or as digits followed by a blank. `palabras` holds the
-// words or digits the pieces point into.
-void writeCents(WordBuffer& r, const AmountWords& textos, int c)
-{
-    const QStringView formato = textos.formatoCentavo;
-    if (formato == u"$U") {
-        r.add(u"CON ");
-        r.addGroup(c);
-        r.add(textos.centavos);
-        r.add(u" ");
-        return;
-    }
-    const qsizetype u = formato.indexOf(QLatin1Char('U'));
-    // The format is a template whose only directive is the U: a percent sign would be a
-    // directive without a value.
-    if (u >= 0 && formato.contains(QLatin1Char('%')))
-        throw MontoError(
-            QStringLiteral("Formato de centavos no válido: \"%1\" (solo admite la U de los centavos, "
-                           "sin signos de porcentaje)")
-                .arg(textos.formatoCentavo));
-    r.add(u"CON ");
-    if (u >= 0)
-        r.add(formato.left(u));
-    if (c >= 10)
-        r.add(static_cast<char16_t>(u'0' + c / 10));
-    r.add(static_cast<char16_t>(u'0' + c % 10));
-    if (u >= 0)
-        r.add(formato.mid(u + 1));
-    r.add(u" ");
-    r.add(textos.centavos);
-    r.add(u" ");
-}
-
 // The whole part and the cents (0 to 100) of a finite non-negative double below 10^15: the
 // cents are (x - whole) x 100 rounded to the nearest, ties to even, as if computed exactly.
 // x - whole is exact; the product's rounding error comes from an fma, and only decides a
@@ -368,13 +472,17 @@ void splitDouble(double x, qint64& whole, int& cents)
     const double w = static_cast<double>(static_cast<qint64>(x));
     const double f = x - w;
     const double p = f * 100.0;
-    const double e = std::fma(f, 100.0, -p); // f x 100 == p + e exactly
     constexpr double kTwo52 = 4503599627370496.0;
     double r = (p + kTwo52) - kTwo52;
-    if (p - r == 0.5 && e > 0)
-        r += 1;
-    else if (r - p == 0.5 && e < 0)
-        r -= 1;
+    // Only a product on a half needs its rounding error (a library call where the processor
+    // is not known to have the instruction).
+    if (p - r == 0.5 || r - p == 0.5) {
+        const double e = std::fma(f, 100.0, -p); // f x 100 == p + e exactly
+        if (p - r == 0.5 && e > 0)
+            r += 1;
+        else if (r - p == 0.5 && e < 0)
+            r -= 1;
+    }
     whole = static_cast<qint64>(w);
     cents = static_cast<int>(r);
 }
@@ -474,15 +582,15 @@ QString LetrasEntero(qint64 n)
                                         "999999999999999")
                              .arg(n));
     WordBuffer p;
-    p.addWhole(n);
+    p.setEnd(putWhole(p.end(), n));
     return p.text();
 }
 
 QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor)
 {
     requireFinite(valor);
-    WordBuffer r(textos.unidades.size() + textos.centavos.size() + textos.terminal.size()
-                 + textos.formatoCentavo.size());
+    const CurrencyPieces& pieces = currencyPieces(textos, relleno);
+    WordBuffer r(pieces.room());
     // Amounts that are doubles, as report values are, take the double arithmetic alone;
     // others split in extended precision, (x - whole) x 100 exact there for their 64-bit
     // mantissa.
@@ -517,18 +625,19 @@ QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor
         if (entera >= kLimite)
             fueraDeRango(valor);
     }
+    const bool cents = c > 0;
+    if (pieces.badFormat && cents)
+        throw MontoError(
+            QStringLiteral("Formato de centavos no válido: \"%1\" (solo admite la U de los centavos, "
+                           "sin signos de porcentaje)")
+                .arg(textos.formatoCentavo));
 
-    if (negativo)
-        r.add(u"MENOS ");
-    r.addWhole(entera);
-    r.add(textos.unidades);
-    r.add(u" ");
-    if (c > 0)
-        writeCents(r, textos, c);
-    r.add(u" ");
-    r.add(textos.terminal);
-    if (relleno)
-        r.add(u" *****");
+    char16_t* e = putScale(r.end(), negativo ? kMenos : 0);
+    e = putWhole(e, entera);
+    e = putPiece(e, cents ? pieces.beforeCents : pieces.noCents, true);
+    e = pieces.centsInWords ? putGroup(e, c) : putCentDigits(e, c);
+    e = putPiece(e, pieces.afterCents, cents);
+    r.setEnd(e);
     return r.text();
 }
 

@@ -476,6 +476,32 @@ private slots:
         QCOMPARE(MontoEnLetras(d, false, 2.0), QStringLiteral("DOS PESOS  MCTE"));
     }
 
+    // The currency words are put together once and kept while the same words come: words
+    // changed in place, of the same length, and several sets taking turns are written as they
+    // are at each call.
+    void changedWordsAreWritten()
+    {
+        AmountWords w = AmountWords::porDefecto();
+        w.unidades = QString::fromLatin1("PESOS");
+        QCOMPARE(MontoEnLetras(w, false, 1.5), QStringLiteral("UN PESOS CON CINCUENTA CENTAVOS  MCTE"));
+        w.unidades[0] = QLatin1Char('Q');
+        w.terminal[0] = QLatin1Char('N');
+        QCOMPARE(MontoEnLetras(w, false, 1.5), QStringLiteral("UN QESOS CON CINCUENTA CENTAVOS  NCTE"));
+        QCOMPARE(MontoEnLetras(w, true, 2), QStringLiteral("DOS QESOS  NCTE *****"));
+        AmountWords digits = w;
+        digits.formatoCentavo = QStringLiteral("U/100");
+        AmountWords dollars = AmountWords::porDefecto();
+        dollars.unidades = QStringLiteral("DOLARES");
+        for (int turn = 0; turn < 2; ++turn) {
+            QCOMPARE(MontoEnLetras(w, false, 3.25), QStringLiteral("TRES QESOS CON VEINTICINCO CENTAVOS  NCTE"));
+            QCOMPARE(MontoEnLetras(digits, false, 3.25), QStringLiteral("TRES QESOS CON 25/100 CENTAVOS  NCTE"));
+            QCOMPARE(MontoEnLetras(dollars, false, 3.05), QStringLiteral("TRES DOLARES CON CINCO CENTAVOS  MCTE"));
+        }
+        digits.formatoCentavo = QStringLiteral("U%");
+        QCOMPARE(MontoEnLetras(digits, false, 4), QStringLiteral("CUATRO QESOS  NCTE"));
+        QVERIFY(!errorOf([&] { MontoEnLetras(digits, false, 4.5); }).isEmpty());
+    }
+
     void fallbackLocation()
     {
         MontoSettings::setTextosIniPath(QString());
