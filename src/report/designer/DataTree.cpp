@@ -90,8 +90,15 @@ void DataTree::rebuild(const Report& report)
         item->setToolTip(0, f.declaration + QStringLiteral("\n") + f.description);
         item->setStatusTip(0, f.declaration);
     }
-    addTopLevelItems({dataSets.release(), variables.release(), functions.release()});
-    expandToDepth(1);
+    // The sections and their first level open. Expanded one by one while the tree's layout of its
+    // new items is still pending, each is only noted; expandToDepth would lay the tree out twice.
+    const QList<QTreeWidgetItem*> sections{dataSets.release(), variables.release(), functions.release()};
+    addTopLevelItems(sections);
+    for (QTreeWidgetItem* section : sections) {
+        section->setExpanded(true);
+        for (int i = 0; i < section->childCount(); ++i)
+            section->child(i)->setExpanded(true);
+    }
 }
 
 QTreeWidgetItem* DataTree::find(const QString& section, const QString& parent, const QString& name) const

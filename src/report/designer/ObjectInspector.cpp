@@ -61,10 +61,10 @@ private:
 
 } // namespace
 
-ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent) : QTableWidget(parent), doc_(document)
+ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent)
+    : QTableWidget(0, 2, parent), doc_(document) // both columns made with the table, not added to it
 {
     setObjectName(QStringLiteral("ObjectInspector"));
-    setColumnCount(2);
     setHorizontalHeaderLabels({tr("Property"), tr("Value")});
     horizontalHeader()->setStretchLastSection(true);
     verticalHeader()->hide();

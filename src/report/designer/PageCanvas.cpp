@@ -406,13 +406,12 @@ QImage PageCanvas::pictureOf(const View& view)
     auto it = pictures_.find(&view);
     // The entry keeps a shallow copy of the data it was decoded from: while the layout's string is
     // that same storage it holds the same data (a change would have detached it), and the long
-    // string need not be hashed again at every paint.
+    // string need not be compared again at every paint.
     const bool sameStorage =
         it != pictures_.end() && it->data.constData() == data->constData() && it->data.size() == data->size();
     if (!sameStorage) {
-        const size_t key = qHash(*data);
-        if (it == pictures_.end() || it->key != key) {
-            startDecoding(view, key);
+        if (it == pictures_.end() || it->data != *data) {
+            startDecoding(view);
             it = pictures_.find(&view);
         }
         it->data = *data;
@@ -435,14 +434,13 @@ QRectF PageCanvas::pictureTarget(const View& view, const QSize& imageSize, const
     return target;
 }
 
-void PageCanvas::startDecoding(const View& view, size_t key)
+void PageCanvas::startDecoding(const View& view)
 {
     // The worker reads its own copy of the properties (their strings are shared, not copied), so
     // edits made meanwhile do not race with it; a result whose data has changed since is dropped.
     // It also scales the picture to the size it is shown at now; a paint at another zoom scales anew.
     auto promise = std::make_shared<QPromise<Decoded>>();
     Picture& entry = pictures_[&view];
-    entry.key = key;
     entry.image = QImage();
     entry.decoding = promise->future();
     scaled_.remove(&view);

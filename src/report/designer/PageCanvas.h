@@ -98,7 +98,7 @@ private:
     void paintObject(QPainter& p, const ReportComponent& c, const QRectF& r);
     // The decoded picture, or a null image while it decodes or when it cannot be read.
     QImage pictureOf(const View& picture);
-    void startDecoding(const View& picture, size_t key);
+    void startDecoding(const View& picture);
     // Where a picture goes within its object's rectangle (layout pixels), as the picture's options say.
     static QRectF pictureTarget(const View& picture, const QSize& imageSize, const QRectF& objectRect);
     bool takeDecoded(const ReportComponent* picture);
@@ -128,8 +128,7 @@ private:
     };
     struct Picture
     {
-        size_t key = 0; // hash of the embedded data the image was decoded from
-        QString data;   // that data, shared with the layout while it is unchanged
+        QString data; // the embedded data the image was decoded from, shared with the layout while unchanged
         QImage image;
         QFuture<Decoded> decoding; // valid while the worker has it
     };
