@@ -68,6 +68,7 @@ private slots:
     void refuses();
     void memoTextExpansion_data();
     void memoTextExpansion();
+    void memoTextReadAgainOnEveryRow();
     void userFunctionNameReachesHandlerInUpperCase();
 };
 
@@ -212,6 +213,26 @@ void ExpressionTest::memoTextExpansion()
     QFETCH(QString, expected);
     Fixture f;
     QCOMPARE(f.in.expandText(text), expected);
+    QCOMPARE(f.in.expandText(text), expected); // from the text as taken apart the first time
+}
+
+// A memo text is taken apart once: later expansions still read the current row, a text whose
+// expression does not parse fails every time, and the single value stays the memo's own.
+void ExpressionTest::memoTextReadAgainOnEveryRow()
+{
+    Fixture f;
+    f.templates.addRow({qint64(8), QStringLiteral("Carta"), QStringLiteral("x"), 1.0});
+    const QString text = QStringLiteral("[QryGnPplad.\"COD_PPLA\"] [QryGnPplad.\"NOM_PPLA\"]");
+    QCOMPARE(f.in.expandText(text), QStringLiteral("7 Contrato"));
+    f.templates.next();
+    QCOMPARE(f.in.expandText(text), QStringLiteral("8 Carta"));
+    for (int i = 0; i < 2; ++i)
+        QVERIFY_THROWS_EXCEPTION(ScriptError, f.in.expandText(QStringLiteral("a [1 +] b")));
+    QVariant single;
+    f.in.expandText(QStringLiteral(" [QryGnPplad.\"COD_PPLA\"] "), DisplayFormat(), &single);
+    QCOMPARE(single, QVariant(qint64(8)));
+    f.in.expandText(QStringLiteral("N.\u00ba [QryGnPplad.\"COD_PPLA\"]"), DisplayFormat(), &single);
+    QVERIFY(!single.isValid());
 }
 
 void ExpressionTest::userFunctionNameReachesHandlerInUpperCase()

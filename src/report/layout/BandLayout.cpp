@@ -145,6 +145,7 @@ DisplayFormat displayFormatOf(const MemoView& memo)
 struct ViewLook
 {
     quint64 revision = 0;
+    bool beforePrint = false; // the view names a handler for OnBeforePrint
     bool visible = true;
     PreparedObject object; // common look, frame and fill; for memos their text attributes too
     ShiftMode shift = ShiftMode::DontShift;
@@ -162,6 +163,7 @@ void readLook(const View& view, ViewLook& look)
 {
     look = ViewLook();
     look.revision = view.properties().revision();
+    look.beforePrint = !view.eventHandler(u"OnBeforePrint").isEmpty();
     look.visible = view.isVisible();
     if (!look.visible)
         return;
@@ -248,8 +250,11 @@ BandInstance BandLayout::layoutViews(ReportComponent& owner, BandKind kind, bool
                 unsupported << QStringLiteral("%1 (%2)").arg(childPtr->name(), childPtr->className());
             continue;
         }
-        in.fireEvent(*view, QStringLiteral("OnBeforePrint"));
+        // A view whose look is current and names no handler has no event to fire: most views
+        // of most rows.
         ViewLook& look = known[view];
+        if (look.beforePrint || look.revision != view->properties().revision())
+            in.fireEvent(*view, QStringLiteral("OnBeforePrint"));
         if (look.revision != view->properties().revision())
             readLook(*view, look);
         if (!look.visible)

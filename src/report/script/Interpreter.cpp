@@ -211,8 +211,94 @@ QString Interpreter::expandText(const QString& text)
     return expandText(text, DisplayFormat());
 }
 
+// A memo text as expandText walks it: literal text, then an [expression] with its own display
+// format when it names one, and so on; `tail` is what follows the last expression.
+struct Interpreter::TextTemplate
+{
+    struct Piece
+    {
+        QString literal; // before the expression
+        QString expression;
+        std::shared_ptr<Expr> parsed;
+        bool ownFormat = false;
+        DisplayFormat format; // the expression's own, when ownFormat
+    };
+    std::vector<Piece> pieces;
+    QString tail;
+    bool singleShape = false; // the text is one [expression] and nothing else
+};
+
+// The text taken apart as expandText reads it; null when one of its expressions does not parse
+// (expandText then reads the text piece by piece and fails where it always did).
+std::shared_ptr<const Interpreter::TextTemplate> Interpreter::textTemplate(const QString& text)
+{
+    if (auto known = templateCache_.value(text))
+        return known;
+    auto t = std::make_shared<TextTemplate>();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype open = text.indexOf(QLatin1Char('['), i);
+        const qsizetype close = open < 0 ? -1 : closingBracket(text, open);
+        if (close < 0) {
+            t->tail = text.mid(i);
+            break;
+        }
+        TextTemplate::Piece piece;
+        piece.literal = text.mid(i, open - i);
+        piece.expression = text.mid(open + 1, close - open - 1);
+        const qsizetype hash = piece.expression.lastIndexOf(QLatin1String(" #"));
+        if (hash > 0 && hash + 2 < piece.expression.size() &&
+            QStringLiteral("ndNDbB").contains(piece.expression[hash + 2])) {
+            piece.ownFormat = true;
+            piece.format = DisplayFormat::fromInline(piece.expression.mid(hash + 2));
+            piece.expression.truncate(hash);
+        }
+        try {
+            piece.parsed = std::shared_ptr<Expr>(Parser::parseExpression(piece.expression).release());
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        t->pieces.push_back(std::move(piece));
+        i = close + 1;
+    }
+    const QString trimmed = text.trimmed();
+    t->singleShape = trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')) &&
+                     trimmed.indexOf(QLatin1Char('['), 1) < 0;
+    if (templateCache_.size() > 4096)
+        templateCache_.clear();
+    templateCache_.insert(text, t);
+    return t;
+}
+
 QString Interpreter::expandText(const QString& text, const DisplayFormat& memoFormat, QVariant* single)
 {
+    // Held here: an expression may expand other texts, and the cache may be emptied meanwhile.
+    if (const std::shared_ptr<const TextTemplate> t = textTemplate(text)) {
+        QString out;
+        QVariant last;
+        for (const TextTemplate::Piece& piece : t->pieces) {
+            out += piece.literal;
+            QVariant v;
+            {
+                Entry entry(steps_, callDepth_);
+                const QScopedValueRollback<const QString*> source(source_, &piece.expression);
+                v = eval(*piece.parsed);
+            }
+            if (piece.ownFormat) {
+                DisplayFormat own = piece.format;
+                own.hideZeros = memoFormat.hideZeros;
+                out += own.isPlain() ? value::toString(v, format_) : own.apply(v, format_);
+            } else {
+                out += memoFormat.isPlain() ? value::toString(v, format_) : memoFormat.apply(v, format_);
+            }
+            last = std::move(v);
+        }
+        out += t->tail;
+        if (single)
+            *single = t->pieces.size() == 1 && t->singleShape ? last : QVariant();
+        return out;
+    }
     QString out;
     const qsizetype n = text.size();
     qsizetype i = 0;

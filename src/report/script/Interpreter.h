@@ -136,6 +136,10 @@ private:
     std::vector<Frame> frames_;
     QHash<QString, QVariant> runtimeVariables_; // set by Set() and Report.Variables[...]
     QHash<QString, std::shared_ptr<Expr>> expressionCache_;
+    // Memo texts taken apart into their literal pieces and parsed [expressions], once per text.
+    struct TextTemplate;
+    QHash<QString, std::shared_ptr<const TextTemplate>> templateCache_;
+    std::shared_ptr<const TextTemplate> textTemplate(const QString& text);
     QHash<QString, ReportComponent*> components_;
     bool componentsIndexed_ = false;
     const QString* source_ = nullptr; // the text the running code came from, for aggregates
