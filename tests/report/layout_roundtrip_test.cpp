@@ -78,6 +78,7 @@ private slots:
     void textContentBesideChildrenIsStable();
     void numbersReadAsLayoutsWriteThem_data();
     void attributeValuesEscapedAsTheFormatDoes();
+    void escapesStandAnywhereInLongPlainText();
     void numbersReadAsLayoutsWriteThem();
 };
 
@@ -298,6 +299,34 @@ void LayoutRoundTripTest::attributeValuesEscapedAsTheFormatDoes()
              written.constData());
     QVERIFY(written.contains("Left=\"1,5\""));
     QVERIFY(written.contains(QByteArray(4095, 'x') + "\xF0\x9F\x98\x80\xC3\xB1." + QByteArray("&#38;").repeated(5000) + '"'));
+}
+
+// Long runs of plain text (pictures' hex text) are copied in blocks: a character that needs
+// something, at any place of such a run, is written as it is alone.
+void LayoutRoundTripTest::escapesStandAnywhereInLongPlainText()
+{
+    const struct
+    {
+        char16_t c;
+        const char* written;
+    } cases[] = {{u'&', "&#38;"}, {u'"', "&#34;"}, {u'<', "&#60;"},     {u'>', "&#62;"},
+                 {u'\n', "&#10;"}, {u'\t', "&#9;"}, {u'\x01', ""},     {u'\x7F', "\x7F"},
+                 {u' ', " "},      {u'.', "."},     {u'ñ', "\xC3\xB1"}, {u'\x8000', "\xE8\x80\x80"}};
+    Report r;
+    auto* page = r.add(std::make_unique<ReportPage>());
+    for (const auto& c : cases)
+        for (int at = 0; at < 40; ++at) {
+            QString value(40, u'A');
+            value[at] = QChar(c.c);
+            page->properties().set(QStringLiteral("Hint"), value);
+            const QByteArray expected = "Hint=\"" + QByteArray(at, 'A') + c.written + QByteArray(39 - at, 'A') + '"';
+            const QByteArray written = LayoutWriter().write(r);
+            QVERIFY2(written.contains(expected), qPrintable(QStringLiteral("%1 at %2").arg(QChar(c.c)).arg(at)));
+        }
+    // A number long enough for a block takes the layout's separator.
+    page->properties().setNumber(QStringLiteral("Left"), -1234567.89012345);
+    r.setDecimalSeparator(QLatin1Char(','));
+    QVERIFY(LayoutWriter().write(r).contains("Left=\"-1234567,89012345\""));
 }
 
 void LayoutRoundTripTest::numbersReadAsLayoutsWriteThem_data()

@@ -14,6 +14,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 
@@ -349,8 +350,17 @@ QByteArray LayoutReader::repairEncoding(const QByteArray& bytes) const
     const auto* begin = reinterpret_cast<const uchar*>(bytes.constData());
     const auto* end = begin + bytes.size();
     const uchar* p = begin;
-    // Fast path: most files are valid UTF-8 and are returned without a copy.
+    // Fast path: most files are valid UTF-8 and are returned without a copy; ASCII, nearly
+    // all of a layout, is checked eight bytes at a time.
     while (p < end) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         if (*p < 0x80) {
             ++p;
             continue;

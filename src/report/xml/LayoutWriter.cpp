@@ -11,6 +11,10 @@
 #include <array>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vgn::report {
 
 namespace {
@@ -79,6 +83,44 @@ const char* referenceFor(char16_t c)
     }
 }
 
+constexpr qsizetype kPlainBlock = 16;
+
+// Copies the blocks of 16 characters from `p` on that need nothing (printable ASCII other
+// than the referenced ones, and '.' when the layout's separator replaces it) as one byte
+// each, and returns where the first other block starts. Pictures are long hex texts: their
+// characters are checked and narrowed 16 at a time.
+const char16_t* copyPlainBlocks(const char16_t* p, const char16_t* end, char* d, bool dotChanges)
+{
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi16(0x1F), above = _mm_set1_epi16(0x7F);
+    const __m128i quote = _mm_set1_epi16('"'), amp = _mm_set1_epi16('&'), lt = _mm_set1_epi16('<'),
+                  gt = _mm_set1_epi16('>'), dot = _mm_set1_epi16(dotChanges ? '.' : '"');
+    // Signed comparisons: units from 0x8000 up are negative and fall below the range too.
+    const auto plain = [&](__m128i v) {
+        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmplt_epi16(v, above));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, amp)),
+                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt)),
+                                      _mm_cmpeq_epi16(v, dot)));
+        return _mm_andnot_si128(special, inRange);
+    };
+    while (end - p >= kPlainBlock) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        if (_mm_movemask_epi8(_mm_and_si128(plain(a), plain(b))) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(a, b));
+        p += kPlainBlock;
+        d += kPlainBlock;
+    }
+#else
+    Q_UNUSED(end);
+    Q_UNUSED(d);
+    Q_UNUSED(dotChanges);
+#endif
+    return p;
+}
+
 // Escapes and converts in one pass: plain ASCII, which is nearly every character of a layout
 // (pictures are hex text), is copied a character at a time into room reserved up front.
 void appendEscaped(QByteArray& out, const QString& value, bool numeric, QChar separator)
@@ -95,41 +137,49 @@ void appendEscaped(QByteArray& out, const QString& value, bool numeric, QChar se
         char* d = out.data() + start;
         const char16_t* chunkEnd = p + chunk;
         while (p < chunkEnd) {
-            const char16_t c = *p;
-            if (c < 0x80) {
+            const char16_t* const plainEnd = copyPlainBlocks(p, chunkEnd, d, dot != '.');
+            d += plainEnd - p;
+            p = plainEnd;
+            // The characters after the plain blocks one at a time, up to a block's worth,
+            // before the blocks are tried again.
+            const char16_t* const oneByOneEnd = chunkEnd - p > kPlainBlock ? p + kPlainBlock : chunkEnd;
+            while (p < oneByOneEnd) {
+                const char16_t c = *p;
+                if (c < 0x80) {
+                    ++p;
+                    switch (asciiNeed[c]) {
+                    case AsciiNeed::Plain: *d++ = char(c); break;
+                    case AsciiNeed::Separator: *d++ = dot; break;
+                    case AsciiNeed::Drop: break;
+                    case AsciiNeed::Reference: {
+                        const char* ref = referenceFor(c);
+                        while (*ref)
+                            *d++ = *ref++;
+                        break;
+                    }
+                    }
+                    continue;
+                }
+                // Anything else as UTF-8 (a pair past the chunk's end still fits: 5 bytes a unit
+                // were reserved and a pair takes 4); a lone surrogate becomes U+FFFD.
+                char32_t u = c;
                 ++p;
-                switch (asciiNeed[c]) {
-                case AsciiNeed::Plain: *d++ = char(c); break;
-                case AsciiNeed::Separator: *d++ = dot; break;
-                case AsciiNeed::Drop: break;
-                case AsciiNeed::Reference: {
-                    const char* ref = referenceFor(c);
-                    while (*ref)
-                        *d++ = *ref++;
-                    break;
+                if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+                    u = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
+                else if (c >= 0xD800 && c <= 0xDFFF)
+                    u = 0xFFFD;
+                if (u < 0x800) {
+                    *d++ = char(0xC0 | (u >> 6));
+                } else if (u < 0x10000) {
+                    *d++ = char(0xE0 | (u >> 12));
+                    *d++ = char(0x80 | ((u >> 6) & 0x3F));
+                } else {
+                    *d++ = char(0xF0 | (u >> 18));
+                    *d++ = char(0x80 | ((u >> 12) & 0x3F));
+                    *d++ = char(0x80 | ((u >> 6) & 0x3F));
                 }
-                }
-                continue;
+                *d++ = char(0x80 | (u & 0x3F));
             }
-            // Anything else as UTF-8 (a pair past the chunk's end still fits: 5 bytes a unit
-            // were reserved and a pair takes 4); a lone surrogate becomes U+FFFD.
-            char32_t u = c;
-            ++p;
-            if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
-                u = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
-            else if (c >= 0xD800 && c <= 0xDFFF)
-                u = 0xFFFD;
-            if (u < 0x800) {
-                *d++ = char(0xC0 | (u >> 6));
-            } else if (u < 0x10000) {
-                *d++ = char(0xE0 | (u >> 12));
-                *d++ = char(0x80 | ((u >> 6) & 0x3F));
-            } else {
-                *d++ = char(0xF0 | (u >> 18));
-                *d++ = char(0x80 | ((u >> 12) & 0x3F));
-                *d++ = char(0x80 | ((u >> 6) & 0x3F));
-            }
-            *d++ = char(0x80 | (u & 0x3F));
         }
         out.resize(d - out.data());
     }
@@ -198,13 +248,25 @@ void appendComponent(QByteArray& out, const ReportComponent& c, int depth, QChar
     out.append("</").append(tag).append(inlined ? ">" : ">\n");
 }
 
+// About the bytes a component's attributes, text and children take when written, so that
+// the output is reserved once (the rare text beyond ASCII, which takes more, grows it).
+qsizetype writtenSize(const ReportComponent& c, int depth)
+{
+    qsizetype n = 2 * c.className().size() + 2 * depth + 8 + c.elementText().size();
+    for (const Property& p : c.properties().items())
+        n += p.name.size() + p.value.size() + 4;
+    for (const auto& child : c.children())
+        n += writtenSize(*child, depth + 1);
+    return n;
+}
+
 } // namespace
 
 QByteArray LayoutWriter::write(const Report& report) const
 {
     const QChar sep = report.decimalSeparator();
     QByteArray out;
-    out.reserve(64 * 1024);
+    out.reserve(writtenSize(report, 0) + 4096);
     out.append("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n");
 
     const Report::LegacyCollections& legacy = report.legacyCollections();
