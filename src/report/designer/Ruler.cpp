@@ -4,14 +4,54 @@
 #include "report/model/ReportPage.h"
 #include "report/model/Units.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QPixmap>
+#include <algorithm>
+#include <vector>
 
 namespace vgn::report {
+
+namespace {
+
+// Everything a ruler's drawing depends on.
+struct RulerKey
+{
+    Qt::Orientation orientation;
+    QSize size;
+    qreal ratio;
+    double zoom, paperWidth, paperHeight, leftMargin, topMargin; // all 0 without a page
+    int offset;
+    QString font;
+    bool operator==(const RulerKey&) const = default;
+};
+
+struct KeptRuler
+{
+    RulerKey key;
+    QPixmap drawing;
+};
+
+constexpr size_t keptRulerCount = 8;
+
+std::vector<KeptRuler>& keptRulers()
+{
+    static std::vector<KeptRuler> kept;
+    static const bool dropAtExit = [] {
+        qAddPostRoutine([] { keptRulers().clear(); }); // pixmaps go before the application's graphics
+        return true;
+    }();
+    Q_UNUSED(dropAtExit);
+    return kept;
+}
+
+} // namespace
 
 Ruler::Ruler(Qt::Orientation orientation, PageCanvas* canvas, QWidget* parent)
     : QWidget(parent), orientation_(orientation), canvas_(canvas)
 {
     setObjectName(orientation == Qt::Horizontal ? QStringLiteral("HorizontalRuler") : QStringLiteral("VerticalRuler"));
+    setAttribute(Qt::WA_OpaquePaintEvent); // every paint covers the whole ruler
     if (orientation == Qt::Horizontal)
         setFixedHeight(20);
     else
@@ -31,7 +71,44 @@ void Ruler::setOffset(int offset)
 
 void Ruler::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
+    // A ruler is drawn whole; the drawings kept are those of the last few rulers, so a window
+    // opened again, or a ruler repainted without change, copies what was drawn.
+    if (size().isEmpty())
+        return;
+    const ReportPage* page = canvas_->page();
+    const qreal ratio = devicePixelRatioF();
+    const RulerKey key{orientation_,
+                       size(),
+                       ratio,
+                       page ? canvas_->zoom() : 0.0,
+                       page ? page->paperWidth() : 0.0,
+                       page ? page->paperHeight() : 0.0,
+                       page ? page->leftMargin() : 0.0,
+                       page ? page->topMargin() : 0.0,
+                       offset_,
+                       font().key()};
+    std::vector<KeptRuler>& kept = keptRulers();
+    auto hit = std::find_if(kept.begin(), kept.end(), [&](const KeptRuler& k) { return k.key == key; });
+    if (hit == kept.end()) {
+        QPixmap drawing((QSizeF(size()) * ratio).toSize());
+        drawing.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&drawing);
+            draw(p);
+        }
+        kept.insert(kept.begin(), KeptRuler{key, drawing});
+        if (kept.size() > keptRulerCount)
+            kept.pop_back();
+        hit = kept.begin();
+    } else {
+        std::rotate(kept.begin(), hit, hit + 1);
+        hit = kept.begin();
+    }
+    QPainter(this).drawPixmap(0, 0, hit->drawing);
+}
+
+void Ruler::draw(QPainter& p) const
+{
     p.fillRect(rect(), QColor(246, 246, 240));
     p.setPen(QColor(120, 120, 120));
     const bool horizontal = orientation_ == Qt::Horizontal;

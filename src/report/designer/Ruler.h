@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace vgn::report {
 
 class PageCanvas;
@@ -19,6 +21,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void draw(QPainter& p) const;
+
     Qt::Orientation orientation_;
     PageCanvas* canvas_;
     int offset_ = 0;

@@ -225,6 +225,31 @@ private slots:
             QCOMPARE(again, reference);
         }
     }
+
+    // The rulers keep their last drawings: one drawn again follows the scrolling and the zoom,
+    // and the same state looks the same whether drawn anew or copied.
+    void rulersFollowScrollingAndZoomFromTheirKeptDrawings()
+    {
+        LetterLayout l;
+        DesignerWindow w(l.report, DesignerSettings(), quietDialogs());
+        w.show();
+        QApplication::processEvents();
+        auto* ruler = w.findChild<QWidget*>(QStringLiteral("HorizontalRuler"));
+        QScrollBar* bar = w.findChild<QScrollArea*>(QStringLiteral("CanvasScroll"))->verticalScrollBar();
+        auto* vertical = w.findChild<QWidget*>(QStringLiteral("VerticalRuler"));
+        QVERIFY(ruler && vertical && bar->maximum() > 40);
+        const QImage atTop = vertical->grab().toImage();
+        bar->setValue(40);
+        const QImage scrolled = vertical->grab().toImage();
+        QVERIFY(scrolled != atTop);
+        bar->setValue(0);
+        QCOMPARE(vertical->grab().toImage(), atTop);
+        const QImage atFull = ruler->grab().toImage();
+        w.canvas()->setZoom(1.5);
+        QVERIFY(ruler->grab().toImage() != atFull);
+        w.canvas()->setZoom(1.0);
+        QCOMPARE(ruler->grab().toImage(), atFull);
+    }
 };
 
 QTEST_MAIN(PageCanvasTest)
