@@ -163,9 +163,10 @@ struct Piece
 // amount without cents, and the text before and after the cents of one with them.
 struct CurrencyPieces
 {
-    // The words these pieces were made of, held so that their characters stay where they are:
-    // words at the same place and of the same size are the same words.
-    QString words[5];
+    // The words these pieces were made of (the unit in the singular is not written), held so
+    // that their characters stay where they are: words whose characters are at the same place
+    // and of the same size are the same words.
+    QString words[4];
     bool made = false; // false: no words prepared yet
     bool relleno = false;
     bool centsInWords = true; // "$U": the cents in words, else in digits
@@ -174,27 +175,24 @@ struct CurrencyPieces
     Piece beforeCents;        // "PESOS CON " and the format's text before its U
     Piece afterCents;         // the format's text after its U, "CENTAVOS  MCTE"
 
-    static const QString* wordsOf(const AmountWords& t, int i)
+    static const QString& wordOf(const AmountWords& t, int i)
     {
-        const QString* all[5] = {&t.unidad, &t.unidades, &t.centavos, &t.terminal, &t.formatoCentavo};
-        return all[i];
+        return i == 0 ? t.unidades : i == 1 ? t.centavos : i == 2 ? t.terminal : t.formatoCentavo;
+    }
+    static bool same(const QString& a, const QString& b)
+    {
+        return a.data_ptr().data() == b.data_ptr().data() && a.size() == b.size();
     }
     bool madeOf(const AmountWords& t, bool filler) const
     {
-        if (!made || filler != relleno)
-            return false;
-        for (int i = 0; i < 5; ++i) {
-            const QString* w = wordsOf(t, i);
-            if (w->constData() != words[i].constData() || w->size() != words[i].size())
-                return false;
-        }
-        return true;
+        return made && filler == relleno && same(t.unidades, words[0]) && same(t.centavos, words[1])
+               && same(t.terminal, words[2]) && same(t.formatoCentavo, words[3]);
     }
     CurrencyPieces() = default;
     CurrencyPieces(const AmountWords& t, bool filler) : made(true), relleno(filler)
     {
-        for (int i = 0; i < 5; ++i)
-            words[i] = *wordsOf(t, i);
+        for (int i = 0; i < 4; ++i)
+            words[i] = wordOf(t, i);
         const QString end = QStringLiteral("  ") + t.terminal + (filler ? QStringLiteral(" *****") : QString());
         noCents = Piece(t.unidades + end);
         const QString& formato = t.formatoCentavo;
@@ -277,8 +275,11 @@ char16_t* putWhole(char16_t* d, qint64 n)
     const int m = static_cast<int>(millions % 1000);
     const int t = static_cast<int>(below / 1000);
     const int u = static_cast<int>(below % 1000);
-    d = putGroup(d, b);
-    d = putScale(d, (b > 0) + (b > 1)); // "", "BILLON ", "BILLONES "
+    // Billions are rare in amounts: a branch the processor predicts.
+    if (b > 0) [[unlikely]] {
+        d = putGroup(d, b);
+        d = putScale(d, 1 + (b > 1)); // "BILLON ", "BILLONES "
+    }
     d = putGroup(d, k);
     d = putScale(d, (k > 0) * kMil);
     d = putGroup(d, m);
