@@ -646,8 +646,45 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     const QByteArray name =
         fresh ? QByteArray("vgn_client_") + QByteArray::number(++pgPreparedCount_) : known->second;
     const PgValues bound(values);
-    auto sendPlain = [&](const QByteArray& text) {
-        return PQsendQueryParams(conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    // The opening and closing statements are prepared on the server once as well (each
+    // one parsed per request cost the server about a third of their time); one not
+    // prepared yet is prepared in the pipeline, ahead of its run.
+    if (pgFixed_.size() >= kFixedCacheSize) {
+        for (const auto& entry : pgFixed_)
+            pgForgotten_.push_back(entry.second);
+        pgFixed_.clear();
+    }
+    struct FixedStep
+    {
+        QByteArray text;
+        QByteArray name;
+        bool fresh = false;
+    };
+    auto fixedStep = [&](const QByteArray& text) {
+        auto it = pgFixed_.find(text);
+        if (it != pgFixed_.end())
+            return FixedStep{text, it->second, false};
+        return FixedStep{text, QByteArray("vgn_fixed_") + QByteArray::number(++pgPreparedCount_), true};
+    };
+    std::vector<FixedStep> openingSteps, closingSteps;
+    for (const QByteArray& text : opening)
+        openingSteps.push_back(fixedStep(text));
+    for (const QByteArray& text : closing)
+        closingSteps.push_back(fixedStep(text));
+    auto sendFixed = [&](const FixedStep& step) {
+        return (!step.fresh || PQsendPrepare(conn, step.name.constData(), step.text.constData(), 0, nullptr) == 1)
+               && PQsendQueryPrepared(conn, step.name.constData(), 0, nullptr, nullptr, nullptr, 0) == 1;
+    };
+    // Reads the results a step sent; false, with the first error kept, unless it ran.
+    auto fixedDone = [&](const FixedStep& step, QString& error) {
+        if (step.fresh) {
+            if (!commandDone(conn, error)) {
+                commandDone(conn, error);
+                return false;
+            }
+            pgFixed_.emplace(step.text, step.name);
+        }
+        return commandDone(conn, error);
     };
     // What the driver left unread of the program's own last statement is dropped first,
     // as libpq does before any statement outside a pipeline.
@@ -656,14 +693,14 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     if (!PQenterPipelineMode(conn))
         throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), errorText(conn, nullptr));
     bool sent = true;
-    for (const QByteArray& text : opening)
-        sent = sent && sendPlain(text);
+    for (const FixedStep& step : openingSteps)
+        sent = sent && sendFixed(step);
     sent = sent && (!fresh || PQsendPrepare(conn, name.constData(), parsed.numberedSql.toUtf8().constData(), 0,
                                             nullptr) == 1);
     sent = sent && PQsendQueryPrepared(conn, name.constData(), bound.count(), bound.pointers.data(),
                                        bound.lengths.data(), bound.formats.data(), 0) == 1;
-    for (const QByteArray& text : closing)
-        sent = sent && sendPlain(text);
+    for (const FixedStep& step : closingSteps)
+        sent = sent && sendFixed(step);
     const QString sendError = sent ? QString() : errorText(conn, nullptr);
     bool synced = PQpipelineSync(conn) == 1;
 
@@ -672,8 +709,8 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     ReadOutcome outcome;
     bool closed = false;
     if (opened) {
-        for (size_t i = 0; i < opening.size(); ++i)
-            opened = commandDone(conn, openError) && opened;
+        for (const FixedStep& step : openingSteps)
+            opened = fixedDone(step, openError) && opened;
         if (fresh) {
             // Kept only once the server has it.
             if (commandDone(conn, openError))
@@ -698,8 +735,8 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
             commandDone(conn, openError);
         }
         closed = true;
-        for (size_t i = 0; i < closing.size(); ++i)
-            closed = commandDone(conn, openError) && closed;
+        for (const FixedStep& step : closingSteps)
+            closed = fixedDone(step, openError) && closed;
     }
     if (!synced || !endPipeline(conn)) {
         // The connection is in no state to go on: opened again for the next request.
@@ -750,6 +787,9 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
     for (const auto& entry : pgPrepared_)
         pgForgotten_.push_back(entry.second);
     pgPrepared_.clear();
+    for (const auto& entry : pgFixed_)
+        pgForgotten_.push_back(entry.second);
+    pgFixed_.clear();
 }
 
 void Database::forgetPreparedPostgres(const QString& sql)

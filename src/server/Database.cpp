@@ -197,6 +197,7 @@ void Database::close()
     forgetSqliteReads(); // before the connection they belong to closes
     clientWrites_.clear();
     pgPrepared_.clear(); // they end with the session
+    pgFixed_.clear();
     pgForgotten_.clear();
     if (db_.isValid() && db_.isOpen())
         db_.close();

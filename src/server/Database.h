@@ -143,6 +143,10 @@ private:
     void forgetPreparedPostgres(const QString& sql);
     void freeForgottenPostgres(pg_conn* conn);
     std::unordered_map<QString, QByteArray> pgPrepared_;
+    // The same for the statements around each read (the transaction, its rule and
+    // time-out), by their text.
+    static constexpr int kFixedCacheSize = 16;
+    std::unordered_map<QByteArray, QByteArray> pgFixed_;
     std::vector<QByteArray> pgForgotten_;
     quint64 pgPreparedCount_ = 0;
     std::unique_ptr<SqliteClientWatch> sqliteWatch_ = std::make_unique<SqliteClientWatch>();
