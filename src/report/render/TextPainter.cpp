@@ -143,7 +143,8 @@ private:
     std::optional<QFont> font_;
 };
 
-// Buffers reused from memo to memo on each thread.
+// Buffers reused from memo to memo on each thread; emptied when the memo is drawn, so no
+// layout outlives its memo.
 struct MemoScratch
 {
     std::vector<PlacedLine> placed;
@@ -157,12 +158,23 @@ struct MemoScratch
     }
 };
 
-MemoScratch& scratch()
+class Scratch
 {
-    thread_local MemoScratch buffers;
-    buffers.clear();
-    return buffers;
-}
+public:
+    Scratch() : buffers_(shared()) { buffers_.clear(); }
+    ~Scratch() { buffers_.clear(); }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    MemoScratch* operator->() { return &buffers_; }
+
+private:
+    static MemoScratch& shared()
+    {
+        thread_local MemoScratch buffers;
+        return buffers;
+    }
+    MemoScratch& buffers_;
+};
 
 // Characters QPainter::drawText rewrites before laying a line out (tabs and breaks become
 // spaces, 0x9c separates length variants): such lines are left to it.
@@ -364,15 +376,15 @@ void TextPainter::draw(QPainter& p, const PreparedObject& o, GlyphBatch* batch)
     MemoFont font(o);
     if (o.rotation == 0 && o.html.isEmpty() && !o.underlines) {
         // Nothing clipped: no state to save, and the glyphs may join those of the memos before.
-        MemoScratch& memo = scratch();
-        if (placeLines(p, font, o, o.rect, o.rect, memo.placed, memo.glyphs)) {
-            drawPlaced(p, font, o, memo.placed, memo.glyphs, *batch);
+        Scratch memo;
+        if (placeLines(p, font, o, o.rect, o.rect, memo->placed, memo->glyphs)) {
+            drawPlaced(p, font, o, memo->placed, memo->glyphs, *batch);
             return;
         }
         batch->flush();
         p.save();
         p.setClipRect(o.rect, Qt::IntersectClip);
-        drawPlaced(p, font, o, memo.placed, memo.glyphs, *batch);
+        drawPlaced(p, font, o, memo->placed, memo->glyphs, *batch);
         batch->flush();
         p.restore();
         return;
@@ -395,9 +407,9 @@ void TextPainter::draw(QPainter& p, const PreparedObject& o, GlyphBatch* batch)
     if (!o.html.isEmpty()) {
         drawFormatted(p, o, box);
     } else {
-        MemoScratch& memo = scratch();
-        placeLines(p, font, o, box, box, memo.placed, memo.glyphs);
-        drawPlaced(p, font, o, memo.placed, memo.glyphs, *batch);
+        Scratch memo;
+        placeLines(p, font, o, box, box, memo->placed, memo->glyphs);
+        drawPlaced(p, font, o, memo->placed, memo->glyphs, *batch);
         batch->flush();
     }
     p.restore();
