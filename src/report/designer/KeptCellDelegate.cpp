@@ -28,8 +28,8 @@ size_t qHash(const CellKey& k, size_t seed = 0)
     return qHashMulti(seed, k.shown, k.size.width(), k.size.height(), k.state, k.features, k.text, k.font);
 }
 
-// The kept cells of the whole application. Kept until they hold about 16 MB of pixels; then
-// they are all dropped and kept again as drawn.
+// The kept cells of the whole application. Kept until they hold about 4 MB of pixels (a few
+// screens of cells); then they are all dropped and kept again as drawn.
 class KeptCells
 {
 public:
@@ -53,7 +53,7 @@ public:
     }
 
 private:
-    static constexpr qint64 maxPixels = 4'000'000;
+    static constexpr qint64 maxPixels = 1'000'000;
     QHash<CellKey, QPixmap> cells_;
     qint64 pixels_ = 0;
 };
