@@ -1,6 +1,8 @@
 // Loading one catalogue level of 10,000 children into the tree (one count query per
 // child to choose its image) against the same children and count queries run through
-// Qt's SQLite driver directly, in the same run. Prints the times and the ratio.
+// Qt's SQL driver directly, in the same run, on a fresh SQLite file or (--postgres URL)
+// on PostgreSQL. Prints the times and the ratio.
+#include "../BenchDatabase.h"
 #include "data/SDCOMConnection.h"
 #include "module/core/DGnRelac.h"
 #include "server/ApplicationServer.h"
@@ -10,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -51,13 +52,9 @@ struct Row
     int conteo;
 };
 
-double direct(const QString& file, long& checksum)
+double direct(const BenchDatabase& database, long& checksum)
 {
-    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("direct"), false);
-    if (!db.isValid())
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
-    db.setDatabaseName(file);
-    db.open();
+    QSqlDatabase db = database.openDirect(QStringLiteral("direct"));
     QElapsedTimer t;
     t.start();
     {
@@ -70,7 +67,20 @@ double direct(const QString& file, long& checksum)
         children.exec();
         QSqlQuery count(db);
         count.setForwardOnly(true);
-        count.prepare(QStringLiteral("SELECT COUNT(*) AS CONTEO FROM GN_RELAC WHERE COD_ANTE = :PIN_COD_ANTE"));
+        bool prepared = false; // on first use: on PostgreSQL preparing is a query too
+        auto countOf = [&](int opci) {
+            if (!prepared)
+                prepared = count.prepare(
+                    QStringLiteral("SELECT COUNT(*) AS CONTEO FROM GN_RELAC WHERE COD_ANTE = :PIN_COD_ANTE"));
+            count.bindValue(0, opci);
+            count.exec();
+            const int n = count.next() ? count.value(0).toInt() : 0;
+            count.finish();
+            return n;
+        };
+        // A PostgreSQL connection runs one query at a time: there the children are read
+        // to their end before they are counted.
+        const bool countAfter = database.isPostgres();
         while (children.next()) {
             Row r;
             r.opci = children.value(0).toInt();
@@ -82,18 +92,20 @@ double direct(const QString& file, long& checksum)
             r.ante = children.value(6).toInt();
             r.tipRela = children.value(7).toString().trimmed();
             r.rel1 = children.value(8).toString().trimmed();
-            count.bindValue(0, r.opci);
-            count.exec();
-            r.conteo = count.next() ? count.value(0).toInt() : 0;
-            count.finish();
+            r.conteo = countAfter ? 0 : countOf(r.opci);
             rows.push_back(std::move(r));
         }
+        if (countAfter)
+            for (Row& r : rows)
+                r.conteo = countOf(r.opci);
         checksum = 0;
         for (const Row& r : rows)
             checksum += r.conteo + r.nom.size();
     }
     const double ms = t.nsecsElapsed() / 1e6;
     db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("direct"));
     return ms;
 }
 
@@ -115,11 +127,9 @@ double serverOnly(server::ApplicationServer& srv)
     return sum >= 0 ? t.nsecsElapsed() / 1e6 : 0;
 }
 
-double directReprepared(const QString& file)
+double directReprepared(const BenchDatabase& database)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reprepared"));
-    db.setDatabaseName(file);
-    db.open();
+    QSqlDatabase db = database.openDirect(QStringLiteral("reprepared"));
     QElapsedTimer t;
     t.start();
     {
@@ -128,17 +138,28 @@ double directReprepared(const QString& file)
         children.prepare(QStringLiteral("SELECT COD_OPCI FROM GN_RELAC WHERE COD_ANTE = :PIN_COD_ANTE ORDER BY COD_OPCI"));
         children.bindValue(0, 1);
         children.exec();
-        while (children.next()) {
+        auto countOf = [&](const QVariant& opci) {
             QSqlQuery count(db);
             count.setForwardOnly(true);
             count.prepare(QStringLiteral("SELECT COUNT(*) AS CONTEO FROM GN_RELAC WHERE COD_ANTE = :PIN_COD_ANTE"));
-            count.bindValue(0, children.value(0));
+            count.bindValue(0, opci);
             count.exec();
             count.next();
+        };
+        std::vector<QVariant> later; // PostgreSQL: counted once the children are read
+        while (children.next()) {
+            if (database.isPostgres())
+                later.push_back(children.value(0));
+            else
+                countOf(children.value(0));
         }
+        for (const QVariant& opci : later)
+            countOf(opci);
     }
     const double ms = t.nsecsElapsed() / 1e6;
     db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("reprepared"));
     return ms;
 }
 
@@ -169,22 +190,22 @@ double viaTree(const std::shared_ptr<server::ApplicationServer>& srv, long& chec
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("relac.db"));
+    const BenchDatabase database(argc, argv);
     auto srv = std::make_shared<server::ApplicationServer>();
-    srv->connect(server::ConnectionParams::fromArgument(file));
+    srv->connect(database.params());
     seed(*srv);
 
     double best = 1e18, bestDirect = 1e18, bestServer = 1e18, bestReprepared = 1e18;
     long sumTree = 0, sumDirect = 0;
     int requests = 0;
     for (int run = 0; run < 3; ++run) {
-        bestDirect = std::min(bestDirect, direct(file, sumDirect));
+        bestDirect = std::min(bestDirect, direct(database, sumDirect));
         best = std::min(best, viaTree(srv, sumTree, requests));
         bestServer = std::min(bestServer, serverOnly(*srv));
-        bestReprepared = std::min(bestReprepared, directReprepared(file));
+        bestReprepared = std::min(bestReprepared, directReprepared(database));
     }
-    std::printf("catalogue level of %d children, SQLite, best of 3\n", kChildren);
+    srv.reset(); // the database is dropped after its last connection has closed
+    std::printf("catalogue level of %d children, %s, best of 3\n", kChildren, database.backendName());
     std::printf("  direct driver : %9.1f ms\n", bestDirect);
     std::printf("  direct, statement prepared per request : %9.1f ms\n", bestReprepared);
     std::printf("  application server alone (same requests): %9.1f ms\n", bestServer);
