@@ -19,8 +19,30 @@ namespace vgn::report {
 
 namespace {
 
-// UTF-16 to UTF-8 straight into the output, without a temporary per piece; a lone surrogate
-// becomes U+FFFD.
+// Writes the non-ASCII unit at `p` (with its low surrogate when it starts a pair) as UTF-8 at
+// `d`; a lone surrogate becomes U+FFFD. Returns where the bytes end and moves `p` past the unit.
+char* putNonAsciiUtf8(char* d, const char16_t*& p, const char16_t* end)
+{
+    char32_t c = *p++;
+    if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
+    else if (c >= 0xD800 && c <= 0xDFFF)
+        c = 0xFFFD;
+    if (c < 0x800) {
+        *d++ = char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        *d++ = char(0xE0 | (c >> 12));
+        *d++ = char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        *d++ = char(0xF0 | (c >> 18));
+        *d++ = char(0x80 | ((c >> 12) & 0x3F));
+        *d++ = char(0x80 | ((c >> 6) & 0x3F));
+    }
+    *d++ = char(0x80 | (c & 0x3F));
+    return d;
+}
+
+// UTF-16 to UTF-8 straight into the output, without a temporary per piece.
 void appendUtf8(QByteArray& out, QStringView s)
 {
     const qsizetype start = out.size();
@@ -29,26 +51,10 @@ void appendUtf8(QByteArray& out, QStringView s)
     const char16_t* p = s.utf16();
     const char16_t* end = p + s.size();
     while (p < end) {
-        char32_t c = *p++;
-        if (c < 0x80) {
-            *d++ = char(c);
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x800) {
-            *d++ = char(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            *d++ = char(0xE0 | (c >> 12));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            *d++ = char(0xF0 | (c >> 18));
-            *d++ = char(0x80 | ((c >> 12) & 0x3F));
-            *d++ = char(0x80 | ((c >> 6) & 0x3F));
-        }
-        *d++ = char(0x80 | (c & 0x3F));
+        if (*p < 0x80)
+            *d++ = char(*p++);
+        else
+            d = putNonAsciiUtf8(d, p, end);
     }
     out.resize(d - out.data());
 }
@@ -161,24 +167,8 @@ void appendEscaped(QByteArray& out, const QString& value, bool numeric, QChar se
                     continue;
                 }
                 // Anything else as UTF-8 (a pair past the chunk's end still fits: 5 bytes a unit
-                // were reserved and a pair takes 4); a lone surrogate becomes U+FFFD.
-                char32_t u = c;
-                ++p;
-                if (c >= 0xD800 && c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF)
-                    u = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
-                else if (c >= 0xD800 && c <= 0xDFFF)
-                    u = 0xFFFD;
-                if (u < 0x800) {
-                    *d++ = char(0xC0 | (u >> 6));
-                } else if (u < 0x10000) {
-                    *d++ = char(0xE0 | (u >> 12));
-                    *d++ = char(0x80 | ((u >> 6) & 0x3F));
-                } else {
-                    *d++ = char(0xF0 | (u >> 18));
-                    *d++ = char(0x80 | ((u >> 12) & 0x3F));
-                    *d++ = char(0x80 | ((u >> 6) & 0x3F));
-                }
-                *d++ = char(0x80 | (u & 0x3F));
+                // were reserved and a pair takes 4).
+                d = putNonAsciiUtf8(d, p, end);
             }
         }
         out.resize(d - out.data());
