@@ -2,8 +2,11 @@
 // use the same rectangles. A drag edits the objects live and becomes one undo step on release.
 #include "report/designer/PageCanvas.h"
 
+#include "base/Error.h"
 #include "report/designer/DesignDocument.h"
+#include "report/layout/BarcodeImage.h"
 #include "report/layout/ColorMap.h"
+#include "report/model/BarcodeView.h"
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
@@ -77,6 +80,7 @@ void PageCanvas::setPage(ReportPage* page)
     if (page != page_) {
         pictures_.clear();
         scaled_.clear();
+        barcodes_.clear();
     }
     page_ = page;
     painted_.clear();
@@ -516,6 +520,52 @@ void PageCanvas::finishPictures()
         }
 }
 
+const PageCanvas::Barcode& PageCanvas::barcodeOf(const BarcodeView& code, const QRectF& r)
+{
+    BarcodeRequest request;
+    request.barType = code.barType();
+    request.rotation = code.rotation();
+    request.showText = code.showText();
+    request.checkSum = code.calcCheckSum();
+    if (!code.font().name.isEmpty())
+        request.fontFamily = code.font().name;
+    request.color = ColorMap::toQColor(code.barColor());
+    if (!request.color.isValid())
+        request.color = Qt::black;
+    // What a code carries is known only when the report runs, unless its text is fixed: the
+    // designer shows the fixed text, else the first sample the symbology accepts, so the code's
+    // kind, size and placement can be judged while designing.
+    QStringList samples;
+    if (code.expression().trimmed().isEmpty() && !code.text().contains(QLatin1Char('[')) && !code.text().isEmpty())
+        samples << code.text();
+    samples << QStringLiteral("12345670") << QStringLiteral("590123412345") << QStringLiteral("12345678901");
+    const double pixelsPerPx = std::max(1.0, zoom_ * devicePixelRatioF());
+    const QString key = QStringList{request.barType, QString::number(request.rotation), QString::number(request.showText),
+                                    QString::number(request.checkSum), request.fontFamily, request.color.name(),
+                                    QString::number(r.width()), QString::number(r.height()),
+                                    QString::number(pixelsPerPx), samples.join(QChar(0))}
+                            .join(QChar(1));
+    Barcode& kept = barcodes_[&code];
+    if (kept.key == key)
+        return kept;
+    kept = Barcode{key, QImage(), QString()};
+    if (!BarcodeImage::isSupported(request.barType)) {
+        kept.error = QStringLiteral("%1\n%2: not a bar type this engine draws").arg(code.name(), request.barType);
+        return kept;
+    }
+    for (const QString& sample : samples) {
+        request.data = sample;
+        try {
+            kept.image = BarcodeImage::render(request, r.size(), pixelsPerPx);
+            return kept;
+        } catch (const Error& e) {
+            if (kept.error.isEmpty())
+                kept.error = QStringLiteral("%1\n%2").arg(code.name(), e.text());
+        }
+    }
+    return kept;
+}
+
 void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF& r)
 {
     auto* view = dynamic_cast<const View*>(&c);
@@ -600,6 +650,17 @@ void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF
         if (box->isChecked()) {
             p.drawLine(b.topLeft() + QPointF(2, 2), b.bottomRight() - QPointF(2, 2));
             p.drawLine(b.topRight() + QPointF(-2, 2), b.bottomLeft() + QPointF(2, -2));
+        }
+    } else if (auto* code = dynamic_cast<const BarcodeView*>(view)) {
+        const Barcode& drawn = barcodeOf(*code, r);
+        if (!drawn.image.isNull()) {
+            p.drawImage(r, drawn.image);
+        } else {
+            QFont font(QStringLiteral("Arial"));
+            font.setPixelSize(9);
+            p.setFont(font);
+            p.setPen(QColor(160, 0, 0));
+            p.drawText(r, Qt::AlignCenter | Qt::TextWordWrap, drawn.error);
         }
     } else {
         // A kind of object the designer does not draw: its box and class name.

@@ -17,6 +17,7 @@
 namespace vgn::report {
 
 class Band;
+class BarcodeView;
 class DesignDocument;
 class ReportComponent;
 class ReportPage;
@@ -134,6 +135,16 @@ private:
     };
     QHash<const ReportComponent*, Picture> pictures_;
     QHash<const ReportComponent*, QPair<QSize, QImage>> scaled_;
+    // A bar code as drawn last, with what it was drawn from: a code is drawn again only when its
+    // look, size or the zoom changed.
+    struct Barcode
+    {
+        QString key;
+        QImage image;  // null when no sample could be drawn
+        QString error; // then why, shown in its box
+    };
+    const Barcode& barcodeOf(const BarcodeView& code, const QRectF& r);
+    QHash<const ReportComponent*, Barcode> barcodes_;
     QHash<const ReportComponent*, QRectF> painted_; // widget rectangles where objects were last drawn
     // The page as last drawn, without the marks over it: repaints for the selection, scrolling or
     // a second look copy from it, and an edit redraws only what it touched. Pages drawn larger

@@ -8,6 +8,8 @@
 #include "report/designer/ObjectInspector.h"
 #include "report/designer/PageCanvas.h"
 #include "report/designer/ScrollBarStyle.h"
+#include "report/model/BarcodeView.h"
+#include "report/model/Band.h"
 #include "report/model/PictureView.h"
 
 #include <QApplication>
@@ -133,6 +135,61 @@ private slots:
         canvas.finishPictures();
         QVERIFY(!canvas.hasPendingPictures());
         QCOMPARE(colorAtCentre(canvas, *logo).blue(), colorAtCentre(canvas, *logo).red());
+    }
+
+    // A bar code shows as the code it prints: its fixed text, or while its value is known only
+    // when the report runs, a sample its kind accepts; a kind the engine does not draw says so.
+    void barCodesAreDrawnAsCodes()
+    {
+        struct Case
+        {
+            const char* barType;
+            const char* text;
+            const char* expression;
+            bool drawn;
+        };
+        const Case cases[] = {
+            {"bcCode128", "ABC-123", "", true},
+            {"bcCode_2_5_interleaved", "[Datos.\"Codigo\"]", "", true}, // digits only: a sample
+            {"bcCodeEAN13", "", "<Datos.\"Ean\">", true},
+            {"bcCodeQR", "https://example.org/a", "", true},
+            {"bcNoSuchCode", "123", "", false},
+        };
+        for (const Case& c : cases) {
+            LetterLayout l;
+            Band* master = dynamic_cast<Band*>(l.report.findObject(u"MasterData1"));
+            auto* code = master->add(std::make_unique<BarcodeView>(
+                QLatin1String(c.barType) == QLatin1String("bcCodeQR") ? QStringLiteral("TfrxBarcode2DView")
+                                                                     : QStringLiteral("TfrxBarCodeView")));
+            code->setName(QStringLiteral("BarCode1"));
+            code->properties().set(QStringLiteral("BarType"), QString::fromLatin1(c.barType));
+            code->properties().set(QStringLiteral("Text"), QString::fromUtf8(c.text));
+            code->properties().set(QStringLiteral("Expression"), QString::fromUtf8(c.expression));
+            code->setGeometry(mmToPx(120), 0, mmToPx(50), master->height());
+            DesignDocument doc(l.report, DesignerSettings());
+            PageCanvas canvas(doc);
+            canvas.setPage(l.report.pages().front());
+            const QImage shown = canvas.grab().toImage();
+            // Black runs across the code's middle row: several for bars or modules, none for a caption.
+            const QRectF r = canvas.objectRect(*code);
+            const int y = canvas.toWidget(r.center()).toPoint().y();
+            const int x0 = canvas.toWidget(r.topLeft()).toPoint().x() + 2;
+            const int x1 = canvas.toWidget(r.topRight()).toPoint().x() - 2;
+            int runs = 0, reddish = 0;
+            bool dark = false;
+            for (int x = x0; x < x1; ++x)
+                for (int dy = -4; dy <= 4; ++dy) {
+                    const QColor px = shown.pixelColor(x, y + dy);
+                    if (dy == 0) {
+                        const bool now = px.red() < 60 && px.green() < 60 && px.blue() < 60;
+                        runs += now && !dark;
+                        dark = now;
+                    }
+                    reddish += px.red() > 120 && px.green() < 90 && px.blue() < 90;
+                }
+            QVERIFY2((runs >= 5) == c.drawn, c.barType);
+            QVERIFY2((reddish > 0) == !c.drawn, c.barType); // the reason, in its box
+        }
     }
 
     // The page view's scroll bars are drawn a band of rows at a time, and look exactly as the
