@@ -532,11 +532,11 @@ const PageCanvas::Barcode& PageCanvas::barcodeOf(const BarcodeView& code, const 
     request.color = ColorMap::toQColor(code.barColor());
     if (!request.color.isValid())
         request.color = Qt::black;
-    // What a code carries is known only when the report runs, unless its text is fixed: the
-    // designer shows the fixed text, else the first sample the symbology accepts, so the code's
-    // kind, size and placement can be judged while designing.
+    // What a code carries is known only when the report runs: the designer shows its stored
+    // text (the value itself, or the sample kept beside an expression), else the first sample
+    // the symbology accepts, so the code's kind, size and placement can be judged while designing.
     QStringList samples;
-    if (code.expression().trimmed().isEmpty() && !code.text().contains(QLatin1Char('[')) && !code.text().isEmpty())
+    if (!code.text().contains(QLatin1Char('[')) && !code.text().isEmpty())
         samples << code.text();
     samples << QStringLiteral("12345670") << QStringLiteral("590123412345") << QStringLiteral("12345678901");
     const double pixelsPerPx = std::max(1.0, zoom_ * devicePixelRatioF());
