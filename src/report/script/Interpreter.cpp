@@ -219,7 +219,7 @@ struct Interpreter::TextTemplate
     {
         QString literal; // before the expression
         QString expression;
-        std::shared_ptr<Expr> parsed;
+        std::shared_ptr<Expr> parsed; // null when it does not parse: evaluated, it fails there
         bool ownFormat = false;
         DisplayFormat format; // the expression's own, when ownFormat
     };
@@ -228,8 +228,8 @@ struct Interpreter::TextTemplate
     bool singleShape = false; // the text is one [expression] and nothing else
 };
 
-// The text taken apart as expandText reads it; null when one of its expressions does not parse
-// (expandText then reads the text piece by piece and fails where it always did).
+// The text taken apart once; an expression that does not parse is kept unparsed, so each
+// expansion evaluates the pieces before it and fails at it, as reading piece by piece would.
 std::shared_ptr<const Interpreter::TextTemplate> Interpreter::textTemplate(const QString& text)
 {
     if (auto known = templateCache_.value(text))
@@ -247,6 +247,7 @@ std::shared_ptr<const Interpreter::TextTemplate> Interpreter::textTemplate(const
         TextTemplate::Piece piece;
         piece.literal = text.mid(i, open - i);
         piece.expression = text.mid(open + 1, close - open - 1);
+        // A display format of its own after " #": #n numbers, #d dates, #b booleans.
         const qsizetype hash = piece.expression.lastIndexOf(QLatin1String(" #"));
         if (hash > 0 && hash + 2 < piece.expression.size() &&
             QStringLiteral("ndNDbB").contains(piece.expression[hash + 2])) {
@@ -257,7 +258,7 @@ std::shared_ptr<const Interpreter::TextTemplate> Interpreter::textTemplate(const
         try {
             piece.parsed = std::shared_ptr<Expr>(Parser::parseExpression(piece.expression).release());
         } catch (const std::exception&) {
-            return nullptr;
+            piece.parsed = nullptr;
         }
         t->pieces.push_back(std::move(piece));
         i = close + 1;
@@ -274,72 +275,31 @@ std::shared_ptr<const Interpreter::TextTemplate> Interpreter::textTemplate(const
 QString Interpreter::expandText(const QString& text, const DisplayFormat& memoFormat, QVariant* single)
 {
     // Held here: an expression may expand other texts, and the cache may be emptied meanwhile.
-    if (const std::shared_ptr<const TextTemplate> t = textTemplate(text)) {
-        QString out;
-        QVariant last;
-        for (const TextTemplate::Piece& piece : t->pieces) {
-            out += piece.literal;
-            QVariant v;
-            {
-                Entry entry(steps_, callDepth_);
-                const QScopedValueRollback<const QString*> source(source_, &piece.expression);
-                v = eval(*piece.parsed);
-            }
-            if (piece.ownFormat) {
-                DisplayFormat own = piece.format;
-                own.hideZeros = memoFormat.hideZeros;
-                out += own.isPlain() ? value::toString(v, format_) : own.apply(v, format_);
-            } else {
-                out += memoFormat.isPlain() ? value::toString(v, format_) : memoFormat.apply(v, format_);
-            }
-            last = std::move(v);
-        }
-        out += t->tail;
-        if (single)
-            *single = t->pieces.size() == 1 && t->singleShape ? last : QVariant();
-        return out;
-    }
+    const std::shared_ptr<const TextTemplate> t = textTemplate(text);
     QString out;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    int expressions = 0;
     QVariant last;
-    while (i < n) {
-        const qsizetype open = text.indexOf(QLatin1Char('['), i);
-        if (open < 0) {
-            out += QStringView(text).mid(i);
-            break;
+    for (const TextTemplate::Piece& piece : t->pieces) {
+        out += piece.literal;
+        QVariant v;
+        if (!piece.parsed) {
+            v = evaluate(piece.expression); // throws the parser's error
+        } else {
+            Entry entry(steps_, callDepth_);
+            const QScopedValueRollback<const QString*> source(source_, &piece.expression);
+            v = eval(*piece.parsed);
         }
-        const qsizetype close = closingBracket(text, open);
-        if (close < 0) {
-            out += QStringView(text).mid(i);
-            break;
-        }
-        out += QStringView(text).mid(i, open - i);
-        QString expr = text.mid(open + 1, close - open - 1);
-        // A display format of its own after " #": #n numbers, #d dates, #b booleans.
-        const DisplayFormat* format = &memoFormat;
-        DisplayFormat own;
-        const qsizetype hash = expr.lastIndexOf(QLatin1String(" #"));
-        if (hash > 0 && hash + 2 < expr.size() && QStringLiteral("ndNDbB").contains(expr[hash + 2])) {
-            own = DisplayFormat::fromInline(expr.mid(hash + 2));
+        if (piece.ownFormat) {
+            DisplayFormat own = piece.format;
             own.hideZeros = memoFormat.hideZeros;
-            format = &own;
-            expr.truncate(hash);
+            out += own.isPlain() ? value::toString(v, format_) : own.apply(v, format_);
+        } else {
+            out += memoFormat.isPlain() ? value::toString(v, format_) : memoFormat.apply(v, format_);
         }
-        const QVariant v = evaluate(expr);
-        out += format->isPlain() ? value::toString(v, format_) : format->apply(v, format_);
-        ++expressions;
-        last = v;
-        i = close + 1;
+        last = std::move(v);
     }
-    if (single) {
-        const QString trimmed = text.trimmed();
-        *single = expressions == 1 && trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))
-                          && trimmed.indexOf(QLatin1Char('['), 1) < 0
-                      ? last
-                      : QVariant();
-    }
+    out += t->tail;
+    if (single)
+        *single = t->pieces.size() == 1 && t->singleShape ? last : QVariant();
     return out;
 }
 
