@@ -10,6 +10,8 @@
 #include "report/designer/Ruler.h"
 #include "report/designer/ScriptEditor.h"
 #include "report/designer/ScrollBarStyle.h"
+#include "report/designer/ToolStrip.h"
+#include "report/designer/ZoomField.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
@@ -24,7 +26,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -38,7 +39,6 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace vgn::report {
@@ -132,7 +132,7 @@ void DesignerWindow::buildLayout()
         hRuler_->update();
         vRuler_->update();
         if (zoomBox_)
-            zoomBox_->setCurrentText(QStringLiteral("%1%").arg(qRound(z * 100)));
+            zoomBox_->showZoom(z);
     });
 
     pageTabs_ = new QTabBar;
@@ -204,25 +204,18 @@ void DesignerWindow::buildLayout()
     viewMenu_ = menus->addMenu(tr("&View"));
     for (QMenu* menu : {fileMenu_, editMenu_, insertMenu_, arrangeMenu_, reportMenu_, viewMenu_})
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillMenu(menu); });
-    auto* tools = new QToolBar;
-    tools->setObjectName(QStringLiteral("DesignerToolBar"));
-    layout->addWidget(tools);
+    tools_ = new ToolStrip;
+    tools_->setObjectName(QStringLiteral("DesignerToolBar"));
+    layout->addWidget(tools_);
     layout->addWidget(split, 1);
     layout->addWidget(status_);
-    zoomBox_ = new QComboBox;
+    zoomBox_ = new ZoomField;
     zoomBox_->setObjectName(QStringLiteral("ZoomBox"));
-    zoomBox_->setEditable(true);
-    zoomBox_->addItems({QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("150%"),
-                        QStringLiteral("200%")});
-    zoomBox_->setCurrentText(QStringLiteral("100%"));
-    connect(zoomBox_, &QComboBox::currentTextChanged, this, [this](const QString& t) {
-        bool ok = false;
-        const double z = QString(t).remove(QLatin1Char('%')).trimmed().toDouble(&ok);
-        if (ok && z > 0)
-            canvas_->setZoom(z / 100);
+    connect(zoomBox_, &ZoomField::zoomRequested, this, [this](double z) {
+        canvas_->setZoom(z);
+        zoomBox_->showZoom(canvas_->zoom()); // a zoom out of range shows as the nearest one
     });
-    tools->addWidget(zoomBox_);
-    tools->setProperty("vgnTools", true);
+    tools_->setLeadingWidget(zoomBox_);
 }
 
 QAction* DesignerWindow::addAction(QMenu* menu, const QString& name, const QString& text, const QKeySequence& key,
@@ -243,7 +236,6 @@ QAction* DesignerWindow::addAction(QMenu* menu, const QString& name, const QStri
 
 void DesignerWindow::buildActions()
 {
-    auto* tools = findChild<QToolBar*>(QStringLiteral("DesignerToolBar"));
     addAction(fileMenu_, QStringLiteral("actNew"), tr("&New"), QKeySequence::New, [this] { newReport(); });
     addAction(fileMenu_, QStringLiteral("actOpen"), tr("&Open..."), QKeySequence::Open, [this] { open(); });
     addAction(fileMenu_, QStringLiteral("actSave"), tr("&Save"), QKeySequence::Save, [this] { save(); });
@@ -340,7 +332,7 @@ void DesignerWindow::buildActions()
     for (const char* name : {"actNew", "actOpen", "actSave", "actUndo", "actRedo", "actCut", "actCopy", "actPaste",
                              "actInsertMemo", "actInsertPicture", "actAlignLeft", "actAlignTop", "actBringToFront",
                              "actScript", "actCheck", "actPreview"})
-        tools->addAction(actions_.value(QLatin1String(name)));
+        tools_->addAction(actions_.value(QLatin1String(name)));
 }
 
 void DesignerWindow::addSeparator(QMenu* menu)

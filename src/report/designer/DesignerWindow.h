@@ -12,7 +12,6 @@
 #include <QHash>
 
 class QAction;
-class QComboBox;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -26,6 +25,8 @@ class ObjectInspector;
 class PageCanvas;
 class Report;
 class Ruler;
+class ToolStrip;
+class ZoomField;
 
 class DesignerWindow : public QDialog
 {
@@ -101,7 +102,8 @@ private:
     DataTree* tree_ = nullptr;
     QListWidget* checkList_ = nullptr;
     QTabBar* pageTabs_ = nullptr;
-    QComboBox* zoomBox_ = nullptr;
+    ZoomField* zoomBox_ = nullptr;
+    ToolStrip* tools_ = nullptr;
     QLabel* status_ = nullptr;
     QHash<QString, QAction*> actions_;
     QMenu* fileMenu_ = nullptr;

@@ -1,0 +1,135 @@
+// The designer's tool bar and zoom field: the buttons one widget draws look and act as tool
+// buttons do, and the zoom typed or picked is the zoom the page takes.
+#include "designer_fixtures.h"
+
+#include "report/designer/DesignerWindow.h"
+#include "report/designer/PageCanvas.h"
+#include "report/designer/ToolStrip.h"
+#include "report/designer/ZoomField.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vgn::report;
+using vgn::testing::LetterLayout;
+
+namespace {
+
+DesignerDialogs quietDialogs()
+{
+    DesignerDialogs d;
+    d.showError = [](const QString& t) { QFAIL(qPrintable(t)); };
+    d.showMessage = [](const QString&) {};
+    return d;
+}
+
+} // namespace
+
+class WindowChromeTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Each button looks exactly as a tool button of the same action, size and state.
+    void buttonsLookAsToolButtons()
+    {
+        ToolStrip strip;
+        auto* plain = new QAction(QStringLiteral("&Save"), &strip);
+        auto* off = new QAction(QStringLiteral("Undo"), &strip);
+        off->setEnabled(false);
+        auto* on = new QAction(QStringLiteral("Snap"), &strip);
+        on->setCheckable(true);
+        on->setChecked(true);
+        strip.addActions({plain, off, on});
+        strip.resize(strip.sizeHint());
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        const QImage drawn = strip.grab().toImage();
+        for (QAction* a : {plain, off, on}) {
+            const QRect r = strip.buttonRect(a);
+            QVERIFY(!r.isEmpty());
+            QToolButton button;
+            button.setAutoRaise(true);
+            button.setToolButtonStyle(Qt::ToolButtonTextOnly);
+            button.setDefaultAction(a);
+            button.setFixedSize(r.size());
+            QCOMPARE(drawn.copy(r), button.grab().toImage());
+        }
+        // Its width is what the tool button asks for.
+        QToolButton measured;
+        measured.setToolButtonStyle(Qt::ToolButtonTextOnly);
+        measured.setDefaultAction(plain);
+        QCOMPARE(strip.buttonRect(plain).width(), measured.sizeHint().width());
+    }
+
+    // A click triggers the action once; a press let go elsewhere, or on a disabled action, none.
+    void clicksTriggerTheirAction()
+    {
+        ToolStrip strip;
+        auto* first = new QAction(QStringLiteral("First"), &strip);
+        auto* second = new QAction(QStringLiteral("Second"), &strip);
+        strip.addActions({first, second});
+        strip.resize(strip.sizeHint());
+        strip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&strip));
+        QSignalSpy one(first, &QAction::triggered), two(second, &QAction::triggered);
+        const QPoint a = strip.buttonRect(first).center(), b = strip.buttonRect(second).center();
+        QTest::mouseClick(&strip, Qt::LeftButton, {}, a);
+        QCOMPARE(one.count(), 1);
+        QTest::mousePress(&strip, Qt::LeftButton, {}, a);
+        QTest::mouseRelease(&strip, Qt::LeftButton, {}, b);
+        QCOMPARE(one.count(), 1);
+        QCOMPARE(two.count(), 0);
+        second->setEnabled(false);
+        QTest::mouseClick(&strip, Qt::LeftButton, {}, b);
+        QCOMPARE(two.count(), 0);
+        // A renamed action gets a button of its new width; a hidden one none.
+        const int before = strip.buttonRect(second).left();
+        first->setText(QStringLiteral("A much longer first"));
+        QVERIFY(strip.buttonRect(second).left() > before);
+        first->setVisible(false);
+        QVERIFY(strip.buttonRect(first).isEmpty());
+        QCOMPARE(strip.actionAt(strip.buttonRect(second).center()), second);
+    }
+
+    // The zoom typed (with or without the sign) or picked is the page's zoom; a zoom out of
+    // range shows as the nearest one the page takes, and text that is no zoom changes nothing.
+    void zoomFieldSetsThePageZoom()
+    {
+        LetterLayout l;
+        DesignerWindow w(l.report, DesignerSettings(), quietDialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* field = w.findChild<ZoomField*>(QStringLiteral("ZoomBox"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("100%"));
+        const auto type = [&](const QString& text) {
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, text);
+            QTest::keyClick(field, Qt::Key_Return);
+        };
+        const struct
+        {
+            const char* typed;
+            double zoom;
+            const char* shown;
+        } cases[] = {{"150", 1.5, "150%"}, {"80%", 0.8, "80%"}, {"5000", 8.0, "800%"}, {"0", 8.0, "800%"}, {"abc", 8.0, "800%"}};
+        for (const auto& c : cases) {
+            type(QString::fromLatin1(c.typed));
+            QCOMPARE(w.canvas()->zoom(), c.zoom);
+            QCOMPARE(field->text(), QString::fromLatin1(c.shown));
+        }
+        field->presetMenu()->actions().at(1)->trigger(); // 75%
+        QCOMPARE(w.canvas()->zoom(), 0.75);
+        QCOMPARE(field->text(), QStringLiteral("75%"));
+        w.action(QStringLiteral("actZoomIn"))->trigger();
+        QCOMPARE(field->text(), QStringLiteral("94%"));
+    }
+};
+
+QTEST_MAIN(WindowChromeTest)
+#include "window_chrome_test.moc"
