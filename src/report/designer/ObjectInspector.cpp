@@ -1,92 +1,103 @@
 #include "report/designer/ObjectInspector.h"
 
 #include "report/designer/DesignDocument.h"
-#include "report/designer/KeptCellDelegate.h"
 #include "report/model/Report.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSet>
+#include <QStyleOptionFocusRect>
+#include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
+#include <QTextDocument>
+#include <QToolTip>
+#include <algorithm>
 
 namespace vgn::report {
 namespace {
 
-// Choice and yes/no rows edit through a combo box made only while the row is edited: a table
-// full of live combo boxes costs more to build than the whole rest of the window.
-class ChoiceDelegate : public KeptCellDelegate
-{
-public:
-    ChoiceDelegate(std::function<QStringList(int row)> choices, QObject* parent)
-        : KeptCellDelegate(parent), choices_(std::move(choices))
-    {
-    }
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const QStringList values = choices_(index.row());
-        if (values.isEmpty())
-            return KeptCellDelegate::createEditor(parent, option, index);
-        auto* combo = new QComboBox(parent);
-        combo->addItems(values);
-        // A pick is a finished edit: it applies at once.
-        connect(combo, &QComboBox::activated, this, [this, combo] {
-            auto* self = const_cast<ChoiceDelegate*>(this);
-            emit self->commitData(combo);
-            emit self->closeEditor(combo);
-        });
-        return combo;
-    }
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            const QString v = index.data(Qt::EditRole).toString();
-            if (combo->findText(v) < 0)
-                combo->addItem(v);
-            combo->setCurrentText(v);
-            return;
-        }
-        KeptCellDelegate::setEditorData(editor, index);
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            model->setData(index, combo->currentText(), Qt::EditRole);
-            return;
-        }
-        KeptCellDelegate::setModelData(editor, model, index);
-    }
+constexpr int dividerGrip = 3;   // pixels either side of the divider that take hold of it
+constexpr int narrowestColumn = 24;
+constexpr int keptValueLength = 200;  // a kept attribute's value is shown up to this many characters
+constexpr int measuredLength = 400;   // no cell shows more characters than this: longer texts are cut first
+constexpr int toolTipLength = 2000;
 
-private:
-    std::function<QStringList(int)> choices_;
-};
+// Line breaks of a value drawn on its one line: a mark where the font has one, else a space.
+QString oneLine(const QString& text, const QFontMetrics& metrics)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return text;
+    static const QChar returnMark(0x21B5);
+    QString out = text;
+    out.replace(QLatin1Char('\n'), metrics.inFont(returnMark) ? QString(QLatin1Char(' ')) + returnMark + QLatin1Char(' ')
+                                                              : QStringLiteral(" "));
+    return out;
+}
+
+// Whether the keyboard is in a widget or in one of its own windows (the list of a combo box).
+bool holdsFocus(const QWidget* widget)
+{
+    for (const QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (w == widget)
+            return true;
+    return false;
+}
 
 } // namespace
 
-ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent)
-    : QTableWidget(0, 2, parent), doc_(document) // both columns made with the table, not added to it
+// The header row above the rows: "Property" | "Value", as the style draws header sections; the
+// divider between them is dragged here as in the rows.
+class ObjectInspector::Header : public QWidget
+{
+public:
+    explicit Header(ObjectInspector* grid) : QWidget(grid), grid_(grid) { setMouseTracking(true); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        grid_->paintHeader(p, rect());
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton && grid_->nearDivider(e->position().toPoint().x()))
+            grid_->draggingDivider_ = true;
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        const int x = e->position().toPoint().x();
+        if (grid_->draggingDivider_)
+            grid_->setDividerPosition(x);
+        else if (grid_->nearDivider(x))
+            setCursor(Qt::SplitHCursor);
+        else
+            unsetCursor();
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { grid_->draggingDivider_ = false; }
+
+private:
+    ObjectInspector* grid_;
+};
+
+ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent) : QAbstractScrollArea(parent), doc_(document)
 {
     setObjectName(QStringLiteral("ObjectInspector"));
-    setHorizontalHeaderLabels({tr("Property"), tr("Value")});
-    horizontalHeader()->setStretchLastSection(true);
-    verticalHeader()->hide();
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
-    setItemDelegate(new KeptCellDelegate(this));
-    setItemDelegateForColumn(1, new ChoiceDelegate(
-                                    [this](int row) {
-                                        if (row < 0 || row >= rawStart_)
-                                            return QStringList();
-                                        const PropertyRow& r = rows_[size_t(row)];
-                                        return r.type == PropertyRow::Type::Choice || r.type == PropertyRow::Type::Bool
-                                                   ? r.choices
-                                                   : QStringList();
-                                    },
-                                    this));
-    connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (updating_ || item->column() != 1)
-            return;
-        apply(item->row(), item->text());
-    });
+    setAccessibleName(tr("Object inspector"));
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true); // the cursor shows where the divider can be taken
+    header_ = new Header(this);
+    changeEvent(nullptr);
 }
+
+ObjectInspector::~ObjectInspector() = default;
+
+QWidget* ObjectInspector::header() const { return header_; }
 
 ReportComponent* ObjectInspector::shown() const
 {
@@ -97,75 +108,91 @@ ReportComponent* ObjectInspector::shown() const
 
 void ObjectInspector::refresh()
 {
-    updating_ = true;
-    clearContents();
-    setRowCount(0);
+    // An edit still open belongs to the rows being replaced: it is dropped with them.
+    finishEdit(false);
+    const QString currentId = current_ >= 0 && current_ < rowCount() ? rows_[size_t(current_)].id : QString();
+    properties_.clear();
     rows_.clear();
-    ReportComponent* c = shown();
-    if (!c) {
-        updating_ = false;
-        return;
+    rawStart_ = 0;
+    current_ = -1;
+    if (ReportComponent* c = shown()) {
+        properties_ = PropertyTable::rowsFor(*c, doc_.report());
+        QSet<QString> covered;
+        for (const PropertyRow& r : properties_)
+            for (const QString& a : r.attributes)
+                covered.insert(a.toLower());
+        rawStart_ = int(properties_.size());
+        rows_.reserve(properties_.size() + size_t(c->properties().items().size()));
+        for (const PropertyRow& r : properties_) {
+            Row row;
+            row.id = r.id;
+            row.label = r.label;
+            row.value = r.read ? r.read(*c) : QString();
+            row.value.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            row.editable = bool(r.write) || r.id == QLatin1String("Name");
+            rows_.push_back(std::move(row));
+        }
+        for (const Property& p : c->properties().items()) {
+            if (covered.contains(p.name.toLower()))
+                continue;
+            Row row;
+            row.id = p.name;
+            row.label = p.name;
+            row.value = p.value.size() > keptValueLength ? p.value.left(keptValueLength) + QStringLiteral("…") : p.value;
+            row.kept = true;
+            rows_.push_back(std::move(row));
+        }
     }
-    rows_ = PropertyTable::rowsFor(*c, doc_.report());
-    QSet<QString> covered;
-    for (const PropertyRow& r : rows_)
-        for (const QString& a : r.attributes)
-            covered.insert(a.toLower());
-    std::vector<const Property*> raw;
-    for (const Property& p : c->properties().items())
-        if (!covered.contains(p.name.toLower()))
-            raw.push_back(&p);
-    rawStart_ = int(rows_.size());
-    setRowCount(rawStart_ + int(raw.size()));
-    for (int i = 0; i < rawStart_; ++i) {
-        const PropertyRow& r = rows_[size_t(i)];
-        auto* label = new QTableWidgetItem(r.label);
-        label->setFlags(Qt::ItemIsEnabled);
-        label->setData(Qt::UserRole, r.id);
-        setItem(i, 0, label);
-        const QString value = r.read ? r.read(*c) : QString();
-        auto* item = new QTableWidgetItem(QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n")));
-        const bool editable = r.write || r.id == QLatin1String("Name");
-        item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
-        setItem(i, 1, item);
-    }
-    for (size_t k = 0; k < raw.size(); ++k) {
-        const int i = rawStart_ + int(k);
-        auto* label = new QTableWidgetItem(raw[k]->name);
-        label->setFlags(Qt::ItemIsEnabled);
-        label->setData(Qt::UserRole, raw[k]->name);
-        label->setForeground(Qt::gray);
-        setItem(i, 0, label);
-        QString v = raw[k]->value;
-        if (v.size() > 200)
-            v = v.left(200) + QStringLiteral("…");
-        auto* item = new QTableWidgetItem(v);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        item->setForeground(Qt::gray);
-        item->setToolTip(tr("Kept as read from the file"));
-        setItem(i, 1, item);
-    }
-    updating_ = false;
+    if (!currentId.isEmpty())
+        current_ = rowOf(currentId);
+    updateScrollBar();
+    viewport()->update();
 }
 
 int ObjectInspector::rowOf(const QString& id) const
 {
     for (int i = 0; i < rowCount(); ++i)
-        if (item(i, 0) && item(i, 0)->data(Qt::UserRole).toString() == id)
+        if (rows_[size_t(i)].id == id)
             return i;
     return -1;
 }
 
-bool ObjectInspector::isReadOnlyRow(int row) const
+QString ObjectInspector::text(int row, int column) const
 {
-    return row >= rawStart_;
+    if (row < 0 || row >= rowCount() || column < 0 || column > 1)
+        return {};
+    return column == 0 ? rows_[size_t(row)].label : rows_[size_t(row)].value;
+}
+
+bool ObjectInspector::isEditable(int row) const
+{
+    return row >= 0 && row < rowCount() && rows_[size_t(row)].editable;
+}
+
+QString ObjectInspector::toolTip(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column > 1)
+        return {};
+    const Row& r = rows_[size_t(row)];
+    const QRect cell = cellRect(row, column);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    laidOut(r, column, cell.width() - 2 * margin);
+    QString tip;
+    if (r.shown[column].cut) {
+        const QString whole = column == 0 ? r.label : r.value;
+        tip = whole.size() > toolTipLength ? whole.left(toolTipLength) + QStringLiteral("…") : whole;
+    }
+    if (r.kept)
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n\n")) + tr("Kept as read from the file");
+    return tip;
 }
 
 void ObjectInspector::apply(int row, const QString& value)
 {
     if (row < 0 || row >= rawStart_)
         return;
-    const QString id = rows_[size_t(row)].id;
+    const QString id = properties_[size_t(row)].id;
+    const QString label = properties_[size_t(row)].label;
     const QString stored = id == QLatin1String("Text") ? QString(value).replace(QLatin1String("\r\n"), QLatin1String("\n"))
                                                               .replace(QLatin1Char('\n'), QLatin1String("\r\n"))
                                                         : value;
@@ -186,7 +213,7 @@ void ObjectInspector::apply(int row, const QString& value)
                         fitting.push_back(t);
                         break;
                     }
-            doc_.editObjects(QStringLiteral("set %1").arg(rows_[size_t(row)].label), fitting, [&](ReportComponent& t) {
+            doc_.editObjects(QStringLiteral("set %1").arg(label), fitting, [&](ReportComponent& t) {
                 for (const PropertyRow& r : PropertyTable::rowsFor(t, doc_.report()))
                     if (r.id == id && r.write)
                         r.write(t, stored);
@@ -215,6 +242,510 @@ void ObjectInspector::flushRefresh()
         return;
     refreshPending_ = false;
     refresh();
+}
+
+// ---- geometry ----
+
+int ObjectInspector::dividerPosition() const
+{
+    const int width = viewport()->width();
+    if (width < 2 * narrowestColumn)
+        return width / 2;
+    return std::clamp(int(std::lround(dividerShare_ * width)), narrowestColumn, width - narrowestColumn);
+}
+
+void ObjectInspector::setDividerPosition(int x)
+{
+    const int width = viewport()->width();
+    if (width <= 0)
+        return;
+    const double share = std::clamp(double(x) / width, 0.0, 1.0);
+    if (share == dividerShare_)
+        return;
+    dividerShare_ = share;
+    viewport()->update();
+    header_->update();
+    updateEditorGeometry();
+}
+
+QRect ObjectInspector::cellRect(int row, int column) const
+{
+    // The grid line of a cell is its last column and row of pixels, as in the item views.
+    const int top = row * rowHeight_ - verticalScrollBar()->value();
+    const int divider = dividerPosition();
+    if (column == 0)
+        return QRect(0, top, divider - 1, rowHeight_ - 1);
+    return QRect(divider, top, viewport()->width() - divider - 1, rowHeight_ - 1);
+}
+
+int ObjectInspector::rowAt(int y) const
+{
+    if (y < 0 || rowHeight_ <= 0)
+        return -1;
+    const int row = (y + verticalScrollBar()->value()) / rowHeight_;
+    return row < rowCount() ? row : -1;
+}
+
+int ObjectInspector::columnAt(int x) const { return x < dividerPosition() ? 0 : 1; }
+
+bool ObjectInspector::nearDivider(int x) const { return std::abs(x - dividerPosition()) <= dividerGrip; }
+
+int ObjectInspector::pageRows() const { return std::max(1, viewport()->height() / std::max(1, rowHeight_)); }
+
+void ObjectInspector::updateScrollBar()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const int height = viewport()->height();
+    bar->setRange(0, std::max(0, rowCount() * rowHeight_ - height));
+    bar->setPageStep(std::max(1, height));
+    bar->setSingleStep(std::max(1, rowHeight_));
+}
+
+void ObjectInspector::ensureVisible(int row)
+{
+    if (row < 0)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int top = row * rowHeight_;
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (top + rowHeight_ > bar->value() + viewport()->height())
+        bar->setValue(top + rowHeight_ - viewport()->height());
+}
+
+void ObjectInspector::layoutHeader()
+{
+    const QRect v = viewport()->geometry();
+    header_->setGeometry(v.left(), v.top() - headerHeight_, v.width(), headerHeight_);
+}
+
+void ObjectInspector::updateEditorGeometry()
+{
+    if (!editor_)
+        return;
+    editor_->setGeometry(cellRect(editedRow_, 1));
+}
+
+void ObjectInspector::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    layoutHeader();
+    updateScrollBar();
+    updateEditorGeometry();
+}
+
+void ObjectInspector::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    updateEditorGeometry();
+}
+
+void ObjectInspector::changeEvent(QEvent* event)
+{
+    if (event) {
+        QAbstractScrollArea::changeEvent(event);
+        if (event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange &&
+            event->type() != QEvent::PaletteChange) {
+            if (event->type() == QEvent::ActivationChange || event->type() == QEvent::EnabledChange)
+                viewport()->update();
+            return;
+        }
+    }
+    // Measures follow the font and the style: a row holds one line with the item views' margins.
+    const QFontMetrics metrics = fontMetrics();
+    rowHeight_ = metrics.height() + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, this) + 2) + 1;
+    QStyleOptionHeader option;
+    option.initFrom(header_);
+    option.text = tr("Property");
+    headerHeight_ = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header_).height();
+    setViewportMargins(0, headerHeight_, 0, 0);
+    dropLaidOutTexts();
+    layoutHeader();
+    updateScrollBar();
+    updateEditorGeometry();
+    viewport()->update();
+    header_->update();
+}
+
+// ---- painting ----
+
+void ObjectInspector::dropLaidOutTexts()
+{
+    for (Row& r : rows_)
+        for (ShownText& s : r.shown)
+            s.width = -1;
+}
+
+const QStaticText& ObjectInspector::laidOut(const Row& row, int column, int width) const
+{
+    ShownText& s = const_cast<Row&>(row).shown[column];
+    if (s.width == width)
+        return s.laidOut;
+    const QFontMetrics metrics = fontMetrics();
+    const QString& whole = column == 0 ? row.label : row.value;
+    QString shown = oneLine(whole.size() > measuredLength ? whole.left(measuredLength) : whole, metrics);
+    s.laidOut.setTextFormat(Qt::PlainText);
+    s.laidOut.setText(shown);
+    s.laidOut.prepare(QTransform(), font());
+    s.cut = whole.size() > measuredLength || s.laidOut.size().width() > width;
+    if (s.cut) {
+        s.laidOut.setText(metrics.elidedText(shown, Qt::ElideRight, width));
+        s.laidOut.prepare(QTransform(), font());
+    }
+    s.width = width;
+    return s.laidOut;
+}
+
+void ObjectInspector::initCellOption(QStyleOptionViewItem& option, int row, const QRect& rect) const
+{
+    option.rect = rect;
+    option.palette = palette();
+    option.font = font();
+    option.fontMetrics = fontMetrics();
+    option.direction = layoutDirection();
+    option.widget = this;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = Qt::ElideRight;
+    option.showDecorationSelected = true;
+    option.state = QStyle::State_None;
+    if (isEnabled())
+        option.state |= QStyle::State_Enabled;
+    if (isActiveWindow())
+        option.state |= QStyle::State_Active;
+    if (row == current_)
+        option.state |= QStyle::State_Selected;
+}
+
+void ObjectInspector::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    p.setFont(font());
+    const QRect area = event->rect();
+    const int offset = verticalScrollBar()->value();
+    const int first = std::max(0, (area.top() + offset) / std::max(1, rowHeight_));
+    const int last = std::min(rowCount() - 1, (area.bottom() + offset) / std::max(1, rowHeight_));
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    QStyleOptionViewItem option;
+    initCellOption(option, -1, QRect());
+    const QColor gridColor = QColor::fromRgba(uint(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool decorationSelected = style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, &option, this);
+    const QPalette::ColorGroup group = !isEnabled() ? QPalette::Disabled : isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    for (int row = first; row <= last; ++row) {
+        const Row& r = rows_[size_t(row)];
+        for (int column = 0; column < 2; ++column) {
+            const QRect cell = cellRect(row, column);
+            if (!cell.intersects(area))
+                continue;
+            initCellOption(option, row, cell);
+            style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, &p, this);
+            const bool selected = option.state & QStyle::State_Selected;
+            if (selected && !decorationSelected)
+                p.fillRect(cell, option.palette.brush(group, QPalette::Highlight));
+            // The editor covers the value it edits.
+            if (editor_ && row == editedRow_ && column == 1)
+                continue;
+            const QRect textRect = cell.adjusted(margin, 0, -margin, 0);
+            const QStaticText& shownText = laidOut(r, column, textRect.width());
+            p.setPen(selected ? option.palette.color(group, QPalette::HighlightedText)
+                     : r.kept ? QColor(Qt::gray)
+                              : option.palette.color(group, QPalette::Text));
+            // Placed as the style places an item's text: centred on whole pixels.
+            const QRect placed = QStyle::alignedRect(layoutDirection(), option.displayAlignment,
+                                                     shownText.size().toSize(), textRect);
+            p.drawStaticText(placed.topLeft(), shownText);
+        }
+    }
+    // The grid lines the tables have: under each row and right of each column.
+    p.setPen(QPen(gridColor, 0));
+    const int divider = dividerPosition();
+    const int width = viewport()->width();
+    const int bottom = std::min(area.bottom(), rowCount() * rowHeight_ - offset - 1);
+    for (int row = first; row <= last; ++row) {
+        const int y = (row + 1) * rowHeight_ - offset - 1;
+        p.drawLine(0, y, width - 1, y);
+    }
+    if (bottom >= area.top()) {
+        p.drawLine(divider - 1, area.top(), divider - 1, bottom);
+        p.drawLine(width - 1, area.top(), width - 1, bottom);
+    }
+    if (hasFocus() && current_ >= first && current_ <= last) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = cellRect(current_, 0).united(cellRect(current_, 1));
+        focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        focus.backgroundColor = palette().color(group, QPalette::Highlight);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
+}
+
+void ObjectInspector::paintHeader(QPainter& p, const QRect& rect)
+{
+    const int divider = dividerPosition();
+    const QString titles[2] = {tr("Property"), tr("Value")};
+    for (int section = 0; section < 2; ++section) {
+        QStyleOptionHeader option;
+        option.initFrom(header_);
+        option.state |= QStyle::State_Horizontal | QStyle::State_Raised;
+        option.orientation = Qt::Horizontal;
+        option.section = section;
+        option.text = titles[section];
+        option.textAlignment = Qt::AlignCenter;
+        option.position = section == 0 ? QStyleOptionHeader::Beginning : QStyleOptionHeader::End;
+        option.selectedPosition = QStyleOptionHeader::NotAdjacent;
+        option.rect = section == 0 ? QRect(rect.left(), rect.top(), divider, rect.height())
+                                   : QRect(rect.left() + divider, rect.top(), rect.width() - divider, rect.height());
+        style()->drawControl(QStyle::CE_Header, &option, &p, header_);
+    }
+}
+
+// ---- selection, keyboard and mouse ----
+
+void ObjectInspector::setCurrentRow(int row)
+{
+    row = row < 0 || rowCount() == 0 ? -1 : std::min(row, rowCount() - 1);
+    if (row != current_) {
+        if (editor_ && row != editedRow_)
+            finishEdit(true);
+        if (current_ >= 0)
+            viewport()->update(cellRect(current_, 0).united(cellRect(current_, 1)).adjusted(0, 0, 1, 1));
+        current_ = row;
+        if (current_ >= 0)
+            viewport()->update(cellRect(current_, 0).united(cellRect(current_, 1)).adjusted(0, 0, 1, 1));
+    }
+    ensureVisible(row);
+}
+
+void ObjectInspector::keyPressEvent(QKeyEvent* event)
+{
+    const int last = rowCount() - 1;
+    const int from = current_;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        setCurrentRow(from < 0 ? 0 : std::max(0, from - 1));
+        return;
+    case Qt::Key_Down:
+        setCurrentRow(std::min(last, from + 1));
+        return;
+    case Qt::Key_PageUp:
+        setCurrentRow(std::max(0, from - pageRows()));
+        return;
+    case Qt::Key_PageDown:
+        setCurrentRow(std::min(last, std::max(0, from) + pageRows()));
+        return;
+    case Qt::Key_Home:
+        setCurrentRow(0);
+        return;
+    case Qt::Key_End:
+        setCurrentRow(last);
+        return;
+    case Qt::Key_F2:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (isEditable(current_)) {
+            startEdit(current_);
+            return;
+        }
+        break;
+    default:
+        // A character typed on the current row starts its edit with that character.
+        if (isEditable(current_) && !event->text().isEmpty() && event->text().front().isPrint() &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            startEdit(current_, event);
+            return;
+        }
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ObjectInspector::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    finishEdit(true);
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton && nearDivider(at.x())) {
+        draggingDivider_ = true;
+        return;
+    }
+    const int row = rowAt(at.y());
+    if (row < 0)
+        return;
+    setCurrentRow(row);
+    if (event->button() == Qt::LeftButton && columnAt(at.x()) == 1 && isEditable(row))
+        startEdit(row);
+}
+
+void ObjectInspector::mouseMoveEvent(QMouseEvent* event)
+{
+    const int x = event->position().toPoint().x();
+    if (draggingDivider_)
+        setDividerPosition(x);
+    else if (nearDivider(x))
+        viewport()->setCursor(Qt::SplitHCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+void ObjectInspector::mouseReleaseEvent(QMouseEvent*) { draggingDivider_ = false; }
+
+void ObjectInspector::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    if (nearDivider(at.x()))
+        return;
+    const int row = rowAt(at.y());
+    if (row >= 0 && isEditable(row) && !editor_)
+        startEdit(row);
+}
+
+void ObjectInspector::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (current_ >= 0)
+        viewport()->update();
+}
+
+void ObjectInspector::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    if (current_ >= 0)
+        viewport()->update();
+}
+
+bool ObjectInspector::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos().y());
+        const int column = columnAt(help->pos().x());
+        QString tip = toolTip(row, column);
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        if (Qt::mightBeRichText(tip))
+            tip = QStringLiteral("<p style='white-space:pre-wrap'>") + tip.toHtmlEscaped() + QStringLiteral("</p>");
+        QToolTip::showText(help->globalPos(), tip, viewport(), cellRect(row, column));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// ---- editing ----
+
+bool ObjectInspector::editRow(int row)
+{
+    if (!isEditable(row))
+        return false;
+    startEdit(row);
+    return editor_ != nullptr;
+}
+
+void ObjectInspector::startEdit(int row, const QKeyEvent* typed)
+{
+    if (!isEditable(row))
+        return;
+    if (editor_ && editedRow_ == row)
+        return;
+    finishEdit(true);
+    if (row >= rowCount()) // the edit that finished may have refreshed the rows
+        return;
+    setCurrentRow(row);
+    const PropertyRow& property = properties_[size_t(row)];
+    const QString value = rows_[size_t(row)].value;
+    const bool choice = (property.type == PropertyRow::Type::Choice || property.type == PropertyRow::Type::Bool) &&
+                        !property.choices.isEmpty();
+    if (choice) {
+        auto* combo = new QComboBox(viewport());
+        combo->addItems(property.choices);
+        if (combo->findText(value) < 0)
+            combo->addItem(value);
+        combo->setCurrentIndex(combo->findText(value));
+        // A pick is a finished edit: it applies at once.
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            if (editor_ == combo)
+                finishEdit(true);
+        });
+        editor_ = combo;
+    } else {
+        auto* line = new QLineEdit(viewport());
+        line->setFrame(false);
+        line->setText(value);
+        line->selectAll();
+        editor_ = line;
+    }
+    editedRow_ = row;
+    editedValue_ = value;
+    editor_->installEventFilter(this);
+    updateEditorGeometry();
+    editor_->show();
+    editor_->setFocus(Qt::OtherFocusReason);
+    viewport()->update(cellRect(row, 1));
+    // The character that started the edit is the first one typed into it.
+    if (typed) {
+        QKeyEvent key(QEvent::KeyPress, typed->key(), typed->modifiers(), typed->text());
+        QCoreApplication::sendEvent(editor_, &key);
+    }
+}
+
+void ObjectInspector::finishEdit(bool keep)
+{
+    if (!editor_)
+        return;
+    QWidget* editor = std::exchange(editor_, nullptr);
+    const int row = editedRow_;
+    QString value;
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        value = line->text();
+    else if (auto* combo = qobject_cast<QComboBox*>(editor))
+        value = combo->currentText();
+    editor->removeEventFilter(this);
+    if (holdsFocus(editor))
+        setFocus(Qt::OtherFocusReason); // the keyboard comes back to the grid, not to the next widget
+    editor->hide();
+    editor->deleteLater();
+    viewport()->update(cellRect(row, 1));
+    if (keep && value != editedValue_)
+        apply(row, value);
+}
+
+bool ObjectInspector::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != editor_)
+        return QAbstractScrollArea::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            finishEdit(false);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            finishEdit(true);
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    case QEvent::FocusOut: {
+        // Leaving the editor applies it; a popup of its own (the list of a combo box, a
+        // context menu) does not count as leaving.
+        const auto* focus = static_cast<QFocusEvent*>(event);
+        if (focus->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget() || holdsFocus(editor_))
+            break;
+        finishEdit(true);
+        break;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 } // namespace vgn::report

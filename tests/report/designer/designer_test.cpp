@@ -16,17 +16,20 @@
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,15 +66,38 @@ QPoint inBand(const PageCanvas& canvas, const Band& b, double xMm, double yMm)
     return canvas.toWidget(r.topLeft() + QPointF(mmToPx(xMm), mmToPx(yMm))).toPoint();
 }
 
+// Picks an entry of a combo box as a user does: its list opened, the entry made current, Enter.
+void pick(QComboBox* combo, const QString& value)
+{
+    const int index = combo->findText(value);
+    QVERIFY2(index >= 0, qPrintable(value));
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    list->setCurrentIndex(list->model()->index(index, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+// A value set through the inspector as a user does: the row made current, F2, the value typed
+// and Enter, or picked from the list of a choice (which applies at once).
 void setInspectorValue(ObjectInspector* inspector, const QString& id, const QString& value)
 {
     QApplication::processEvents(); // the inspector refreshes once events run
     const int row = inspector->rowOf(id);
     QVERIFY2(row >= 0, qPrintable(id));
-    if (auto* combo = qobject_cast<QComboBox*>(inspector->cellWidget(row, 1)))
-        combo->setCurrentText(value);
-    else
-        inspector->item(row, 1)->setText(value);
+    inspector->setCurrentRow(row);
+    QTest::keyClick(inspector, Qt::Key_F2);
+    QWidget* editor = inspector->editor();
+    QVERIFY2(editor && inspector->editedRow() == row, qPrintable(id));
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        pick(combo, value);
+    } else {
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        QVERIFY(line);
+        QCOMPARE(line->selectedText(), line->text()); // what is typed replaces the value
+        QTest::keyClicks(line, value);
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+    QVERIFY2(!inspector->editor(), qPrintable(id));
     QApplication::processEvents();
 }
 
@@ -387,6 +413,7 @@ private slots:
         auto* memo = static_cast<MemoView*>(l.report.findObject(u"Memo3"));
         memo->setProperty(QStringLiteral("TagStr"), QStringLiteral("kept"));
         memo->setProperty(QStringLiteral("Highlight.Font.Color"), QStringLiteral("255"));
+        memo->setProperty(QStringLiteral("Description"), QString(300, QLatin1Char('d')));
         ScriptedDialogs door;
         DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
         w.document().select({memo});
@@ -395,16 +422,210 @@ private slots:
         const int row = inspector->rowOf(QStringLiteral("TagStr"));
         QVERIFY(row >= 0);
         QVERIFY(inspector->isReadOnlyRow(row));
-        QVERIFY(!(inspector->item(row, 1)->flags() & Qt::ItemIsEditable));
-        QCOMPARE(inspector->item(row, 1)->text(), QStringLiteral("kept"));
+        QVERIFY(inspector->isKeptRow(row));
+        QVERIFY(!inspector->isEditable(row));
+        QCOMPARE(inspector->text(row, 1), QStringLiteral("kept"));
+        QCOMPARE(inspector->toolTip(row, 1), QStringLiteral("Kept as read from the file"));
+        // No way of starting an edit opens an editor on it.
+        QVERIFY(!inspector->editRow(row));
+        inspector->setCurrentRow(row);
+        QTest::keyClick(inspector, Qt::Key_F2);
+        QTest::keyClick(inspector, Qt::Key_X);
+        QTest::mouseDClick(inspector->viewport(), Qt::LeftButton, {}, inspector->cellRect(row, 1).center());
+        QVERIFY(!inspector->editor());
+        // A long kept value is cut as shown, and the pointer over it shows it whole.
+        const int longRow = inspector->rowOf(QStringLiteral("Description"));
+        QVERIFY(longRow >= 0);
+        QCOMPARE(inspector->text(longRow, 1), QString(200, QLatin1Char('d')) + QStringLiteral("…"));
+        QCOMPARE(inspector->toolTip(longRow, 1),
+                 inspector->text(longRow, 1) + QStringLiteral("\n\nKept as read from the file"));
         setInspectorValue(inspector, QStringLiteral("HAlign"), QStringLiteral("haCenter"));
         QCOMPARE(memo->hAlign(), HAlign::Center);
         QCOMPARE(memo->property(u"TagStr"), QStringLiteral("kept"));
         QCOMPARE(memo->property(u"Highlight.Font.Color"), QStringLiteral("255"));
+        QCOMPARE(memo->property(u"Description"), QString(300, QLatin1Char('d')));
         // A dataset chosen from the report's list is written by both its names.
         setInspectorValue(inspector, QStringLiteral("DataSetName"), QStringLiteral("Empleados"));
         QCOMPARE(memo->property(u"DataSetName"), QStringLiteral("Empleados"));
         QCOMPARE(memo->property(u"DataSet"), QStringLiteral("frxDBDtsEmple"));
+    }
+
+    // Every way an item view starts an edit opens the inspector's editor on the value; Enter and
+    // leaving the editor apply it as one undoable step, Escape drops it.
+    void inspectorEditsStartAndEndAsInATable()
+    {
+        LetterLayout l;
+        auto* memo = static_cast<MemoView*>(l.report.findObject(u"Memo3"));
+        memo->setText(QStringLiteral("Uno\r\nDos"));
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.document().select({memo});
+        QApplication::processEvents();
+        ObjectInspector* grid = w.inspector();
+        const int row = grid->rowOf(QStringLiteral("Left"));
+        QVERIFY(row >= 0);
+        const QPoint value = grid->cellRect(row, 1).center();
+        const QPoint label = grid->cellRect(row, 0).center();
+        struct Start
+        {
+            const char* how;
+            std::function<void()> start;
+            QString shown; // the editor's text once open
+        };
+        const QString left = grid->text(row, 1);
+        const std::vector<Start> starts = {
+            {"click on the value", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, value); }, {}},
+            {"double click", [&] { QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, label); }, {}},
+            {"F2", [&] { QTest::keyClick(grid, Qt::Key_F2); }, {}},
+            {"Enter", [&] { QTest::keyClick(grid, Qt::Key_Return); }, {}},
+            {"a character", [&] { QTest::keyClick(grid, Qt::Key_4); }, QStringLiteral("4")},
+        };
+        double mm = 20;
+        QLineEdit* line = nullptr;
+        for (const Start& s : starts) {
+            QApplication::processEvents();
+            grid->setFocus();
+            grid->setCurrentRow(row);
+            const int steps = w.document().undoStack().count();
+            s.start();
+            line = qobject_cast<QLineEdit*>(grid->editor());
+            QVERIFY2(line && grid->editedRow() == row, s.how);
+            QCOMPARE(line->geometry(), grid->cellRect(row, 1));
+            QVERIFY2(line->hasFocus(), s.how);
+            if (s.shown.isEmpty()) {
+                QCOMPARE(line->text(), grid->text(row, 1));
+                QTest::keyClicks(line, QString::number(++mm));
+            } else {
+                QCOMPARE(line->text(), s.shown);
+                mm = 4;
+            }
+            QTest::keyClick(line, Qt::Key_Return);
+            QVERIFY2(!grid->editor() && grid->hasFocus(), s.how);
+            QCOMPARE(memo->left(), mmToPx(mm));
+            QCOMPARE(w.document().undoStack().count(), steps + 1);
+            QApplication::processEvents();
+            QCOMPARE(grid->text(row, 1).toDouble(), mm);
+            QCOMPARE(grid->currentRow(), row);
+        }
+        QVERIFY(left != grid->text(row, 1));
+
+        // Escape drops what was typed; leaving the editor applies it.
+        const int steps = w.document().undoStack().count();
+        QVERIFY(grid->editRow(row));
+        QTest::keyClicks(grid->editor(), QStringLiteral("99"));
+        QTest::keyClick(grid->editor(), Qt::Key_Escape);
+        QVERIFY(!grid->editor());
+        QCOMPARE(memo->left(), mmToPx(4));
+        QCOMPARE(w.document().undoStack().count(), steps);
+        QVERIFY(grid->editRow(row));
+        QTest::keyClicks(grid->editor(), QStringLiteral("33"));
+        w.canvas()->setFocus();
+        QVERIFY(!grid->editor());
+        QCOMPARE(memo->left(), mmToPx(33));
+        QCOMPARE(w.document().undoStack().count(), steps + 1);
+        QVERIFY(door.errors.isEmpty());
+
+        // A choice edits in a list of its values and a pick applies at once; a character typed
+        // picks the next value it starts.
+        QApplication::processEvents();
+        const int wrap = grid->rowOf(QStringLiteral("WordWrap"));
+        QVERIFY(wrap >= 0);
+        const bool wrapped = memo->wordWrap();
+        QVERIFY(grid->editRow(wrap));
+        auto* combo = qobject_cast<QComboBox*>(grid->editor());
+        QVERIFY(combo);
+        QCOMPARE(combo->count(), 2);
+        QCOMPARE(combo->currentText(), grid->text(wrap, 1));
+        pick(combo, wrapped ? QStringLiteral("False") : QStringLiteral("True"));
+        QVERIFY(!grid->editor());
+        QCOMPARE(memo->wordWrap(), !wrapped);
+        QApplication::processEvents();
+        grid->setFocus();
+        grid->setCurrentRow(grid->rowOf(QStringLiteral("HAlign")));
+        QCOMPARE(memo->hAlign(), HAlign::Left);
+        QTest::keyClick(grid, Qt::Key_H); // haRight, after haLeft, is picked at once
+        QVERIFY(!grid->editor());
+        QCOMPARE(memo->hAlign(), HAlign::Right);
+
+        // A text's line breaks are edited as single ones and stored as the layout keeps them.
+        QApplication::processEvents();
+        const int text = grid->rowOf(QStringLiteral("Text"));
+        QCOMPARE(grid->text(text, 1), QStringLiteral("Uno\nDos"));
+        QVERIFY(grid->editRow(text));
+        line = qobject_cast<QLineEdit*>(grid->editor());
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("Uno\nDos"));
+        line->end(false);
+        QTest::keyClicks(line, QStringLiteral("!"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(memo->text(), QStringLiteral("Uno\r\nDos!"));
+        QVERIFY(door.errors.isEmpty());
+    }
+
+    // The keyboard and the mouse move the current row as in a list; the current row is always in
+    // view, and the wheel scrolls without moving it.
+    void inspectorMovesTheCurrentRowAndKeepsItInView()
+    {
+        LetterLayout l;
+        ScriptedDialogs door;
+        DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
+        w.resize(1000, 420);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.document().select({l.report.findObject(u"Memo3")});
+        QApplication::processEvents();
+        ObjectInspector* grid = w.inspector();
+        QScrollBar* bar = grid->verticalScrollBar();
+        const int page = grid->viewport()->height() / grid->rowHeight();
+        const int last = grid->rowCount() - 1;
+        QVERIFY2(last > page + 2, "the rows must not all fit");
+        const auto inView = [grid](int row) { return grid->viewport()->rect().contains(grid->cellRect(row, 1)); };
+        struct Step
+        {
+            Qt::Key key;
+            int row;
+        };
+        grid->setFocus();
+        for (const Step& s : std::initializer_list<Step>{{Qt::Key_Down, 0},
+                                                        {Qt::Key_Down, 1},
+                                                        {Qt::Key_Up, 0},
+                                                        {Qt::Key_Up, 0},
+                                                        {Qt::Key_PageDown, page},
+                                                        {Qt::Key_End, last},
+                                                        {Qt::Key_Down, last},
+                                                        {Qt::Key_PageUp, last - page},
+                                                        {Qt::Key_Home, 0}}) {
+            QTest::keyClick(grid, s.key);
+            QCOMPARE(grid->currentRow(), s.row);
+            QVERIFY(inView(s.row));
+            QVERIFY(!grid->editor());
+        }
+        QCOMPARE(bar->value(), 0);
+        // A row beyond the view, made current, is scrolled into it.
+        grid->setCurrentRow(last);
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(inView(last));
+        // The wheel scrolls; a click on a label makes its row current without an edit.
+        QTest::keyClick(grid, Qt::Key_Home);
+        QWheelEvent wheel(QPointF(10, 10), grid->viewport()->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &wheel);
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(grid->currentRow(), 0);
+        const int clicked = grid->rowAt(grid->viewport()->height() / 2);
+        QVERIFY(clicked > 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(clicked, 0).center());
+        QCOMPARE(grid->currentRow(), clicked);
+        QVERIFY(!grid->editor());
+        // The divider is dragged in the header and follows a resize as a share of the width.
+        const int from = grid->dividerPosition();
+        QTest::mousePress(grid->header(), Qt::LeftButton, {}, QPoint(from, grid->header()->height() / 2));
+        QTest::mouseMove(grid->header(), QPoint(from + 40, grid->header()->height() / 2));
+        QTest::mouseRelease(grid->header(), Qt::LeftButton, {}, QPoint(from + 40, grid->header()->height() / 2));
+        QCOMPARE(grid->dividerPosition(), from + 40);
+        QCOMPARE(grid->cellRect(clicked, 1).left(), from + 40);
     }
 
     // Undo or a key press in the middle of a mouse drag would act on objects the drag still

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTest>
 
@@ -256,9 +257,9 @@ private slots:
         }
     }
 
-    // The inspector's and the data tree's cells, drawn by the style once and then kept, look
-    // exactly as the style draws them: plain and grey rows, wrapped and cut-off texts, a selected
-    // row, drawn anew and again from what was kept.
+    // The data tree's cells, drawn by the style once and then kept, look exactly as the style
+    // draws them; and the inspector's rows look as the style draws an item with the same text:
+    // plain and grey rows, cut-off texts, the selected row.
     void itemViewCellsLookAsTheStyleDrawsThem()
     {
         LetterLayout l;
@@ -269,9 +270,11 @@ private slots:
         w.show();
         w.document().select({memo});
         QApplication::processEvents();
-        w.inspector()->selectRow(w.inspector()->rowOf(QStringLiteral("Left")));
-        const auto look = [](QAbstractItemView* view) { return view->viewport()->grab().toImage(); };
-        for (QAbstractItemView* view : std::initializer_list<QAbstractItemView*>{w.inspector(), w.dataTree()}) {
+        ObjectInspector* grid = w.inspector();
+        grid->setCurrentRow(grid->rowOf(QStringLiteral("Left")));
+        const auto look = [](QAbstractScrollArea* view) { return view->viewport()->grab().toImage(); };
+        {
+            QAbstractItemView* view = w.dataTree();
             const QImage first = look(view);
             const QImage again = look(view);
             auto* styled = new QStyledItemDelegate(view);
@@ -281,6 +284,41 @@ private slots:
             QCOMPARE(first, reference);
             QCOMPARE(again, reference);
         }
+        grid->clearFocus(); // the focus frame is the grid's own, not the item's
+        const QImage shown = look(grid).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(look(grid).convertToFormat(QImage::Format_RGB32), shown); // drawn again from kept texts
+        const QBrush under = grid->viewport()->palette().brush(grid->viewport()->backgroundRole());
+        for (const char* id : {"Left", "Name", "TagStr", "Highlight.Font.Color"}) {
+            const int row = grid->rowOf(QString::fromLatin1(id));
+            QVERIFY2(row >= 0, id);
+            for (int column = 0; column < 2; ++column) {
+                const QRect cell = grid->cellRect(row, column);
+                QStyleOptionViewItem item;
+                item.initFrom(grid);
+                item.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+                if (row == grid->currentRow())
+                    item.state |= QStyle::State_Selected;
+                item.rect = QRect(QPoint(0, 0), cell.size());
+                item.widget = grid;
+                item.font = grid->font();
+                item.features = QStyleOptionViewItem::HasDisplay;
+                item.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+                item.textElideMode = Qt::ElideRight;
+                item.showDecorationSelected = true;
+                item.text = grid->text(row, column);
+                if (grid->isKeptRow(row))
+                    item.palette.setBrush(QPalette::Text, QColor(Qt::gray));
+                QImage reference(cell.size(), QImage::Format_RGB32);
+                reference.fill(under.color());
+                {
+                    QPainter p(&reference);
+                    grid->style()->drawControl(QStyle::CE_ItemViewItem, &item, &p, grid);
+                }
+                QCOMPARE(shown.copy(cell), reference);
+            }
+        }
+        const int cut = grid->rowOf(QStringLiteral("Highlight.Font.Color"));
+        QCOMPARE(grid->toolTip(cut, 1), QString(120, QLatin1Char('8')) + QStringLiteral("\n\nKept as read from the file"));
     }
 
     // The rulers keep their last drawings: one drawn again follows the scrolling and the zoom,
