@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -37,6 +38,52 @@ QString oneLine(const QString& text, const QFontMetrics& metrics)
     out.replace(QLatin1Char('\n'), metrics.inFont(returnMark) ? QString(QLatin1Char(' ')) + returnMark + QLatin1Char(' ')
                                                               : QStringLiteral(" "));
     return out;
+}
+
+// The texts of the grids laid out, for the whole application: the same labels and values come
+// back with every object selected and every window opened. A text that fits is kept whole; a
+// cut one, under the width it was cut to. Dropped all together once there are many.
+class KeptTexts
+{
+public:
+    QStaticText laidOut(const QString& text, const QFont& font, int width)
+    {
+        const Key key{text, font, width};
+        if (const auto it = texts_.constFind(key); it != texts_.constEnd())
+            return *it;
+        if (texts_.size() >= maxTexts)
+            texts_.clear();
+        QStaticText laid(width < 0 ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        texts_.insert(key, laid);
+        return laid;
+    }
+    void clear() { texts_.clear(); }
+
+private:
+    struct Key
+    {
+        QString text;
+        QFont font;
+        int width = -1;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.width); }
+    };
+    static constexpr qsizetype maxTexts = 4000;
+    QHash<Key, QStaticText> texts_;
+};
+
+KeptTexts& keptTexts()
+{
+    static KeptTexts texts;
+    static const bool dropAtExit = [] {
+        // The laid-out texts hold fonts: they go before the application's fonts do.
+        qAddPostRoutine([] { keptTexts().clear(); });
+        return true;
+    }();
+    Q_UNUSED(dropAtExit);
+    return texts;
 }
 
 // Whether the keyboard is in a widget or in one of its own windows (the list of a combo box).
@@ -381,17 +428,12 @@ const QStaticText& ObjectInspector::laidOut(const Row& row, int column, int widt
     ShownText& s = const_cast<Row&>(row).shown[column];
     if (s.width == width)
         return s.laidOut;
-    const QFontMetrics metrics = fontMetrics();
     const QString& whole = column == 0 ? row.label : row.value;
-    QString shown = oneLine(whole.size() > measuredLength ? whole.left(measuredLength) : whole, metrics);
-    s.laidOut.setTextFormat(Qt::PlainText);
-    s.laidOut.setText(shown);
-    s.laidOut.prepare(QTransform(), font());
+    const QString shown = oneLine(whole.size() > measuredLength ? whole.left(measuredLength) : whole, fontMetrics());
+    s.laidOut = keptTexts().laidOut(shown, font(), -1);
     s.cut = whole.size() > measuredLength || s.laidOut.size().width() > width;
-    if (s.cut) {
-        s.laidOut.setText(metrics.elidedText(shown, Qt::ElideRight, width));
-        s.laidOut.prepare(QTransform(), font());
-    }
+    if (s.cut)
+        s.laidOut = keptTexts().laidOut(shown, font(), width);
     s.width = width;
     return s.laidOut;
 }

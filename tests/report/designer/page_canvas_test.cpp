@@ -18,7 +18,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
-#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTest>
 
