@@ -17,6 +17,7 @@
 #include "report/xml/LayoutWriter.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -626,6 +627,18 @@ private slots:
         QTest::mouseRelease(grid->header(), Qt::LeftButton, {}, QPoint(from + 40, grid->header()->height() / 2));
         QCOMPARE(grid->dividerPosition(), from + 40);
         QCOMPARE(grid->cellRect(clicked, 1).left(), from + 40);
+        // Assistive tools read the rows: label, value, the current one selected.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), grid->rowCount());
+        QAccessibleInterface* item = list->child(clicked);
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), grid->text(clicked, 0));
+        QCOMPARE(item->text(QAccessible::Value), grid->text(clicked, 1));
+        QVERIFY(item->state().selected && !list->child(0)->state().selected);
+        QCOMPARE(list->indexOfChild(item), clicked);
+        const QPoint middle = grid->viewport()->mapToGlobal(grid->cellRect(clicked, 1).center());
+        QCOMPARE(list->childAt(middle.x(), middle.y()), item);
     }
 
     // Undo or a key press in the middle of a mouse drag would act on objects the drag still
