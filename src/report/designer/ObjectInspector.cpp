@@ -25,10 +25,10 @@
 namespace vgn::report {
 namespace {
 
-constexpr int dividerGrip = 3;   // pixels either side of the divider that take hold of it
+constexpr int dividerGrip = 3; // pixels either side of the divider that take hold of it
 constexpr int narrowestColumn = 24;
-constexpr int keptValueLength = 200;  // a kept attribute's value is shown up to this many characters
-constexpr int measuredLength = 400;   // no cell shows more characters than this: longer texts are cut first
+constexpr int keptValueLength = 200; // a kept attribute's value is shown up to this many characters
+constexpr int measuredLength = 400;  // no cell shows more characters than this: longer texts are cut first
 constexpr int toolTipLength = 2000;
 
 // Line breaks of a value drawn on its one line: a mark where the font has one, else a space.
@@ -268,7 +268,7 @@ ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent) : QA
         return true;
     }();
     Q_UNUSED(accessible);
-    changeEvent(nullptr);
+    measure();
 }
 
 ObjectInspector::~ObjectInspector()
@@ -291,14 +291,15 @@ ReportComponent* ObjectInspector::shown() const
 
 void ObjectInspector::refresh()
 {
-    // An edit still open belongs to the rows being replaced: it is dropped with them.
-    finishEdit(false);
     const QString currentId = current_ >= 0 && current_ < rowCount() ? rows_[size_t(current_)].id : QString();
+    const QString editedId = editor_ ? rows_[size_t(editedRow_)].id : QString();
+    ReportComponent* const before = rowsOf_;
+    rowsOf_ = shown();
     properties_.clear();
     rows_.clear();
     rawStart_ = 0;
     current_ = -1;
-    if (ReportComponent* c = shown()) {
+    if (ReportComponent* c = rowsOf_) {
         properties_ = PropertyTable::rowsFor(*c, doc_.report());
         QSet<QString> covered;
         for (const PropertyRow& r : properties_)
@@ -328,6 +329,21 @@ void ObjectInspector::refresh()
     }
     if (!currentId.isEmpty())
         current_ = rowOf(currentId);
+    // An edit opened on the same object goes on (the edit just applied refreshes the rows after
+    // the next one was opened); one on another object is dropped with its rows.
+    if (editor_) {
+        const int row = rowsOf_ == before ? rowOf(editedId) : -1;
+        if (row >= 0 && isEditable(row)) {
+            const QString value = rows_[size_t(row)].value;
+            if (editorValue() == editedValue_)
+                setEditorValue(value);
+            editedRow_ = row;
+            editedValue_ = value;
+            updateEditorGeometry();
+        } else {
+            finishEdit(false);
+        }
+    }
     updateScrollBar();
     viewport()->update();
     announce(this, QAccessible::ObjectReorder);
@@ -526,16 +542,25 @@ void ObjectInspector::scrollContentsBy(int, int)
 
 void ObjectInspector::changeEvent(QEvent* event)
 {
-    if (event) {
-        QAbstractScrollArea::changeEvent(event);
-        if (event->type() != QEvent::FontChange && event->type() != QEvent::StyleChange &&
-            event->type() != QEvent::PaletteChange) {
-            if (event->type() == QEvent::ActivationChange || event->type() == QEvent::EnabledChange)
-                viewport()->update();
-            return;
-        }
+    QAbstractScrollArea::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+        measure();
+        break;
+    case QEvent::ActivationChange:
+    case QEvent::EnabledChange:
+        viewport()->update();
+        break;
+    default:
+        break;
     }
-    // Measures follow the font and the style: a row holds one line with the item views' margins.
+}
+
+void ObjectInspector::measure()
+{
+    // A row holds one line with the item views' margins; the header is as tall as the style makes it.
     const QFontMetrics metrics = fontMetrics();
     rowHeight_ = metrics.height() + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, this) + 2) + 1;
     QStyleOptionHeader option;
@@ -879,11 +904,7 @@ void ObjectInspector::finishEdit(bool keep)
         return;
     QWidget* editor = std::exchange(editor_, nullptr);
     const int row = editedRow_;
-    QString value;
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
-        value = line->text();
-    else if (auto* combo = qobject_cast<QComboBox*>(editor))
-        value = combo->currentText();
+    const QString value = editorValue(editor);
     editor->removeEventFilter(this);
     if (holdsFocus(editor))
         setFocus(Qt::OtherFocusReason); // the keyboard comes back to the grid, not to the next widget
@@ -892,6 +913,29 @@ void ObjectInspector::finishEdit(bool keep)
     viewport()->update(cellRect(row, 1));
     if (keep && value != editedValue_)
         apply(row, value);
+}
+
+QString ObjectInspector::editorValue(const QWidget* editor) const
+{
+    if (!editor)
+        editor = editor_;
+    if (auto* line = qobject_cast<const QLineEdit*>(editor))
+        return line->text();
+    if (auto* combo = qobject_cast<const QComboBox*>(editor))
+        return combo->currentText();
+    return {};
+}
+
+void ObjectInspector::setEditorValue(const QString& value)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
+        line->setText(value);
+        line->selectAll();
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor_)) {
+        if (combo->findText(value) < 0)
+            combo->addItem(value);
+        combo->setCurrentIndex(combo->findText(value));
+    }
 }
 
 bool ObjectInspector::eventFilter(QObject* watched, QEvent* event)

@@ -108,6 +108,8 @@ private:
 
     void apply(int row, const QString& value);
     ReportComponent* shown() const;
+    // Row and header heights from the font and the style.
+    void measure();
     int columnAt(int x) const;
     bool nearDivider(int x) const;
     void ensureVisible(int row);
@@ -118,6 +120,9 @@ private:
     void finishEdit(bool keep);
     // A key that starts an edit is the first one the editor takes.
     void startEdit(int row, const QKeyEvent* typed = nullptr);
+    // The text in an editor (the open one by default), and a value put in the open one.
+    QString editorValue(const QWidget* editor = nullptr) const;
+    void setEditorValue(const QString& value);
     int pageRows() const;
     QString cellText(int row, int column) const;
     void paintHeader(QPainter& p, const QRect& rect);
@@ -127,6 +132,7 @@ private:
 
     DesignDocument& doc_;
     ReportComponent* fallback_ = nullptr;
+    ReportComponent* rowsOf_ = nullptr; // the object the rows show
     std::vector<PropertyRow> properties_;
     mutable std::vector<Row> rows_;
     int rawStart_ = 0;

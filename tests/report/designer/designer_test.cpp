@@ -526,6 +526,19 @@ private slots:
         QVERIFY(!grid->editor());
         QCOMPARE(memo->left(), mmToPx(33));
         QCOMPARE(w.document().undoStack().count(), steps + 1);
+        // A click on the next value applies the one edited and opens the next; that one stays
+        // open when the rows are refreshed after the first applied.
+        QApplication::processEvents();
+        const int top = grid->rowOf(QStringLiteral("Top"));
+        QVERIFY(grid->editRow(row));
+        QTest::keyClicks(grid->editor(), QStringLiteral("35"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->cellRect(top, 1).center());
+        QCOMPARE(memo->left(), mmToPx(35));
+        QApplication::processEvents();
+        QVERIFY(grid->editor() && grid->editedRow() == top);
+        QTest::keyClicks(grid->editor(), QStringLiteral("3"));
+        QTest::keyClick(grid->editor(), Qt::Key_Return);
+        QCOMPARE(memo->top(), mmToPx(3));
         QVERIFY(door.errors.isEmpty());
 
         // A choice edits in a list of its values and a pick applies at once; a character typed
