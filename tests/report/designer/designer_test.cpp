@@ -160,10 +160,9 @@ private slots:
 
         // A field dragged from the data tree becomes a memo where it is dropped.
         Band* master = band(l.report, "MasterData1");
-        QTreeWidgetItem* field = w.dataTree()->find(QStringLiteral("Datasets"), QStringLiteral("Empleados"), QStringLiteral("SAL_EMPL"));
+        const DataTree::Entry* field = w.dataTree()->find(QStringLiteral("Datasets"), QStringLiteral("Empleados"), QStringLiteral("SAL_EMPL"));
         QVERIFY(field);
-        w.dataTree()->setCurrentItem(field);
-        std::unique_ptr<QMimeData> mime(w.dataTree()->model()->mimeData(w.dataTree()->selectionModel()->selectedIndexes()));
+        std::unique_ptr<QMimeData> mime(w.dataTree()->mimeData(field));
         QVERIFY(mime);
         const QPoint dropAt = inBand(*canvas, *master, 140.2, 0.4);
         QDragEnterEvent enter(dropAt, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
@@ -179,9 +178,11 @@ private slots:
         QCOMPARE(dropped->left(), mmToPx(140)); // snapped to the 1 mm grid
         QCOMPARE(dropped->top(), 0.0);
         // A variable too.
-        QTreeWidgetItem* variable = w.dataTree()->find(QStringLiteral("Variables"), QStringLiteral("Globales"), QStringLiteral("gStCodUsua"));
+        const DataTree::Entry* variable = w.dataTree()->find(QStringLiteral("Variables"), QStringLiteral("Globales"), QStringLiteral("gStCodUsua"));
         QVERIFY(variable);
-        QCOMPARE(variable->data(0, DataTree::insertTextRole).toString(), QStringLiteral("[gStCodUsua]"));
+        QCOMPARE(variable->insertText(), QStringLiteral("[gStCodUsua]"));
+        std::unique_ptr<QMimeData> variableMime(w.dataTree()->mimeData(variable));
+        QVERIFY(variableMime && variableMime->text() == variable->insertText());
 
         // Font and position through the inspector, in points and millimetres.
         setInspectorValue(w.inspector(), QStringLiteral("Font.Size"), QStringLiteral("14"));
@@ -377,13 +378,14 @@ private slots:
             text->moveCursor(QTextCursor::End);
             text->insertPlainText(QStringLiteral(" [Nada(1)] "));
             DataTree* tree = editor->dataTree();
-            QTreeWidgetItem* fn = tree->find(QStringLiteral("Functions"), QStringLiteral("Velmor"), QStringLiteral("ValorEscrito"));
+            const DataTree::Entry* fn = tree->find(QStringLiteral("Functions"), QStringLiteral("Velmor"), QStringLiteral("ValorEscrito"));
             QVERIFY(fn);
-            QVERIFY(fn->toolTip(0).contains(QLatin1String("function ValorEscrito(pExValor: Extended): string;")));
-            QVERIFY(fn->toolTip(0).contains(QLatin1String("The amount in words")));
-            tree->scrollToItem(fn);
-            QVERIFY2(tree->visualItemRect(fn).isValid() && tree->isVisible(), "function item not shown");
-            const QPoint at = tree->visualItemRect(fn).center();
+            QVERIFY(fn->toolTip().contains(QLatin1String("function ValorEscrito(pExValor: Extended): string;")));
+            QVERIFY(fn->toolTip().contains(QLatin1String("The amount in words")));
+            QVERIFY(!tree->mimeData(fn)); // a function goes into a text, it makes no memo
+            tree->scrollTo(fn);
+            QVERIFY2(tree->visualRect(fn).isValid() && tree->isVisible(), "function item not shown");
+            const QPoint at = tree->visualRect(fn).center();
             QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);

@@ -18,7 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
-#include <QStyledItemDelegate>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 using namespace vgn::report;
@@ -256,10 +256,9 @@ private slots:
         }
     }
 
-    // The data tree's cells, drawn by the style once and then kept, look exactly as the style
-    // draws them; and the inspector's rows look as the style draws an item with the same text:
-    // plain and grey rows, cut-off texts, the selected row.
-    void itemViewCellsLookAsTheStyleDrawsThem()
+    // The inspector's rows look as the style draws an item with the same text: plain and grey
+    // rows, cut-off texts, the selected row.
+    void inspectorRowsLookAsTheStyleDrawsThem()
     {
         LetterLayout l;
         ReportComponent* memo = l.report.findObject(u"Memo3");
@@ -272,17 +271,6 @@ private slots:
         ObjectInspector* grid = w.inspector();
         grid->setCurrentRow(grid->rowOf(QStringLiteral("Left")));
         const auto look = [](QAbstractScrollArea* view) { return view->viewport()->grab().toImage(); };
-        {
-            QAbstractItemView* view = w.dataTree();
-            const QImage first = look(view);
-            const QImage again = look(view);
-            auto* styled = new QStyledItemDelegate(view);
-            view->setItemDelegate(styled);
-            view->setItemDelegateForColumn(1, styled);
-            const QImage reference = look(view);
-            QCOMPARE(first, reference);
-            QCOMPARE(again, reference);
-        }
         grid->clearFocus(); // the focus frame is the grid's own, not the item's
         const QImage shown = look(grid).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(look(grid).convertToFormat(QImage::Format_RGB32), shown); // drawn again from kept texts

@@ -1,7 +1,8 @@
-// The designer's tool bar and zoom field: the buttons one widget draws look and act as tool
-// buttons do, and the zoom typed or picked is the zoom the page takes.
+// The designer's tool bar, zoom field and data tree: what these widgets draw themselves looks
+// and acts as the standard widgets do, and the zoom typed or picked is the zoom the page takes.
 #include "designer_fixtures.h"
 
+#include "report/designer/DataTree.h"
 #include "report/designer/DesignerWindow.h"
 #include "report/designer/PageCanvas.h"
 #include "report/designer/ToolStrip.h"
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace vgn::report;
 using vgn::testing::LetterLayout;
@@ -128,6 +130,82 @@ private slots:
         QCOMPARE(field->text(), QStringLiteral("75%"));
         w.action(QStringLiteral("actZoomIn"))->trigger();
         QCOMPARE(field->text(), QStringLiteral("94%"));
+    }
+    // The tree's rows look exactly as a tree widget of the same entries draws them: open and
+    // closed parents, the current row highlighted, texts cut at the edge.
+    void dataTreeLooksAsATreeWidget()
+    {
+        LetterLayout l;
+        DataTree tree;
+        tree.rebuild(l.report);
+        tree.resize(100, 300); // narrow enough to cut the longer texts
+        QTreeWidget reference;
+        reference.setHeaderHidden(true);
+        reference.resize(tree.size());
+        reference.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const auto copy = [&](const auto& self, QTreeWidgetItem* parent, const DataTree::Entry& e) -> QTreeWidgetItem* {
+            auto* item = parent ? new QTreeWidgetItem(parent, {e.text()}) : new QTreeWidgetItem(&reference, {e.text()});
+            if (e.isGrey())
+                item->setForeground(0, Qt::gray);
+            for (const auto& child : e.children())
+                self(self, item, *child);
+            item->setExpanded(e.isExpanded());
+            return item;
+        };
+        for (const auto& section : tree.sections())
+            copy(copy, nullptr, *section);
+        const DataTree::Entry* field = tree.find(QStringLiteral("Datasets"), QStringLiteral("Empleados"), QStringLiteral("COD_EMPL"));
+        QVERIFY(field);
+        tree.setCurrentEntry(field);
+        reference.setCurrentItem(reference.topLevelItem(0)->child(0)->child(0));
+        tree.setExpanded(tree.sections()[2].get(), false); // the functions closed
+        reference.topLevelItem(2)->setExpanded(false);
+        tree.show();
+        reference.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree) && QTest::qWaitForWindowExposed(&reference));
+        QCOMPARE(tree.viewport()->grab().toImage(), reference.viewport()->grab().toImage());
+    }
+
+    // Keys, clicks and double clicks do what they do in a tree view; a double click or Enter on
+    // an entry with a text for memos asks for it, and typing finds an entry by its first letters.
+    void dataTreeKeysAndClicks()
+    {
+        LetterLayout l;
+        DataTree tree;
+        tree.rebuild(l.report);
+        tree.resize(220, 300);
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QSignalSpy inserted(&tree, &DataTree::insertRequested);
+        const DataTree::Entry* variables = tree.sections()[1].get();
+        const DataTree::Entry* category = variables->children().front().get();
+        const DataTree::Entry* variable = category->children().front().get();
+        tree.setFocus();
+        tree.setCurrentEntry(variables);
+        QTest::keyClick(&tree, Qt::Key_Left); // closes it
+        QVERIFY(!variables->isExpanded());
+        QTest::keyClick(&tree, Qt::Key_Right); // opens it
+        QTest::keyClick(&tree, Qt::Key_Right); // to its first child
+        QCOMPARE(tree.currentEntry(), category);
+        QTest::keyClick(&tree, Qt::Key_Down);
+        QCOMPARE(tree.currentEntry(), variable);
+        QTest::keyClick(&tree, Qt::Key_Return);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.back().front().toString(), variable->insertText());
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(variable).center());
+        QCOMPARE(inserted.count(), 2);
+        // A click on a parent's arrow closes it, the current entry going to the parent.
+        const QRect row = tree.visualRect(category);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(row.left() - 10, row.center().y()));
+        QVERIFY(!category->isExpanded());
+        QCOMPARE(tree.currentEntry(), category);
+        QVERIFY(tree.visualRect(variable).isEmpty());
+        // Typing the first letters of an entry makes it current, opening nothing it is not in.
+        tree.setCurrentEntry(tree.sections()[0].get());
+        QTest::keyClicks(&tree, QStringLiteral("fu"));
+        QCOMPARE(tree.currentEntry(), tree.sections()[2].get());
+        QTest::keyClick(&tree, Qt::Key_End);
+        QCOMPARE(tree.currentEntry(), tree.sections()[2]->children().back()->children().back().get());
     }
 };
 
