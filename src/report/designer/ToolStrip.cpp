@@ -53,7 +53,7 @@ void ToolStrip::placeButtons()
         sizes.push_back(b.visible ? buttonSize(b.action) : QSize());
         height = std::max(height, sizes.back().height());
     }
-    const QSize lead = leading_ ? leading_->sizeHint() : QSize();
+    const QSize lead = leading_ ? leading_->sizeHint().expandedTo(leading_->minimumSize()).boundedTo(leading_->maximumSize()) : QSize();
     height = std::max(height, lead.height());
     int x = margin;
     if (leading_) {

@@ -5,12 +5,34 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QStyle>
 #include <QStyleOption>
 
 namespace vgn::report {
 namespace {
+
+// Digits, one decimal separator and a trailing percent sign, with spaces around: what a zoom
+// is typed as. (A regular expression would be compiled anew for every window.)
+class ZoomValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        const QString t = input.trimmed();
+        int digits = 0, separators = 0;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const QChar c = t.at(i);
+            const bool fits = (c >= QLatin1Char('0') && c <= QLatin1Char('9') && ++digits) ||
+                              ((c == QLatin1Char('.') || c == QLatin1Char(',')) && ++separators == 1) ||
+                              (c == QLatin1Char('%') && i == t.size() - 1);
+            if (!fits)
+                return Invalid;
+        }
+        return digits <= 6 ? Acceptable : Invalid;
+    }
+};
 
 // The arrow of a drop-down list, as the style draws it.
 QIcon arrowIcon(const QWidget* widget)
@@ -34,7 +56,7 @@ QIcon arrowIcon(const QWidget* widget)
 
 ZoomField::ZoomField(QWidget* parent) : QLineEdit(parent)
 {
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\s*\\d{0,4}([.,]\\d{0,2})?\\s*%?\\s*")), this));
+    setValidator(new ZoomValidator(this));
     // Room for "1000%" and the arrow, as wide as a combo box of the same texts.
     setFixedWidth(fontMetrics().horizontalAdvance(QStringLiteral("0000%")) +
                   style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this) + 18);
