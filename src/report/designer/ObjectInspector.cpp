@@ -236,12 +236,12 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override
     {
-        if (e->button() == Qt::LeftButton && grid_->nearDivider(e->position().toPoint().x()))
+        if (e->button() == Qt::LeftButton && grid_->nearDivider(grid_->leadingX(e->position().toPoint().x())))
             grid_->draggingDivider_ = true;
     }
     void mouseMoveEvent(QMouseEvent* e) override
     {
-        const int x = e->position().toPoint().x();
+        const int x = grid_->leadingX(e->position().toPoint().x());
         if (grid_->draggingDivider_)
             grid_->setDividerPosition(x);
         else if (grid_->nearDivider(x))
@@ -473,10 +473,12 @@ QRect ObjectInspector::cellRect(int row, int column) const
     // The grid line of a cell is its last column and row of pixels, as in the item views.
     const int top = row * rowHeight_ - verticalScrollBar()->value();
     const int divider = dividerPosition();
-    if (column == 0)
-        return QRect(0, top, divider - 1, rowHeight_ - 1);
-    return QRect(divider, top, viewport()->width() - divider - 1, rowHeight_ - 1);
+    const QRect cell = column == 0 ? QRect(0, top, divider - 1, rowHeight_ - 1)
+                                   : QRect(divider, top, viewport()->width() - divider - 1, rowHeight_ - 1);
+    return QStyle::visualRect(layoutDirection(), viewport()->rect(), cell);
 }
+
+int ObjectInspector::leadingX(int x) const { return isRightToLeft() ? viewport()->width() - x : x; }
 
 int ObjectInspector::rowAt(int y) const
 {
@@ -547,6 +549,7 @@ void ObjectInspector::changeEvent(QEvent* event)
     case QEvent::FontChange:
     case QEvent::StyleChange:
     case QEvent::PaletteChange:
+    case QEvent::LayoutDirectionChange:
         measure();
         break;
     case QEvent::ActivationChange:
@@ -660,18 +663,19 @@ void ObjectInspector::paintEvent(QPaintEvent* event)
             p.drawStaticText(placed.topLeft(), shownText);
         }
     }
-    // The grid lines the tables have: under each row and right of each column.
+    // The grid lines the tables have: under each row and after each column.
     p.setPen(QPen(gridColor, 0));
-    const int divider = dividerPosition();
     const int width = viewport()->width();
+    const auto visualX = [this, width](int x) { return isRightToLeft() ? width - 1 - x : x; };
+    const int divider = dividerPosition();
     const int bottom = std::min(area.bottom(), rowCount() * rowHeight_ - offset - 1);
     for (int row = first; row <= last; ++row) {
         const int y = (row + 1) * rowHeight_ - offset - 1;
         p.drawLine(0, y, width - 1, y);
     }
     if (bottom >= area.top()) {
-        p.drawLine(divider - 1, area.top(), divider - 1, bottom);
-        p.drawLine(width - 1, area.top(), width - 1, bottom);
+        p.drawLine(visualX(divider - 1), area.top(), visualX(divider - 1), bottom);
+        p.drawLine(visualX(width - 1), area.top(), visualX(width - 1), bottom);
     }
     if (hasFocus() && current_ >= first && current_ <= last) {
         QStyleOptionFocusRect focus;
@@ -697,8 +701,10 @@ void ObjectInspector::paintHeader(QPainter& p, const QRect& rect)
         option.textAlignment = Qt::AlignCenter;
         option.position = section == 0 ? QStyleOptionHeader::Beginning : QStyleOptionHeader::End;
         option.selectedPosition = QStyleOptionHeader::NotAdjacent;
-        option.rect = section == 0 ? QRect(rect.left(), rect.top(), divider, rect.height())
-                                   : QRect(rect.left() + divider, rect.top(), rect.width() - divider, rect.height());
+        option.rect = QStyle::visualRect(layoutDirection(), rect,
+                                         section == 0 ? QRect(rect.left(), rect.top(), divider, rect.height())
+                                                      : QRect(rect.left() + divider, rect.top(),
+                                                              rect.width() - divider, rect.height()));
         style()->drawControl(QStyle::CE_Header, &option, &p, header_);
     }
 }
@@ -772,7 +778,7 @@ void ObjectInspector::mousePressEvent(QMouseEvent* event)
     const QPoint at = event->position().toPoint();
     finishEdit(true);
     setFocus(Qt::MouseFocusReason);
-    if (event->button() == Qt::LeftButton && nearDivider(at.x())) {
+    if (event->button() == Qt::LeftButton && nearDivider(leadingX(at.x()))) {
         draggingDivider_ = true;
         return;
     }
@@ -780,13 +786,13 @@ void ObjectInspector::mousePressEvent(QMouseEvent* event)
     if (row < 0)
         return;
     setCurrentRow(row);
-    if (event->button() == Qt::LeftButton && columnAt(at.x()) == 1 && isEditable(row))
+    if (event->button() == Qt::LeftButton && columnAt(leadingX(at.x())) == 1 && isEditable(row))
         startEdit(row);
 }
 
 void ObjectInspector::mouseMoveEvent(QMouseEvent* event)
 {
-    const int x = event->position().toPoint().x();
+    const int x = leadingX(event->position().toPoint().x());
     if (draggingDivider_)
         setDividerPosition(x);
     else if (nearDivider(x))
@@ -800,7 +806,7 @@ void ObjectInspector::mouseReleaseEvent(QMouseEvent*) { draggingDivider_ = false
 void ObjectInspector::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
-    if (nearDivider(at.x()))
+    if (nearDivider(leadingX(at.x())))
         return;
     const int row = rowAt(at.y());
     if (row >= 0 && isEditable(row) && !editor_)
@@ -810,6 +816,9 @@ void ObjectInspector::mouseDoubleClickEvent(QMouseEvent* event)
 void ObjectInspector::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    // The keyboard arriving (not a click, which picks its own row) starts on the first row.
+    if (current_ < 0 && event->reason() != Qt::MouseFocusReason)
+        setCurrentRow(0);
     if (current_ >= 0)
         viewport()->update();
 }
@@ -826,7 +835,7 @@ bool ObjectInspector::viewportEvent(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos().y());
-        const int column = columnAt(help->pos().x());
+        const int column = columnAt(leadingX(help->pos().x()));
         QString tip = toolTip(row, column);
         if (tip.isEmpty()) {
             QToolTip::hideText();

@@ -62,6 +62,7 @@ public:
     QRect cellRect(int row, int column) const;
     // The row at a height in the viewport, or -1.
     int rowAt(int y) const;
+    // The divider, from the leading edge (the left one, or the right one right to left).
     int dividerPosition() const;
     void setDividerPosition(int x);
     int rowHeight() const { return rowHeight_; }
@@ -110,6 +111,8 @@ private:
     ReportComponent* shown() const;
     // Row and header heights from the font and the style.
     void measure();
+    // Columns and the divider are found from the leading edge: a viewport x turned into that.
+    int leadingX(int x) const;
     int columnAt(int x) const;
     bool nearDivider(int x) const;
     void ensureVisible(int row);

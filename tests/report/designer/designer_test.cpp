@@ -589,7 +589,7 @@ private slots:
         DesignerWindow w(l.report, DesignerSettings(), door.dialogs());
         w.resize(1000, 420);
         w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w));
         w.document().select({l.report.findObject(u"Memo3")});
         QApplication::processEvents();
         ObjectInspector* grid = w.inspector();
@@ -603,9 +603,13 @@ private slots:
             Qt::Key key;
             int row;
         };
-        grid->setFocus();
-        for (const Step& s : std::initializer_list<Step>{{Qt::Key_Down, 0},
-                                                        {Qt::Key_Down, 1},
+        QCOMPARE(grid->currentRow(), -1);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(grid->currentRow(), 0);
+        grid->setCurrentRow(-1);
+        grid->setFocus(Qt::TabFocusReason); // the keyboard arriving starts on the first row
+        QCOMPARE(grid->currentRow(), 0);
+        for (const Step& s : std::initializer_list<Step>{{Qt::Key_Down, 1},
                                                         {Qt::Key_Up, 0},
                                                         {Qt::Key_Up, 0},
                                                         {Qt::Key_PageDown, page},
@@ -642,6 +646,18 @@ private slots:
         QTest::mouseRelease(grid->header(), Qt::LeftButton, {}, QPoint(from + 40, grid->header()->height() / 2));
         QCOMPARE(grid->dividerPosition(), from + 40);
         QCOMPARE(grid->cellRect(clicked, 1).left(), from + 40);
+        // Right to left, the columns are mirrored and the value still edits where it is shown.
+        grid->setLayoutDirection(Qt::RightToLeft);
+        const QRect label = grid->cellRect(clicked, 0);
+        const QRect value = grid->cellRect(clicked, 1);
+        QVERIFY(label.left() > value.right());
+        QCOMPARE(label.right(), grid->viewport()->width() - 1);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, value.center());
+        QVERIFY(grid->editor() && grid->editor()->geometry() == value);
+        QTest::keyClick(grid->editor(), Qt::Key_Escape);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, label.center());
+        QVERIFY(!grid->editor());
+        grid->setLayoutDirection(Qt::LeftToRight);
         // Assistive tools read the rows: label, value, the current one selected.
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
         QVERIFY(list);
