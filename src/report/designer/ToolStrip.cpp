@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionEvent>
+#include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,6 +11,22 @@
 #include <QToolTip>
 
 namespace vgn::report {
+namespace {
+
+// Whether the style is known to draw a raised-on-hover button in this state as its text alone,
+// centred in the button in the palette's button text colour: the application's own style of
+// that kind, no style sheet, the button neither under the mouse, pressed, on nor focused.
+bool atRest(const QStyleOptionToolButton& option, const QWidget* widget)
+{
+    static const QStyle::State busy = QStyle::State_Sunken | QStyle::State_On | QStyle::State_HasFocus;
+    if ((option.state & busy) || ((option.state & QStyle::State_MouseOver) && (option.state & QStyle::State_Enabled)))
+        return false;
+    if (option.text.contains(QLatin1Char('&')) || !qApp->styleSheet().isEmpty())
+        return false;
+    return qstrcmp(widget->style()->metaObject()->className(), "QFusionStyle") == 0;
+}
+
+} // namespace
 
 ToolStrip::ToolStrip(QWidget* parent) : QWidget(parent)
 {
@@ -50,6 +67,9 @@ void ToolStrip::placeButtons()
     for (Button& b : buttons_) {
         b.text = b.action->iconText();
         b.visible = b.action->isVisible();
+        b.label.setTextFormat(Qt::PlainText);
+        b.label.setText(b.text);
+        b.label.prepare(QTransform(), font());
         sizes.push_back(b.visible ? buttonSize(b.action) : QSize());
         height = std::max(height, sizes.back().height());
     }
@@ -113,7 +133,7 @@ void ToolStrip::actionEvent(QActionEvent* e)
     switch (e->type()) {
     case QEvent::ActionAdded: {
         auto before = std::find_if(buttons_.begin(), buttons_.end(), [&](const Button& b) { return b.action == e->before(); });
-        buttons_.insert(before, Button{e->action(), {}, {}, true});
+        buttons_.insert(before, Button{e->action(), {}, {}, true, {}});
         break;
     }
     case QEvent::ActionRemoved:
@@ -204,6 +224,14 @@ void ToolStrip::paintEvent(QPaintEvent* e)
             option.state |= QStyle::State_Raised;
         if (enabled && int(i) == hovered_)
             option.state |= QStyle::State_MouseOver;
+        if (atRest(option, this)) {
+            // A raised-on-hover button at rest is its text alone: drawn where the style centres it.
+            p.setPen(option.palette.color(QPalette::ButtonText));
+            p.drawStaticText(QPointF(b.rect.x() + (b.rect.width() - b.label.size().width()) / 2,
+                                     b.rect.y() + (b.rect.height() - fontMetrics().height()) / 2.0),
+                             b.label);
+            continue;
+        }
         style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p, this);
     }
 }

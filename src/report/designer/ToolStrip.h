@@ -3,6 +3,7 @@
 // of sixteen button widgets costs more to build, lay out and paint than the page shown below it.
 #pragma once
 
+#include <QStaticText>
 #include <QWidget>
 #include <vector>
 
@@ -40,6 +41,7 @@ private:
         QRect rect;
         QString text; // as placed, with its being shown: a change of either places the buttons anew
         bool visible = true;
+        QStaticText label; // the text laid out once, for the button at rest
     };
     void placeButtons();
     QSize buttonSize(const QAction* action) const;
