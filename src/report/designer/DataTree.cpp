@@ -1,5 +1,6 @@
 #include "report/designer/DataTree.h"
 
+#include "report/designer/KeptTexts.h"
 #include "report/designer/PageCanvas.h"
 #include "report/model/DataSetComponent.h"
 #include "report/model/Report.h"
@@ -332,9 +333,7 @@ void DataTree::paintEvent(QPaintEvent* e)
         }
         const int room = std::max(0, item.width() - 2 * margin);
         if (entry->shownWidth_ != room) {
-            entry->shown_.setTextFormat(Qt::PlainText);
-            entry->shown_.setText(fm.elidedText(entry->text_, Qt::ElideRight, room));
-            entry->shown_.prepare(QTransform(), font());
+            entry->shown_ = keptText(entry->text_, font(), room);
             entry->shownWidth_ = room;
         }
         const QPalette& pal = palette();

@@ -1,5 +1,7 @@
 #include "report/designer/ToolStrip.h"
 
+#include "report/designer/KeptTexts.h"
+
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionToolButton>
 #include <QToolTip>
+#include <QtMath>
 
 namespace vgn::report {
 namespace {
@@ -42,16 +45,15 @@ void ToolStrip::setLeadingWidget(QWidget* widget)
     updateGeometry();
 }
 
-QSize ToolStrip::buttonSize(const QAction* action) const
+QSize ToolStrip::buttonSize(const Button& b) const
 {
     // As a text-only tool button measures itself: its text with a space either side.
     const QFontMetrics fm = fontMetrics();
-    QSize text = fm.size(Qt::TextShowMnemonic, action->iconText());
-    text.setWidth(text.width() + fm.horizontalAdvance(QLatin1Char(' ')) * 2);
+    QSize text(qCeil(b.label.size().width()) + fm.horizontalAdvance(QLatin1Char(' ')) * 2, fm.height());
     QStyleOptionToolButton option;
     option.initFrom(this);
     option.toolButtonStyle = Qt::ToolButtonTextOnly;
-    option.text = action->iconText();
+    option.text = b.text;
     option.rect.setSize(text);
     return style()->sizeFromContents(QStyle::CT_ToolButton, &option, text, this);
 }
@@ -67,10 +69,8 @@ void ToolStrip::placeButtons()
     for (Button& b : buttons_) {
         b.text = b.action->iconText();
         b.visible = b.action->isVisible();
-        b.label.setTextFormat(Qt::PlainText);
-        b.label.setText(b.text);
-        b.label.prepare(QTransform(), font());
-        sizes.push_back(b.visible ? buttonSize(b.action) : QSize());
+        b.label = keptText(b.text, font());
+        sizes.push_back(b.visible ? buttonSize(b) : QSize());
         height = std::max(height, sizes.back().height());
     }
     const QSize lead = leading_ ? leading_->sizeHint().expandedTo(leading_->minimumSize()).boundedTo(leading_->maximumSize()) : QSize();

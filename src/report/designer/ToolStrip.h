@@ -44,7 +44,7 @@ private:
         QStaticText label; // the text laid out once, for the button at rest
     };
     void placeButtons();
-    QSize buttonSize(const QAction* action) const;
+    QSize buttonSize(const Button& button) const;
     int indexAt(const QPoint& at) const;
     void setHovered(int index);
 

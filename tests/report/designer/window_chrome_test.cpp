@@ -64,7 +64,7 @@ private slots:
         QToolButton measured;
         measured.setToolButtonStyle(Qt::ToolButtonTextOnly);
         measured.setDefaultAction(plain);
-        QCOMPARE(strip.buttonRect(plain).width(), measured.sizeHint().width());
+        QCOMPARE(strip.buttonRect(plain).size(), measured.sizeHint());
     }
 
     // A click triggers the action once; a press let go elsewhere, or on a disabled action, none.
