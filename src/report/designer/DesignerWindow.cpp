@@ -28,6 +28,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -163,29 +164,29 @@ void DesignerWindow::buildLayout()
     });
     inspector_ = new ObjectInspector(doc_);
     inspector_->onError = [this](const QString& t) { error(t); };
-    checkList_ = new QListWidget;
-    checkList_->setObjectName(QStringLiteral("CheckPanel"));
-    checkList_->setMaximumHeight(130);
-    connect(checkList_, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { selectProblem(item->data(Qt::UserRole).toInt()); });
-    connect(checkList_, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { selectProblem(item->data(Qt::UserRole).toInt()); });
+    // The check panel's list is made when there is something to list; until then an empty panel
+    // that looks as the empty list does stands in its place.
+    auto* emptyPanel = new QFrame;
+    emptyPanel->setObjectName(QStringLiteral("CheckPanel"));
+    emptyPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    emptyPanel->setBackgroundRole(QPalette::Base);
+    emptyPanel->setAutoFillBackground(true);
+    emptyPanel->setMaximumHeight(checkPanelHeight);
+    checkHolder_ = emptyPanel;
 
     // Every scrolling view of the window draws its scroll bars in short bands.
-    if (auto* style = ScrollBarStyle::forApplicationStyle(this))
-        for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{scroll_, tree_, inspector_, checkList_}) {
-            area->verticalScrollBar()->setStyle(style);
-            area->horizontalScrollBar()->setStyle(style);
-        }
+    barStyle_ = ScrollBarStyle::forApplicationStyle(this);
+    for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{scroll_, tree_, inspector_})
+        styleScrollBars(area);
 
-    auto* middle = new QSplitter(Qt::Vertical);
-    middle->addWidget(center);
-    middle->addWidget(checkList_);
-    middle->setStretchFactor(0, 1);
-    middle->setSizes({700, 100});
+    middle_ = new QSplitter(Qt::Vertical);
+    middle_->addWidget(center);
+    middle_->addWidget(emptyPanel);
+    middle_->setStretchFactor(0, 1);
+    middle_->setSizes({700, 100});
     auto* split = new QSplitter;
     split->addWidget(tree_);
-    split->addWidget(middle);
+    split->addWidget(middle_);
     split->addWidget(inspector_);
     split->setStretchFactor(1, 1);
     split->setSizes({210, 950, 280});
@@ -395,7 +396,8 @@ void DesignerWindow::layoutReplaced()
     }
     syncPageTabs();
     showPage(0);
-    checkList_->clear();
+    if (checkList_)
+        checkList_->clear();
     problems_.clear();
     modified_ = true;
 }
@@ -568,13 +570,39 @@ void DesignerWindow::editScript()
 void DesignerWindow::runCheck()
 {
     problems_ = check_.run(report_);
-    checkList_->clear();
+    QListWidget* list = checkPanel();
+    list->clear();
     for (size_t i = 0; i < problems_.size(); ++i) {
-        auto* item = new QListWidgetItem(problems_[i].toLine(), checkList_);
+        auto* item = new QListWidgetItem(problems_[i].toLine(), list);
         item->setData(Qt::UserRole, int(i));
     }
     if (problems_.empty())
-        new QListWidgetItem(tr("no problems"), checkList_);
+        new QListWidgetItem(tr("no problems"), list);
+}
+
+QListWidget* DesignerWindow::checkPanel()
+{
+    if (checkList_)
+        return checkList_;
+    checkList_ = new QListWidget;
+    checkList_->setObjectName(QStringLiteral("CheckPanel"));
+    checkList_->setMaximumHeight(checkPanelHeight);
+    connect(checkList_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { selectProblem(item->data(Qt::UserRole).toInt()); });
+    connect(checkList_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { selectProblem(item->data(Qt::UserRole).toInt()); });
+    styleScrollBars(checkList_);
+    delete middle_->replaceWidget(middle_->indexOf(checkHolder_), checkList_);
+    checkHolder_ = checkList_;
+    return checkList_;
+}
+
+void DesignerWindow::styleScrollBars(QAbstractScrollArea* area)
+{
+    if (!barStyle_)
+        return;
+    area->verticalScrollBar()->setStyle(barStyle_);
+    area->horizontalScrollBar()->setStyle(barStyle_);
 }
 
 void DesignerWindow::selectProblem(int index)

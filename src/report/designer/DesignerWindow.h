@@ -11,11 +11,13 @@
 #include <QDialog>
 #include <QHash>
 
+class QAbstractScrollArea;
 class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
 class QScrollArea;
+class QSplitter;
 class QTabBar;
 
 namespace vgn::report {
@@ -25,6 +27,7 @@ class ObjectInspector;
 class PageCanvas;
 class Report;
 class Ruler;
+class ScrollBarStyle;
 class ToolStrip;
 class ZoomField;
 
@@ -40,7 +43,8 @@ public:
     PageCanvas* canvas() const { return canvas_; }
     ObjectInspector* inspector() const { return inspector_; }
     DataTree* dataTree() const { return tree_; }
-    QListWidget* checkPanel() const { return checkList_; }
+    // The list of the last check's problems (made when first asked for).
+    QListWidget* checkPanel();
     QTabBar* pageTabs() const { return pageTabs_; }
     // Actions by object name ("actUndo", "actBand_TfrxMasterData", "actInsertMemo" ...).
     QAction* action(const QString& name) const;
@@ -89,6 +93,7 @@ private:
     void updateStatus();
     Band* targetBand() const;
     void selectProblem(int index);
+    void styleScrollBars(QAbstractScrollArea* area);
 
     Report& report_;
     DesignerDialogs dialogs_;
@@ -101,6 +106,10 @@ private:
     ObjectInspector* inspector_ = nullptr;
     DataTree* tree_ = nullptr;
     QListWidget* checkList_ = nullptr;
+    QWidget* checkHolder_ = nullptr; // what the check panel's place holds: the list, or the empty panel before it
+    QSplitter* middle_ = nullptr;
+    ScrollBarStyle* barStyle_ = nullptr;
+    static constexpr int checkPanelHeight = 130;
     QTabBar* pageTabs_ = nullptr;
     ZoomField* zoomBox_ = nullptr;
     ToolStrip* tools_ = nullptr;

@@ -9,6 +9,7 @@
 #include "report/designer/ZoomField.h"
 
 #include <QAction>
+#include <QListWidget>
 #include <QApplication>
 #include <QMenu>
 #include <QSignalSpy>
@@ -206,6 +207,29 @@ private slots:
         QCOMPARE(tree.currentEntry(), tree.sections()[2].get());
         QTest::keyClick(&tree, Qt::Key_End);
         QCOMPARE(tree.currentEntry(), tree.sections()[2]->children().back()->children().back().get());
+    }
+    // Until a check has run, the check panel is an empty panel that looks exactly as the empty
+    // list; the first check puts the list in its place, at the same size.
+    void checkPanelIsMadeWhenThereIsSomethingToList()
+    {
+        LetterLayout l;
+        DesignerWindow w(l.report, DesignerSettings(), quietDialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* before = w.findChild<QWidget*>(QStringLiteral("CheckPanel"));
+        QVERIFY(before && !qobject_cast<QListWidget*>(before));
+        const QRect place = before->geometry();
+        const QImage empty = before->grab().toImage();
+        QListWidget reference;
+        reference.resize(place.size());
+        reference.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        reference.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QCOMPARE(empty, reference.grab().toImage());
+        w.action(QStringLiteral("actCheck"))->trigger();
+        QListWidget* list = w.checkPanel();
+        QCOMPARE(w.findChild<QWidget*>(QStringLiteral("CheckPanel")), list);
+        QCOMPARE(list->geometry(), place);
+        QVERIFY(list->isVisible() && list->count() > 0);
     }
 };
 
