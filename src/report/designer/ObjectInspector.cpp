@@ -1,13 +1,13 @@
 #include "report/designer/ObjectInspector.h"
 
 #include "report/designer/DesignDocument.h"
+#include "report/designer/KeptTexts.h"
 #include "report/model/Report.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
-#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -41,52 +41,6 @@ QString oneLine(const QString& text, const QFontMetrics& metrics)
     out.replace(QLatin1Char('\n'), metrics.inFont(returnMark) ? QString(QLatin1Char(' ')) + returnMark + QLatin1Char(' ')
                                                               : QStringLiteral(" "));
     return out;
-}
-
-// The texts of the grids laid out, for the whole application: the same labels and values come
-// back with every object selected and every window opened. A text that fits is kept whole; a
-// cut one, under the width it was cut to. Dropped all together once there are many.
-class KeptTexts
-{
-public:
-    QStaticText laidOut(const QString& text, const QFont& font, int width)
-    {
-        const Key key{text, font, width};
-        if (const auto it = texts_.constFind(key); it != texts_.constEnd())
-            return *it;
-        if (texts_.size() >= maxTexts)
-            texts_.clear();
-        QStaticText laid(width < 0 ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
-        laid.setTextFormat(Qt::PlainText);
-        laid.prepare(QTransform(), font);
-        texts_.insert(key, laid);
-        return laid;
-    }
-    void clear() { texts_.clear(); }
-
-private:
-    struct Key
-    {
-        QString text;
-        QFont font;
-        int width = -1;
-        bool operator==(const Key&) const = default;
-        friend size_t qHash(const Key& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.width); }
-    };
-    static constexpr qsizetype maxTexts = 4000;
-    QHash<Key, QStaticText> texts_;
-};
-
-KeptTexts& keptTexts()
-{
-    static KeptTexts texts;
-    static const bool dropAtExit = [] {
-        // The laid-out texts hold fonts: they go before the application's fonts do.
-        qAddPostRoutine([] { keptTexts().clear(); });
-        return true;
-    }();
-    Q_UNUSED(dropAtExit);
-    return texts;
 }
 
 // Whether the keyboard is in a widget or in one of its own windows (the list of a combo box).
@@ -595,10 +549,10 @@ const QStaticText& ObjectInspector::laidOut(const Row& row, int column, int widt
         return s.laidOut;
     const QString& whole = column == 0 ? row.label : row.value;
     const QString shown = oneLine(whole.size() > measuredLength ? whole.left(measuredLength) : whole, fontMetrics());
-    s.laidOut = keptTexts().laidOut(shown, font(), -1);
+    s.laidOut = keptText(shown, font());
     s.cut = whole.size() > measuredLength || s.laidOut.size().width() > width;
     if (s.cut)
-        s.laidOut = keptTexts().laidOut(shown, font(), width);
+        s.laidOut = keptText(shown, font(), width);
     s.width = width;
     return s.laidOut;
 }
@@ -877,9 +831,6 @@ void ObjectInspector::startEdit(int row, const QKeyEvent* typed)
     if (choice) {
         auto* combo = new QComboBox(viewport());
         combo->addItems(property.choices);
-        if (combo->findText(value) < 0)
-            combo->addItem(value);
-        combo->setCurrentIndex(combo->findText(value));
         // A pick is a finished edit: it applies at once.
         connect(combo, &QComboBox::activated, this, [this, combo] {
             if (editor_ == combo)
@@ -889,10 +840,9 @@ void ObjectInspector::startEdit(int row, const QKeyEvent* typed)
     } else {
         auto* line = new QLineEdit(viewport());
         line->setFrame(false);
-        line->setText(value);
-        line->selectAll();
         editor_ = line;
     }
+    setEditorValue(value);
     editedRow_ = row;
     editedValue_ = value;
     editor_->installEventFilter(this);
@@ -937,6 +887,7 @@ QString ObjectInspector::editorValue(const QWidget* editor) const
 
 void ObjectInspector::setEditorValue(const QString& value)
 {
+    // All of a text is selected, so what is typed replaces it; a value no choice names is added.
     if (auto* line = qobject_cast<QLineEdit*>(editor_)) {
         line->setText(value);
         line->selectAll();
