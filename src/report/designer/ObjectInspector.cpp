@@ -846,6 +846,8 @@ void ObjectInspector::startEdit(int row, const QKeyEvent* typed)
     editedRow_ = row;
     editedValue_ = value;
     editor_->installEventFilter(this);
+    if (window() != this)
+        window()->installEventFilter(this);
     updateEditorGeometry();
     editor_->show();
     editor_->setFocus(Qt::OtherFocusReason);
@@ -900,6 +902,11 @@ void ObjectInspector::setEditorValue(const QString& value)
 
 bool ObjectInspector::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window asked to close takes the edit open in it first, while what it edits is still there.
+    if (watched == window() && watched != this && event->type() == QEvent::Close) {
+        finishEdit(true);
+        return QAbstractScrollArea::eventFilter(watched, event);
+    }
     if (watched != editor_)
         return QAbstractScrollArea::eventFilter(watched, event);
     switch (event->type()) {
@@ -926,7 +933,8 @@ bool ObjectInspector::eventFilter(QObject* watched, QEvent* event)
         const auto* focus = static_cast<QFocusEvent*>(event);
         if (focus->reason() == Qt::PopupFocusReason || QApplication::activePopupWidget() || holdsFocus(editor_))
             break;
-        finishEdit(true);
+        // A window hidden without being closed may be on its way out, with what it edits gone.
+        finishEdit(!window()->isHidden());
         break;
     }
     default:

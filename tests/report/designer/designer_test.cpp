@@ -578,6 +578,25 @@ private slots:
         QTest::keyClick(line, Qt::Key_Return);
         QCOMPARE(memo->text(), QStringLiteral("Uno\r\nDos!"));
         QVERIFY(door.errors.isEmpty());
+
+        // Closing the window applies an edit still open before the check on the way out.
+        QVERIFY(grid->editRow(row));
+        QTest::keyClicks(grid->editor(), QStringLiteral("12"));
+        w.close();
+        QCOMPARE(memo->left(), mmToPx(12));
+        // A window destroyed with an edit open drops it with the document it belonged to.
+        {
+            LetterLayout other;
+            DesignerWindow gone(other.report, DesignerSettings(), door.dialogs());
+            gone.show();
+            QVERIFY(QTest::qWaitForWindowActive(&gone));
+            gone.document().select({other.report.findObject(u"Memo3")});
+            QApplication::processEvents();
+            QVERIFY(gone.inspector()->editRow(gone.inspector()->rowOf(QStringLiteral("Left"))));
+            QTest::keyClicks(gone.inspector()->editor(), QStringLiteral("7"));
+            QVERIFY(gone.inspector()->editor()->hasFocus());
+        }
+        QVERIFY(door.errors.isEmpty());
     }
 
     // The keyboard and the mouse move the current row as in a list; the current row is always in
