@@ -76,7 +76,7 @@ public:
         case QAccessible::Value:
             return grid_->text(row_, 1);
         case QAccessible::Description:
-            return grid_->toolTip(row_, 1);
+            return grid_->cellToolTip(row_, 1);
         default:
             return {};
         }
@@ -323,7 +323,7 @@ bool ObjectInspector::isEditable(int row) const
     return row >= 0 && row < rowCount() && rows_[size_t(row)].editable;
 }
 
-QString ObjectInspector::toolTip(int row, int column) const
+QString ObjectInspector::cellToolTip(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column > 1)
         return {};
@@ -790,7 +790,7 @@ bool ObjectInspector::viewportEvent(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const int row = rowAt(help->pos().y());
         const int column = columnAt(leadingX(help->pos().x()));
-        QString tip = toolTip(row, column);
+        QString tip = cellToolTip(row, column);
         if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

@@ -42,7 +42,7 @@ public:
     // Column 0 is the label, column 1 the value as the grid holds it (before it is cut to fit).
     QString text(int row, int column) const;
     // What the pointer over a cell shows: the whole text of a cut one, the note on a kept attribute.
-    QString toolTip(int row, int column) const;
+    QString cellToolTip(int row, int column) const;
     // A value that opens an editor: a modelled property with a writer, or the name.
     bool isEditable(int row) const;
     bool isReadOnlyRow(int row) const { return !isEditable(row); }

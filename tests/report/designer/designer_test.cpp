@@ -428,7 +428,7 @@ private slots:
         QVERIFY(inspector->isKeptRow(row));
         QVERIFY(!inspector->isEditable(row));
         QCOMPARE(inspector->text(row, 1), QStringLiteral("kept"));
-        QCOMPARE(inspector->toolTip(row, 1), QStringLiteral("Kept as read from the file"));
+        QCOMPARE(inspector->cellToolTip(row, 1), QStringLiteral("Kept as read from the file"));
         // No way of starting an edit opens an editor on it.
         QVERIFY(!inspector->editRow(row));
         inspector->setCurrentRow(row);
@@ -440,7 +440,7 @@ private slots:
         const int longRow = inspector->rowOf(QStringLiteral("Description"));
         QVERIFY(longRow >= 0);
         QCOMPARE(inspector->text(longRow, 1), QString(200, QLatin1Char('d')) + QStringLiteral("…"));
-        QCOMPARE(inspector->toolTip(longRow, 1),
+        QCOMPARE(inspector->cellToolTip(longRow, 1),
                  inspector->text(longRow, 1) + QStringLiteral("\n\nKept as read from the file"));
         setInspectorValue(inspector, QStringLiteral("HAlign"), QStringLiteral("haCenter"));
         QCOMPARE(memo->hAlign(), HAlign::Center);

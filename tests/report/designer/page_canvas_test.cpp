@@ -305,7 +305,7 @@ private slots:
             }
         }
         const int cut = grid->rowOf(QStringLiteral("Highlight.Font.Color"));
-        QCOMPARE(grid->toolTip(cut, 1), QString(120, QLatin1Char('8')) + QStringLiteral("\n\nKept as read from the file"));
+        QCOMPARE(grid->cellToolTip(cut, 1), QString(120, QLatin1Char('8')) + QStringLiteral("\n\nKept as read from the file"));
     }
 
     // The rulers keep their last drawings: one drawn again follows the scrolling and the zoom,
