@@ -5,6 +5,7 @@
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignerError.h"
 #include "report/designer/MemoEditor.h"
+#include "report/designer/MenuBarStyle.h"
 #include "report/designer/ObjectInspector.h"
 #include "report/designer/PageCanvas.h"
 #include "report/designer/Ruler.h"
@@ -196,6 +197,10 @@ void DesignerWindow::buildLayout()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     auto* menus = new QMenuBar;
+    menus->setObjectName(QStringLiteral("DesignerMenuBar"));
+    // The titles are drawn once for the application and copied from then on.
+    if (MenuBarStyle* style = MenuBarStyle::forApplicationStyle(menus))
+        menus->setStyle(style);
     layout->setMenuBar(menus);
     fileMenu_ = menus->addMenu(tr("&File"));
     editMenu_ = menus->addMenu(tr("&Edit"));
