@@ -175,10 +175,12 @@ void DesignerWindow::buildLayout()
     emptyPanel->setMaximumHeight(checkPanelHeight);
     checkHolder_ = emptyPanel;
 
-    // Every scrolling view of the window draws its scroll bars in short bands.
+    // Every scrolling view of the window draws its scroll bars in short bands, and its frame as lines.
     barStyle_ = ScrollBarStyle::forApplicationStyle(this);
+    if (barStyle_)
+        emptyPanel->setStyle(barStyle_);
     for (QAbstractScrollArea* area : std::initializer_list<QAbstractScrollArea*>{scroll_, tree_, inspector_})
-        styleScrollBars(area);
+        styleView(area);
 
     middle_ = new QSplitter(Qt::Vertical);
     middle_->addWidget(center);
@@ -596,16 +598,17 @@ QListWidget* DesignerWindow::checkPanel()
             [this](QListWidgetItem* item) { selectProblem(item->data(Qt::UserRole).toInt()); });
     connect(checkList_, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { selectProblem(item->data(Qt::UserRole).toInt()); });
-    styleScrollBars(checkList_);
+    styleView(checkList_);
     delete middle_->replaceWidget(middle_->indexOf(checkHolder_), checkList_);
     checkHolder_ = checkList_;
     return checkList_;
 }
 
-void DesignerWindow::styleScrollBars(QAbstractScrollArea* area)
+void DesignerWindow::styleView(QAbstractScrollArea* area)
 {
     if (!barStyle_)
         return;
+    area->setStyle(barStyle_); // its frame
     area->verticalScrollBar()->setStyle(barStyle_);
     area->horizontalScrollBar()->setStyle(barStyle_);
 }

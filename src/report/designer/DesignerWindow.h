@@ -93,7 +93,7 @@ private:
     void updateStatus();
     Band* targetBand() const;
     void selectProblem(int index);
-    void styleScrollBars(QAbstractScrollArea* area);
+    void styleView(QAbstractScrollArea* area);
 
     Report& report_;
     DesignerDialogs dialogs_;

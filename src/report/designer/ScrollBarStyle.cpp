@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QPainter>
 #include <QStyleFactory>
+#include <QHash>
 #include <QStyleOptionComplex>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vgn::report {
@@ -148,6 +151,90 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
         if (bars.size() > keptBars)
             bars.pop_back();
     }
+}
+
+namespace {
+
+// What drawing a frame at two small sizes showed: a plain line of one colour, or something else.
+struct FrameLook
+{
+    bool plainLine = false;
+    QRgb color = 0;
+};
+
+// The frame as the style draws it into a clear image of the given size; a plain line when every
+// edge pixel has the same opaque colour and nothing inside is touched.
+std::optional<QRgb> plainLineColor(const QStyle* base, const QStyleOption& option, const QWidget* widget, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        QStyleOption probe(option);
+        probe.rect = QRect(QPoint(0, 0), size);
+        if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(&option)) {
+            QStyleOptionFrame f(*frame);
+            f.rect = probe.rect;
+            base->drawPrimitive(QStyle::PE_Frame, &f, &p, widget);
+        } else {
+            base->drawPrimitive(QStyle::PE_Frame, &probe, &p, widget);
+        }
+    }
+    const QRgb edge = image.pixel(0, 0);
+    if (qAlpha(edge) != 255)
+        return std::nullopt;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const bool onEdge = x == 0 || y == 0 || x == size.width() - 1 || y == size.height() - 1;
+            if (image.pixel(x, y) != (onEdge ? edge : QRgb(0)))
+                return std::nullopt;
+        }
+    return edge;
+}
+
+} // namespace
+
+void ScrollBarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                   const QWidget* widget) const
+{
+    if (element != PE_Frame || !option || !painter || option->rect.width() < 3 || option->rect.height() < 3 ||
+        painter->worldTransform().type() > QTransform::TxTranslate) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // Everything but the size the look may depend on, as the style is asked to draw it.
+    const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                            .arg(baseStyle()->name())
+                            .arg(option->palette.cacheKey())
+                            .arg(int(option->state))
+                            .arg(int(option->direction))
+                            .arg(frame ? frame->lineWidth : -1)
+                            .arg(frame ? frame->midLineWidth : -1)
+                            .arg(frame ? int(frame->frameShape) : -1)
+                            .arg(widget ? QLatin1String(widget->metaObject()->className()) : QLatin1String("-"));
+    static QHash<QString, FrameLook> looks;
+    auto it = looks.find(key);
+    if (it == looks.end()) {
+        FrameLook look;
+        const std::optional<QRgb> small = plainLineColor(baseStyle(), *option, widget, QSize(9, 7));
+        const std::optional<QRgb> larger = plainLineColor(baseStyle(), *option, widget, QSize(23, 31));
+        look.plainLine = small && larger && *small == *larger;
+        look.color = small.value_or(0);
+        if (looks.size() > 64)
+            looks.clear();
+        it = looks.insert(key, look);
+    }
+    if (!it->plainLine) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const QRect r = option->rect;
+    const QColor c = QColor::fromRgba(it->color);
+    painter->fillRect(QRect(r.left(), r.top(), r.width(), 1), c);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), c);
+    painter->fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), c);
+    painter->fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), c);
 }
 
 } // namespace vgn::report

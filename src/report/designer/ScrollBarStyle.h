@@ -5,6 +5,7 @@
 // strip fourteen pixels wide. Drawn in short bands, the same drawing stays on the calling
 // thread, pixel for pixel alike. The bars drawn last are kept by everything their look depends
 // on, so a bar drawn again in the same state (a window opened again, a repaint at rest) is copied.
+// The views themselves take it for their frames.
 #pragma once
 
 #include <QProxyStyle>
@@ -21,6 +22,11 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    // A view's frame that the style draws as a one-pixel line of one colour round the view (found
+    // by drawing it once, small) is drawn as four filled lines: stroking a pen along a view's
+    // height costs as much as drawing the view's rows.
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
 
 private:
     explicit ScrollBarStyle(QStyle* base);

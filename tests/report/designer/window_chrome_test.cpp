@@ -5,6 +5,7 @@
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignerWindow.h"
 #include "report/designer/PageCanvas.h"
+#include "report/designer/ScrollBarStyle.h"
 #include "report/designer/ToolStrip.h"
 #include "report/designer/ZoomField.h"
 
@@ -230,6 +231,29 @@ private slots:
         QCOMPARE(w.findChild<QWidget*>(QStringLiteral("CheckPanel")), list);
         QCOMPARE(list->geometry(), place);
         QVERIFY(list->isVisible() && list->count() > 0);
+    }
+    // A view's frame drawn as filled lines is the frame the style draws: at several sizes,
+    // enabled and disabled, and in another palette.
+    void viewFramesLookAsTheStyleDrawsThem()
+    {
+        QObject owner;
+        ScrollBarStyle* style = ScrollBarStyle::forApplicationStyle(&owner);
+        QVERIFY(style);
+        QPalette tinted = QApplication::palette();
+        tinted.setColor(QPalette::Window, QColor(200, 120, 40));
+        for (const QSize size : {QSize(40, 30), QSize(280, 700), QSize(3, 3)})
+            for (const bool enabled : {true, false})
+                for (const bool tint : {false, true}) {
+                    QListWidget drawn, reference;
+                    drawn.setStyle(style);
+                    for (QListWidget* l : {&drawn, &reference}) {
+                        l->resize(size);
+                        l->setEnabled(enabled);
+                        if (tint)
+                            l->setPalette(tinted);
+                    }
+                    QCOMPARE(drawn.grab().toImage(), reference.grab().toImage());
+                }
     }
 };
 
