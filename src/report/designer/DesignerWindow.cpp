@@ -108,7 +108,13 @@ DesignerWindow::DesignerWindow(Report& report, const DesignerSettings& settings,
     resize(1440, 900);
 }
 
-DesignerWindow::~DesignerWindow() = default;
+DesignerWindow::~DesignerWindow()
+{
+    // The zoom field applies what was typed when it loses the focus, as the window going takes it
+    // away; by then there is no page left to zoom.
+    if (zoomBox_)
+        zoomBox_->blockSignals(true);
+}
 
 void DesignerWindow::buildLayout()
 {
