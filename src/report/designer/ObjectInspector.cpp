@@ -617,19 +617,19 @@ void ObjectInspector::paintEvent(QPaintEvent* event)
             p.drawStaticText(placed.topLeft(), shownText);
         }
     }
-    // The grid lines the tables have: under each row and after each column.
-    p.setPen(QPen(gridColor, 0));
+    // The grid lines the tables have: under each row and after each column, as one-pixel fills
+    // (the pixels a thin pen draws, without stroking it along the grid's height).
     const int width = viewport()->width();
     const auto visualX = [this, width](int x) { return isRightToLeft() ? width - 1 - x : x; };
     const int divider = dividerPosition();
     const int bottom = std::min(area.bottom(), rowCount() * rowHeight_ - offset - 1);
     for (int row = first; row <= last; ++row) {
         const int y = (row + 1) * rowHeight_ - offset - 1;
-        p.drawLine(0, y, width - 1, y);
+        p.fillRect(QRect(0, y, width, 1), gridColor);
     }
     if (bottom >= area.top()) {
-        p.drawLine(visualX(divider - 1), area.top(), visualX(divider - 1), bottom);
-        p.drawLine(visualX(width - 1), area.top(), visualX(width - 1), bottom);
+        p.fillRect(QRect(visualX(divider - 1), area.top(), 1, bottom - area.top() + 1), gridColor);
+        p.fillRect(QRect(visualX(width - 1), area.top(), 1, bottom - area.top() + 1), gridColor);
     }
     if (hasFocus() && current_ >= first && current_ <= last) {
         QStyleOptionFocusRect focus;
