@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QStaticText>
+#include <QTextOption>
 
 class QFont;
 
@@ -12,5 +13,14 @@ namespace vgn::report {
 
 // The text as one plain line in the font, cut to `width` pixels when one is given (>= 0).
 QStaticText keptText(const QString& text, const QFont& font, int width = -1);
+// Plain text in lines of `lineWidth` (its line breaks kept, wrapped or not), aligned in them,
+// with how many lines it took.
+struct KeptLines
+{
+    QStaticText text;
+    int lines = 1;
+};
+KeptLines keptLines(const QString& text, const QFont& font, qreal lineWidth, Qt::Alignment alignment,
+                    QTextOption::WrapMode wrap);
 
 } // namespace vgn::report

@@ -4,6 +4,7 @@
 
 #include "base/Error.h"
 #include "report/designer/DesignDocument.h"
+#include "report/designer/KeptTexts.h"
 #include "report/layout/BarcodeImage.h"
 #include "report/layout/ColorMap.h"
 #include "report/model/BarcodeView.h"
@@ -396,7 +397,8 @@ void PageCanvas::paintBand(QPainter& p, const Band& band)
     if (!band.dataSetName().isEmpty())
         caption += QStringLiteral(" (") + band.dataSetName() + QLatin1Char(')');
     p.setPen(QColor(70, 70, 110));
-    p.drawText(QRectF(r.left(), r.top() - 12, r.width(), 12), Qt::AlignLeft | Qt::AlignBottom, caption);
+    const QStaticText shown = keptText(caption, f);
+    p.drawStaticText(QPointF(r.left(), r.top() - QFontMetricsF(f).height()), shown); // its foot on the band
 }
 
 QImage PageCanvas::pictureOf(const View& view)
@@ -584,21 +586,27 @@ void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF
         font.setUnderline(fs.style & FontUnderline);
         p.setFont(font);
         p.setPen(colorOf(fs.color, Qt::black));
-        int flags = memo->wordWrap() ? Qt::TextWordWrap : 0;
+        Qt::Alignment horizontal = Qt::AlignLeft;
         switch (memo->hAlign()) {
-        case HAlign::Right: flags |= Qt::AlignRight; break;
-        case HAlign::Center: flags |= Qt::AlignHCenter; break;
-        case HAlign::Block: flags |= Qt::AlignJustify; break;
-        default: flags |= Qt::AlignLeft; break;
+        case HAlign::Right: horizontal = Qt::AlignRight; break;
+        case HAlign::Center: horizontal = Qt::AlignHCenter; break;
+        case HAlign::Block: horizontal = Qt::AlignJustify; break;
+        default: break;
         }
-        switch (memo->vAlign()) {
-        case VAlign::Bottom: flags |= Qt::AlignBottom; break;
-        case VAlign::Center: flags |= Qt::AlignVCenter; break;
-        default: flags |= Qt::AlignTop; break;
-        }
+        // The text's lines laid out once and kept: the page is drawn again with every edit.
+        const QRectF box = r.adjusted(2, 1, -2, -1);
+        const QString text = QString(memo->text()).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        const KeptLines shown = keptLines(text, font, std::max(1.0, box.width()), horizontal,
+                                          memo->wordWrap() ? QTextOption::WordWrap : QTextOption::NoWrap);
+        const double height = shown.lines * QFontMetricsF(font).height();
+        double y = box.top();
+        if (memo->vAlign() == VAlign::Bottom)
+            y = box.bottom() - height;
+        else if (memo->vAlign() == VAlign::Center)
+            y = box.top() + (box.height() - height) / 2;
         p.save();
         p.setClipRect(r, Qt::IntersectClip); // within the area being redrawn
-        p.drawText(r.adjusted(2, 1, -2, -1), flags, QString(memo->text()).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+        p.drawStaticText(QPointF(box.left(), y), shown.text);
         p.restore();
     } else if (dynamic_cast<const PictureView*>(view)) {
         const QImage image = pictureOf(*view);
