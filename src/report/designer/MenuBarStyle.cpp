@@ -58,10 +58,11 @@ struct Drawn
     QImage pixels;  // the option's rectangle as the style drew it onto the bar
     QRegion painted; // the part of it the style drew, relative to its top left corner
     bool whole = false;
+    quint64 used = 0; // when it was last drawn: the one drawn longest ago goes first
 };
 
-// The titles and empty areas drawn last, newest first. They hold fonts and palettes: dropped
-// before the application's fonts go.
+// The titles and empty areas drawn last. They hold fonts and palettes: dropped before the
+// application's fonts go.
 std::vector<Drawn>& keptDrawings()
 {
     static std::vector<Drawn> kept;
@@ -73,6 +74,7 @@ std::vector<Drawn>& keptDrawings()
     return kept;
 }
 constexpr size_t keptCount = 64;
+quint64 drawings = 0;
 
 // The image the painter draws straight into, with whole device pixels one to one, and where the
 // painter's origin lies in it; nullptr where the painter draws anywhere else or any other way.
@@ -165,19 +167,19 @@ bool MenuBarStyle::drawKept(ControlElement element, const QStyleOption* option, 
     const auto hit = std::find_if(kept.begin(), kept.end(), [&](const Drawn& d) { return d.key == key; });
     if (hit != kept.end()) {
         if (hit->whole) {
-            std::rotate(kept.begin(), hit, hit + 1);
-            painter->drawImage(rect.topLeft(), kept.front().pixels);
+            hit->used = ++drawings;
+            painter->drawImage(rect.topLeft(), hit->pixels);
             return true;
         }
         // A drawing kept in part (the empty area around the titles) is copied where the
         // painter lets it through, a rectangle at a time: an image blended through a clip of
         // many rectangles costs more than drawing it anew.
         if (const QRegion region = clipped(); (region - hit->painted).isEmpty()) {
-            std::rotate(kept.begin(), hit, hit + 1);
+            hit->used = ++drawings;
             const bool clipping = painter->hasClipping();
             painter->setClipping(false);
             for (const QRect& r : region)
-                painter->drawImage(r.topLeft() + rect.topLeft(), kept.front().pixels, r);
+                painter->drawImage(r.topLeft() + rect.topLeft(), hit->pixels, r);
             painter->setClipping(clipping);
             return true;
         }
@@ -192,11 +194,15 @@ bool MenuBarStyle::drawKept(ControlElement element, const QStyleOption* option, 
     drawn.whole = drawn.painted == QRegion(QRect(QPoint(0, 0), rect.size()));
     if (drawn.painted.isEmpty())
         return true;
-    if (hit != kept.end())
-        kept.erase(hit);
-    kept.insert(kept.begin(), std::move(drawn));
-    if (kept.size() > keptCount)
-        kept.pop_back();
+    drawn.used = ++drawings;
+    if (hit != kept.end()) {
+        *hit = std::move(drawn);
+    } else if (kept.size() < keptCount) {
+        kept.push_back(std::move(drawn));
+    } else {
+        *std::min_element(kept.begin(), kept.end(),
+                          [](const Drawn& a, const Drawn& b) { return a.used < b.used; }) = std::move(drawn);
+    }
     return true;
 }
 
