@@ -234,6 +234,38 @@ void PageCanvas::layoutChanged(const std::vector<ReportComponent*>& touched)
         invalidate(region);
 }
 
+namespace {
+
+// The memory of a page's kept drawing, a few megabytes, kept from a canvas that goes for the
+// next one of the same size: fresh memory that large comes from the system page by page, cleared,
+// at every window opened, and costs more than drawing the page into it.
+QImage& spareDrawing()
+{
+    static QImage spare;
+    return spare;
+}
+
+QImage drawingBuffer(QSize pixels, qreal ratio)
+{
+    QImage& spare = spareDrawing();
+    QImage buffer = spare.size() == pixels ? std::exchange(spare, QImage()) : QImage(pixels, QImage::Format_RGB32);
+    buffer.setDevicePixelRatio(ratio);
+    return buffer; // what it held before is drawn over: the canvas keeps nothing of it
+}
+
+void keepForNextCanvas(QImage drawing)
+{
+    if (!drawing.isNull())
+        spareDrawing() = std::move(drawing);
+}
+
+} // namespace
+
+PageCanvas::~PageCanvas()
+{
+    keepForNextCanvas(std::move(cache_));
+}
+
 void PageCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
@@ -244,8 +276,7 @@ void PageCanvas::paintEvent(QPaintEvent* event)
         paintPage(p, event->region());
     } else {
         if (cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
-            cache_ = QImage(pixels, QImage::Format_RGB32);
-            cache_.setDevicePixelRatio(ratio);
+            keepForNextCanvas(std::exchange(cache_, drawingBuffer(pixels, ratio)));
             cached_ = QRegion();
         }
         const QRegion missing = event->region().subtracted(cached_);

@@ -31,6 +31,7 @@ public:
     static constexpr const char* expressionMime = "application/x-vgn-report-expression";
 
     PageCanvas(DesignDocument& document, QWidget* parent = nullptr);
+    ~PageCanvas() override;
 
     void setPage(ReportPage* page);
     ReportPage* page() const { return page_; }

@@ -10,6 +10,7 @@
 #include "report/designer/ScrollBarStyle.h"
 #include "report/model/BarcodeView.h"
 #include "report/model/Band.h"
+#include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
 
 #include <QApplication>
@@ -107,6 +108,27 @@ private slots:
             QVERIFY2(canvas->grab().toImage() == drawnAfresh(doc, page, canvas->zoom()), name);
             doc.select({memo});
         }
+    }
+
+    // A canvas that takes over the drawing memory of one that went shows its own page, nothing of
+    // the page drawn there before.
+    void aCanvasAfterAnotherDrawsOnlyItsOwnPage()
+    {
+        LetterLayout before, after;
+        static_cast<MemoView*>(after.report.findObject(u"Memo3"))->setGeometry(mmToPx(100), 0, mmToPx(60), mmToPx(12));
+        static_cast<MemoView*>(after.report.findObject(u"Memo5"))->setText(QStringLiteral("Otro"));
+        {
+            DesignerWindow w(before.report, DesignerSettings(), quietDialogs());
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.canvas()->grab();
+        }
+        DesignerWindow w(after.report, DesignerSettings(), quietDialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PageCanvas* canvas = w.canvas();
+        const QImage shown = canvas->grab().toImage();
+        QCOMPARE(shown, drawnAfresh(w.document(), canvas->page(), canvas->zoom()));
     }
 
     void picturesAppearOnceDecodedAndFollowTheirData()
