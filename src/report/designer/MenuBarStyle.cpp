@@ -55,7 +55,7 @@ struct DrawnKey
 struct Drawn
 {
     DrawnKey key;
-    QImage pixels;  // the option's rectangle as the style drew it onto the bar
+    QImage pixels;   // the option's rectangle as the style drew it onto the bar
     QRegion painted; // the part of it the style drew, relative to its top left corner
     bool whole = false;
     quint64 used = 0; // when it was last drawn: the one drawn longest ago goes first

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -30,7 +31,10 @@ DesignerDialogs quietDialogs()
     return d;
 }
 
-QMenuBar* designerBar(QWidget& window) { return window.findChild<QMenuBar*>(QStringLiteral("DesignerMenuBar")); }
+QMenuBar* designerBar(QWidget& window)
+{
+    return window.findChild<QMenuBar*>(QStringLiteral("DesignerMenuBar"));
+}
 
 // A plain menu bar with the same titles, font and size, in the same window (so that it shares the
 // window's activation), laid over the bottom of it.
@@ -51,11 +55,15 @@ QImage onScreen(QWidget* bar)
 {
     QWidget* window = bar->window();
     const QPoint at = bar->mapTo(window, QPoint(0, 0));
-    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), bar->width(), bar->height())
+    return window->screen()
+        ->grabWindow(window->winId(), at.x(), at.y(), bar->width(), bar->height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
 }
-QImage grabbed(QWidget* bar) { return bar->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage grabbed(QWidget* bar)
+{
+    return bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -74,6 +82,17 @@ private slots:
                 a->menu()->close();
             bar->setActiveAction(nullptr);
         };
+        const auto hover = [](QMenuBar* bar) {
+            const QPoint at = bar->actionGeometry(bar->actions().at(2)).center();
+            QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+            QCOMPARE(bar->activeAction(), bar->actions().at(2));
+        };
+        const auto leave = [](QMenuBar* bar) {
+            QEvent left(QEvent::Leave);
+            QApplication::sendEvent(bar, &left);
+        };
         const auto disable = [](QMenuBar* bar) { bar->setEnabled(false); };
         const auto enable = [](QMenuBar* bar) { bar->setEnabled(true); };
         const auto toRightToLeft = [](QMenuBar* bar) { bar->setLayoutDirection(Qt::RightToLeft); };
@@ -84,9 +103,17 @@ private slots:
             const char* state;
             std::function<void(QMenuBar*)> enter;
         } steps[] = {
-            {"at rest", alone},       {"a menu open", open},        {"at rest again", close},
-            {"disabled", disable},    {"enabled again", enable},    {"right to left", toRightToLeft},
-            {"a menu open right to left", open}, {"at rest right to left", close}, {"left to right again", toLeftToRight},
+            {"at rest", alone},
+            {"a title under the mouse", hover},
+            {"the mouse gone", leave},
+            {"a menu open", open},
+            {"at rest again", close},
+            {"disabled", disable},
+            {"enabled again", enable},
+            {"right to left", toRightToLeft},
+            {"a menu open right to left", open},
+            {"at rest right to left", close},
+            {"left to right again", toLeftToRight},
         };
         LetterLayout l;
         for (int round = 0; round < 2; ++round) {
@@ -105,7 +132,8 @@ private slots:
                     QApplication::processEvents();
                     b->repaint();
                 }
-                const QString where = QStringLiteral("%1 in window %2").arg(QLatin1String(step.state)).arg(round + 1);
+                const QString where =
+                    QStringLiteral("%1 in window %2").arg(QLatin1String(step.state)).arg(round + 1);
                 const QImage expected = onScreen(plain);
                 QVERIFY2(!expected.isNull(), qPrintable(where));
                 QVERIFY2(onScreen(bar) == expected, qPrintable(where));
