@@ -21,6 +21,7 @@
 #include <QFutureWatcher>
 #include <QMimeData>
 #include <QPainter>
+#include <QtMath>
 #include <QPainterPath>
 #include <QPromise>
 #include <QThreadPool>
@@ -239,6 +240,26 @@ namespace {
 // The memory of a page's kept drawing, a few megabytes, kept from a canvas that goes for the
 // next one of the same size: fresh memory that large comes from the system page by page, cleared,
 // at every window opened, and costs more than drawing the page into it.
+// A dotted rectangle as a thin dotted pen draws one (a dot, then two pixels clear), its dots
+// counted from the corners on the widget's own pixels. A dotted pen counts them on the device's
+// pixels, so the page drawn straight to the screen and into its kept drawing would differ.
+void drawDottedRect(QPainter& p, const QRectF& r, const QColor& color)
+{
+    const QRectF on = p.transform().mapRect(r);
+    const int left = qRound(on.left()), right = qRound(on.right()), top = qRound(on.top()), bottom = qRound(on.bottom());
+    QList<QPoint> dots;
+    dots.reserve(((right - left) + (bottom - top)) * 2 / 3 + 8);
+    for (int x = left; x <= right; x += 3)
+        dots << QPoint(x, top) << QPoint(x, bottom);
+    for (int y = top + 3; y < bottom; y += 3)
+        dots << QPoint(left, y) << QPoint(right, y);
+    p.save();
+    p.resetTransform();
+    p.setPen(QPen(color, 0));
+    p.drawPoints(dots.constData(), int(dots.size()));
+    p.restore();
+}
+
 QImage& spareDrawing()
 {
     static QImage spare;
@@ -274,6 +295,12 @@ void PageCanvas::paintEvent(QPaintEvent* event)
     if (qint64(pixels.width()) * pixels.height() > maxCachedPixels) {
         cache_ = QImage();
         paintPage(p, event->region());
+    } else if (cached_.isEmpty() && !keepNextPaint_) {
+        // The first paint of a page (or after all of it changed) goes straight to the screen:
+        // drawn into the kept drawing it would cost one more copy of every pixel. The paint after
+        // it starts keeping what it draws.
+        paintPage(p, event->region());
+        keepNextPaint_ = true;
     } else {
         if (cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
             keepForNextCanvas(std::exchange(cache_, drawingBuffer(pixels, ratio)));
@@ -301,6 +328,7 @@ void PageCanvas::invalidate(const QRegion& region)
 void PageCanvas::invalidateAll()
 {
     cached_ = QRegion();
+    keepNextPaint_ = false;
     update();
 }
 
@@ -312,17 +340,43 @@ void PageCanvas::changeEvent(QEvent* e)
     QWidget::changeEvent(e);
 }
 
+void PageCanvas::fillWorkspace(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom)
+{
+    // The gradient as runs of rows of one colour, worked out on the widget's own rows: a gradient
+    // brush works its colours out from where the widget sits on the device, so the page drawn
+    // straight to the screen and into its kept drawing would differ by a shade in some rows.
+    const int rows = std::max(1, height());
+    if (workspaceRows_ != rows || workspaceTop_ != top || workspaceBottom_ != bottom) {
+        workspaceRuns_.clear();
+        for (int y = 0; y < rows; ++y) {
+            const double t = rows > 1 ? double(y) / (rows - 1) : 0;
+            const auto mix = [t](int a, int b) { return qRound(a + (b - a) * t); };
+            const QRgb c = qRgb(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+            if (workspaceRuns_.empty() || workspaceRuns_.back().color != c)
+                workspaceRuns_.push_back({y, c});
+        }
+        workspaceRows_ = rows;
+        workspaceTop_ = top;
+        workspaceBottom_ = bottom;
+    }
+    const QRect in = r.intersected(QRect(0, 0, width(), rows));
+    for (size_t i = 0; i < workspaceRuns_.size(); ++i) {
+        const int from = std::max(workspaceRuns_[i].from, in.top());
+        const int to = std::min(i + 1 < workspaceRuns_.size() ? workspaceRuns_[i + 1].from - 1 : rows - 1, in.bottom());
+        if (from <= to)
+            p.fillRect(QRect(in.left(), from, in.width(), to - from + 1), QColor::fromRgb(workspaceRuns_[i].color));
+    }
+}
+
 void PageCanvas::paintPage(QPainter& p, const QRegion& area)
 {
     // Only what the damaged area covers is drawn: a move among many objects repaints a few.
     const QRect bounds = area.boundingRect();
     const QRectF clip(toLayout(bounds.topLeft() - QPoint(2, 2)), toLayout(bounds.bottomRight() + QPoint(2, 2)));
     const DesignerSettings& s = doc_.settings();
-    QLinearGradient workspace(0, 0, 0, height());
-    workspace.setColorAt(0, s.gradientStart.isValid() ? s.gradientStart : palette().color(QPalette::Window));
-    workspace.setColorAt(1, s.gradientEnd);
+    const QColor workspaceTop = s.gradientStart.isValid() ? s.gradientStart : palette().color(QPalette::Window);
     if (!page_) {
-        p.fillRect(bounds, workspace);
+        fillWorkspace(p, bounds, workspaceTop, s.gradientEnd);
         return;
     }
     // The paper covers most of the widget: the gradient and the shadow go only where they show.
@@ -330,7 +384,7 @@ void PageCanvas::paintPage(QPainter& p, const QRegion& area)
                                units::mmToPx(page_->paperHeight()) * zoom_);
     const QRect paperPixels = paperOnScreen.toAlignedRect();
     for (const QRect& r : area.subtracted(QRegion(paperPixels.adjusted(1, 1, -1, -1))))
-        p.fillRect(r, workspace);
+        fillWorkspace(p, r, workspaceTop, s.gradientEnd);
     const QColor shadow(0, 0, 0, 60);
     fillInShortRuns(p, QRectF(paperOnScreen.right(), paperOnScreen.top() + 3, 3, paperOnScreen.height()), shadow);
     p.fillRect(QRectF(paperOnScreen.left() + 3, paperOnScreen.bottom(), paperOnScreen.width() - 3, 3), shadow);
@@ -357,8 +411,7 @@ void PageCanvas::paintPage(QPainter& p, const QRegion& area)
         p.setPen(QPen(QColor(200, 200, 200), 0));
         p.drawPoints(dots.constData(), int(dots.size()));
     }
-    p.setPen(QPen(QColor(160, 160, 160), 0, Qt::DotLine));
-    p.drawRect(printable);
+    drawDottedRect(p, printable, QColor(160, 160, 160));
 
     for (const auto& child : page_->children())
         if (auto* band = dynamic_cast<const Band*>(child.get())) {
@@ -712,8 +765,7 @@ void PageCanvas::paintObject(QPainter& p, const ReportComponent& c, const QRectF
     const int sides = view->frameSides();
     p.setBrush(Qt::NoBrush);
     if (sides == 0) {
-        p.setPen(QPen(QColor(190, 190, 190), 0, Qt::DotLine));
-        p.drawRect(r);
+        drawDottedRect(p, r, QColor(190, 190, 190));
         return;
     }
     p.setPen(QPen(colorOf(view->frameColor(), Qt::black), std::max(0.5, view->frameWidth())));

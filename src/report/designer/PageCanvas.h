@@ -153,6 +153,16 @@ private:
     static constexpr qint64 maxCachedPixels = 12'000'000;
     QImage cache_;
     QRegion cached_; // widget pixels where cache_ is up to date
+    bool keepNextPaint_ = false; // whether a paint with nothing kept yet draws into cache_
+    void fillWorkspace(QPainter& p, const QRect& r, const QColor& top, const QColor& bottom);
+    struct Run
+    {
+        int from; // the first widget row of the colour
+        QRgb color;
+    };
+    std::vector<Run> workspaceRuns_; // the workspace gradient down the widget
+    int workspaceRows_ = 0;
+    QColor workspaceTop_, workspaceBottom_;
     bool hadGuides_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
@@ -129,6 +130,30 @@ private slots:
         PageCanvas* canvas = w.canvas();
         const QImage shown = canvas->grab().toImage();
         QCOMPARE(shown, drawnAfresh(w.document(), canvas->page(), canvas->zoom()));
+    }
+
+    // The first paint goes straight to the screen, the later ones through the kept drawing: where
+    // the canvas sits in the window must not change a pixel (the workspace's shades, dotted lines).
+    void thePageOnScreenLooksAsThePageKept()
+    {
+        LetterLayout l;
+        DesignerWindow w(l.report, DesignerSettings(), quietDialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QApplication::processEvents();
+        PageCanvas* canvas = w.canvas();
+        const QRect visible = canvas->visibleRegion().boundingRect();
+        QVERIFY(visible.width() > 100 && visible.height() > 100);
+        const QPoint at = canvas->mapTo(&w, visible.topLeft());
+        const auto onScreen = [&] {
+            return w.screen()->grabWindow(w.winId(), at.x(), at.y(), visible.width(), visible.height()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage first = onScreen();
+        const QImage kept = canvas->grab(visible).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(first, kept);
+        canvas->update(); // drawn again from what was kept
+        QApplication::processEvents();
+        QCOMPARE(onScreen(), kept);
     }
 
     void picturesAppearOnceDecodedAndFollowTheirData()
