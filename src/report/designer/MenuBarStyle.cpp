@@ -1,11 +1,12 @@
 #include "report/designer/MenuBarStyle.h"
 
+#include "report/designer/StyleCopy.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 #include <algorithm>
 #include <cmath>
@@ -18,11 +19,8 @@ MenuBarStyle::MenuBarStyle(QStyle* base) : QProxyStyle(base) {}
 
 MenuBarStyle* MenuBarStyle::forApplicationStyle(QObject* parent)
 {
-    const QStyle* app = QApplication::style();
-    if (!app || !qApp->styleSheet().isEmpty())
-        return nullptr;
-    std::unique_ptr<QStyle> copy(QStyleFactory::create(app->name()));
-    if (!copy || qstrcmp(copy->metaObject()->className(), app->metaObject()->className()) != 0)
+    std::unique_ptr<QStyle> copy = copyOfApplicationStyle();
+    if (!copy)
         return nullptr;
     auto* style = new MenuBarStyle(copy.release());
     style->setParent(parent);

@@ -1,8 +1,8 @@
 #include "report/designer/ScrollBarStyle.h"
 
-#include <QApplication>
+#include "report/designer/StyleCopy.h"
+
 #include <QPainter>
-#include <QStyleFactory>
 #include <QHash>
 #include <QStyleOptionComplex>
 #include <QStyleOptionFrame>
@@ -18,11 +18,8 @@ ScrollBarStyle::ScrollBarStyle(QStyle* base) : QProxyStyle(base) {}
 
 ScrollBarStyle* ScrollBarStyle::forApplicationStyle(QObject* parent)
 {
-    const QStyle* app = QApplication::style();
-    if (!app || !qApp->styleSheet().isEmpty())
-        return nullptr;
-    std::unique_ptr<QStyle> copy(QStyleFactory::create(app->name()));
-    if (!copy || qstrcmp(copy->metaObject()->className(), app->metaObject()->className()) != 0)
+    std::unique_ptr<QStyle> copy = copyOfApplicationStyle();
+    if (!copy)
         return nullptr;
     auto* style = new ScrollBarStyle(copy.release());
     style->setParent(parent);

@@ -2,6 +2,7 @@
 // size and font in every state it passes through (also when drawn from what an earlier bar
 // kept), and its titles still open their menus by mouse and keyboard and trigger their entries.
 #include "designer_fixtures.h"
+#include "quiet_dialogs.h"
 
 #include "report/designer/DesignerWindow.h"
 #include "report/designer/MenuBarStyle.h"
@@ -20,16 +21,9 @@
 
 using namespace vgn::report;
 using vgn::testing::LetterLayout;
+using vgn::testing::quietDialogs;
 
 namespace {
-
-DesignerDialogs quietDialogs()
-{
-    DesignerDialogs d;
-    d.showError = [](const QString& t) { QFAIL(qPrintable(t)); };
-    d.showMessage = [](const QString&) {};
-    return d;
-}
 
 QMenuBar* designerBar(QWidget& window)
 {

@@ -2,6 +2,7 @@
 // embedded pictures off the main thread: what it shows after any edit and its undo must equal
 // the page drawn afresh, and every picture must appear once decoded.
 #include "designer_fixtures.h"
+#include "quiet_dialogs.h"
 
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignerWindow.h"
@@ -25,6 +26,7 @@
 
 using namespace vgn::report;
 using vgn::testing::LetterLayout;
+using vgn::testing::quietDialogs;
 using vgn::testing::mmToPx;
 
 namespace {
@@ -38,14 +40,6 @@ QByteArray png(const QColor& color)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
-}
-
-DesignerDialogs quietDialogs()
-{
-    DesignerDialogs d;
-    d.showError = [](const QString& t) { QFAIL(qPrintable(t)); };
-    d.showMessage = [](const QString&) {};
-    return d;
 }
 
 // The page as a canvas that never drew it before shows it.

@@ -1,6 +1,7 @@
 // The designer's tool bar, zoom field and data tree: what these widgets draw themselves looks
 // and acts as the standard widgets do, and the zoom typed or picked is the zoom the page takes.
 #include "designer_fixtures.h"
+#include "quiet_dialogs.h"
 
 #include "report/designer/DataTree.h"
 #include "report/designer/DesignerWindow.h"
@@ -20,18 +21,7 @@
 
 using namespace vgn::report;
 using vgn::testing::LetterLayout;
-
-namespace {
-
-DesignerDialogs quietDialogs()
-{
-    DesignerDialogs d;
-    d.showError = [](const QString& t) { QFAIL(qPrintable(t)); };
-    d.showMessage = [](const QString&) {};
-    return d;
-}
-
-} // namespace
+using vgn::testing::quietDialogs;
 
 class WindowChromeTest : public QObject
 {
