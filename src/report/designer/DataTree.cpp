@@ -28,6 +28,8 @@ DataTree::DataTree(QWidget* parent) : QAbstractScrollArea(parent)
     viewport()->setMouseTracking(true);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    setAccessibleName(tr("Data tree"));
+    AccessibleRows::registerInterface();
 }
 
 DataTree::~DataTree() = default;
@@ -137,6 +139,7 @@ void DataTree::relayoutRows()
     walk(walk, sections_);
     updateScrollBars();
     viewport()->update();
+    AccessibleRows::announce(this, QAccessible::ObjectReorder);
 }
 
 int DataTree::rowHeight() const
@@ -205,6 +208,11 @@ void DataTree::setCurrentEntry(const Entry* entry)
     if (entry)
         scrollTo(entry);
     viewport()->update();
+    if (const int row = rowOf(entry); row >= 0) {
+        AccessibleRows::announce(this, QAccessible::Selection, row);
+        if (hasFocus())
+            AccessibleRows::announce(this, QAccessible::Focus, row);
+    }
 }
 
 void DataTree::setExpanded(const Entry* entry, bool expanded)
@@ -508,6 +516,49 @@ void DataTree::focusOutEvent(QFocusEvent* e)
 {
     QAbstractScrollArea::focusOutEvent(e);
     viewport()->update();
+}
+
+QString DataTree::accessibleRowText(int row, QAccessible::Text t) const
+{
+    const Entry* e = row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)] : nullptr;
+    if (!e)
+        return {};
+    switch (t) {
+    case QAccessible::Name:
+        return e->text_;
+    case QAccessible::Description:
+        return e->toolTip_;
+    case QAccessible::Help:
+        return e->statusTip_;
+    default:
+        return {};
+    }
+}
+
+QRect DataTree::accessibleRowRect(int row) const
+{
+    return row >= 0 && row < int(rows_.size()) ? visualRect(rows_[size_t(row)]) : QRect();
+}
+
+QAccessible::State DataTree::accessibleRowState(int row) const
+{
+    QAccessible::State s;
+    const Entry* e = row >= 0 && row < int(rows_.size()) ? rows_[size_t(row)] : nullptr;
+    if (!e)
+        return s;
+    s.selectable = s.focusable = true;
+    s.selected = e == current_;
+    s.focused = s.selected && hasFocus();
+    s.expandable = !e->children_.empty();
+    s.expanded = s.expandable && e->expanded_;
+    s.collapsed = s.expandable && !e->expanded_;
+    s.invisible = !viewport()->rect().intersects(visualRect(e));
+    return s;
+}
+
+int DataTree::accessibleRowAt(const QPoint& viewportPos) const
+{
+    return rowOf(entryAt(viewportPos));
 }
 
 } // namespace vgn::report

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "report/check/DesignCheck.h"
+#include "report/designer/AccessibleRows.h"
 
 #include <QAbstractScrollArea>
 #include <QStaticText>
@@ -18,7 +19,7 @@ namespace vgn::report {
 
 class Report;
 
-class DataTree : public QAbstractScrollArea
+class DataTree : public QAbstractScrollArea, public AccessibleRows
 {
     Q_OBJECT
 public:
@@ -74,6 +75,16 @@ public:
     QMimeData* mimeData(const Entry* entry) const;
 
     QSize sizeHint() const override;
+
+    // For assistive tools: a tree of the rows shown, each read as its text.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Tree; }
+    QAccessible::Role accessibleRowRole() const override { return QAccessible::TreeItem; }
+    int accessibleRowCount() const override { return int(rows_.size()); }
+    QString accessibleRowText(int row, QAccessible::Text text) const override;
+    QRect accessibleRowRect(int row) const override;
+    QAccessible::State accessibleRowState(int row) const override;
+    int accessibleRowAt(const QPoint& viewportPos) const override;
+    QWidget* accessibleRowsViewport() const override { return viewport(); }
 
 signals:
     // A field, variable or function chosen by double click or Enter: the text a memo takes for it.

@@ -5,7 +5,6 @@
 #include "report/model/Report.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -52,126 +51,6 @@ bool holdsFocus(const QWidget* widget)
     return false;
 }
 
-// For assistive tools the grid is a list of its rows, each read as its label and its value,
-// and then the editor while one is open.
-class RowAccessible : public QAccessibleInterface
-{
-public:
-    RowAccessible(ObjectInspector* grid, int row) : grid_(grid), row_(row) {}
-    bool isValid() const override { return grid_ && row_ < grid_->rowCount(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(grid_); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        if (!isValid())
-            return {};
-        switch (t) {
-        case QAccessible::Name:
-            return grid_->text(row_, 0);
-        case QAccessible::Value:
-            return grid_->text(row_, 1);
-        case QAccessible::Description:
-            return grid_->cellToolTip(row_, 1);
-        default:
-            return {};
-        }
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect r = grid_->cellRect(row_, 0).united(grid_->cellRect(row_, 1));
-        return QRect(grid_->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        if (!isValid())
-            return s;
-        s.selectable = s.focusable = true;
-        s.selected = grid_->currentRow() == row_;
-        s.focused = s.selected && grid_->hasFocus();
-        s.readOnly = !grid_->isEditable(row_);
-        s.invisible = !grid_->viewport()->rect().intersects(grid_->cellRect(row_, 0));
-        return s;
-    }
-
-private:
-    QPointer<ObjectInspector> grid_;
-    int row_;
-};
-
-class InspectorAccessible : public QAccessibleWidget
-{
-public:
-    explicit InspectorAccessible(ObjectInspector* grid) : QAccessibleWidget(grid, QAccessible::List) {}
-    ~InspectorAccessible() override
-    {
-        for (QAccessible::Id id : rows_)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-    int childCount() const override { return grid()->rowCount() + (grid()->editor() ? 1 : 0); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index == grid()->rowCount() && grid()->editor())
-            return QAccessible::queryAccessibleInterface(grid()->editor());
-        if (index < 0 || index >= grid()->rowCount())
-            return nullptr;
-        if (size_t(index) >= rows_.size())
-            rows_.resize(size_t(index) + 1, 0);
-        if (!rows_[size_t(index)])
-            rows_[size_t(index)] = QAccessible::registerAccessibleInterface(new RowAccessible(grid(), index));
-        return QAccessible::accessibleInterface(rows_[size_t(index)]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        if (!child)
-            return -1;
-        if (grid()->editor() && child->object() == grid()->editor())
-            return grid()->rowCount();
-        const QAccessible::Id id = QAccessible::uniqueId(const_cast<QAccessibleInterface*>(child));
-        const auto it = std::find(rows_.begin(), rows_.end(), id);
-        return it == rows_.end() ? -1 : int(it - rows_.begin());
-    }
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QPoint at = grid()->viewport()->mapFromGlobal(QPoint(x, y));
-        if (!grid()->viewport()->rect().contains(at))
-            return nullptr;
-        const int row = grid()->rowAt(at.y());
-        return row < 0 ? nullptr : child(row);
-    }
-
-private:
-    ObjectInspector* grid() const { return static_cast<ObjectInspector*>(widget()); }
-    mutable std::vector<QAccessible::Id> rows_;
-};
-
-QAccessibleInterface* inspectorAccessible(const QString& className, QObject* object)
-{
-    if (className == QLatin1String(ObjectInspector::staticMetaObject.className()))
-        if (auto* grid = qobject_cast<ObjectInspector*>(object))
-            return new InspectorAccessible(grid);
-    return nullptr;
-}
-
-// Tells assistive tools what changed: the rows, or the current one.
-void announce(ObjectInspector* grid, QAccessible::Event what, int row = -1)
-{
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(grid, what);
-    if (row >= 0)
-        event.setChild(row);
-    QAccessible::updateAccessibility(&event);
-}
 
 } // namespace
 
@@ -217,11 +96,7 @@ ObjectInspector::ObjectInspector(DesignDocument& document, QWidget* parent) : QA
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true); // the cursor shows where the divider can be taken
     header_ = new Header(this);
-    static const bool accessible = [] {
-        QAccessible::installFactory(inspectorAccessible);
-        return true;
-    }();
-    Q_UNUSED(accessible);
+    AccessibleRows::registerInterface();
     measure();
 }
 
@@ -300,7 +175,7 @@ void ObjectInspector::refresh()
     }
     updateScrollBar();
     viewport()->update();
-    announce(this, QAccessible::ObjectReorder);
+    AccessibleRows::announce(this, QAccessible::ObjectReorder);
 }
 
 int ObjectInspector::rowOf(const QString& id) const
@@ -676,9 +551,9 @@ void ObjectInspector::setCurrentRow(int row)
         current_ = row;
         if (current_ >= 0) {
             viewport()->update(cellRect(current_, 0).united(cellRect(current_, 1)).adjusted(0, 0, 1, 1));
-            announce(this, QAccessible::Selection, current_);
+            AccessibleRows::announce(this, QAccessible::Selection, current_);
             if (hasFocus())
-                announce(this, QAccessible::Focus, current_);
+                AccessibleRows::announce(this, QAccessible::Focus, current_);
         }
     }
     ensureVisible(row);
@@ -941,6 +816,38 @@ bool ObjectInspector::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+// For assistive tools the grid is a list of its rows, each read as its label and its value,
+// then the editor while one is open.
+QString ObjectInspector::accessibleRowText(int row, QAccessible::Text t) const
+{
+    switch (t) {
+    case QAccessible::Name:
+        return text(row, 0);
+    case QAccessible::Value:
+        return text(row, 1);
+    case QAccessible::Description:
+        return cellToolTip(row, 1);
+    default:
+        return {};
+    }
+}
+
+QRect ObjectInspector::accessibleRowRect(int row) const
+{
+    return cellRect(row, 0).united(cellRect(row, 1));
+}
+
+QAccessible::State ObjectInspector::accessibleRowState(int row) const
+{
+    QAccessible::State s;
+    s.selectable = s.focusable = true;
+    s.selected = currentRow() == row;
+    s.focused = s.selected && hasFocus();
+    s.readOnly = !isEditable(row);
+    s.invisible = !viewport()->rect().intersects(cellRect(row, 0));
+    return s;
 }
 
 } // namespace vgn::report

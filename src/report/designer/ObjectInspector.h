@@ -7,6 +7,7 @@
 // editor of a value is made when an edit starts and dropped when it ends.
 #pragma once
 
+#include "report/designer/AccessibleRows.h"
 #include "report/designer/PropertyTable.h"
 
 #include <QAbstractScrollArea>
@@ -21,7 +22,7 @@ namespace vgn::report {
 
 class DesignDocument;
 
-class ObjectInspector : public QAbstractScrollArea
+class ObjectInspector : public QAbstractScrollArea, public AccessibleRows
 {
     Q_OBJECT
 public:
@@ -70,6 +71,16 @@ public:
     QWidget* header() const;
 
     std::function<void(const QString&)> onError;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    QAccessible::Role accessibleRowRole() const override { return QAccessible::ListItem; }
+    int accessibleRowCount() const override { return rowCount(); }
+    QString accessibleRowText(int row, QAccessible::Text text) const override;
+    QRect accessibleRowRect(int row) const override;
+    QAccessible::State accessibleRowState(int row) const override;
+    int accessibleRowAt(const QPoint& viewportPos) const override { return rowAt(viewportPos.y()); }
+    QWidget* accessibleRowsViewport() const override { return viewport(); }
+    QWidget* accessibleOverRows() const override { return editor(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -35,6 +35,7 @@ ToolStrip::ToolStrip(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    AccessibleRows::registerInterface();
 }
 
 void ToolStrip::setLeadingWidget(QWidget* widget)
@@ -283,6 +284,43 @@ void ToolStrip::leaveEvent(QEvent* e)
 {
     setHovered(-1);
     QWidget::leaveEvent(e);
+}
+
+QString ToolStrip::accessibleRowText(int row, QAccessible::Text t) const
+{
+    if (row < 0 || row >= int(buttons_.size()))
+        return {};
+    const QAction* a = buttons_[size_t(row)].action;
+    switch (t) {
+    case QAccessible::Name:
+        return a->iconText();
+    case QAccessible::Description:
+        return a->toolTip();
+    case QAccessible::Accelerator:
+        return a->shortcut().toString(QKeySequence::NativeText);
+    default:
+        return {};
+    }
+}
+
+QRect ToolStrip::accessibleRowRect(int row) const
+{
+    return row >= 0 && row < int(buttons_.size()) ? buttonRect(buttons_[size_t(row)].action) : QRect();
+}
+
+QAccessible::State ToolStrip::accessibleRowState(int row) const
+{
+    QAccessible::State s;
+    if (row < 0 || row >= int(buttons_.size()))
+        return s;
+    const QAction* a = buttons_[size_t(row)].action;
+    s.disabled = !a->isEnabled();
+    s.checkable = a->isCheckable();
+    s.checked = a->isCheckable() && a->isChecked();
+    s.pressed = row == pressed_;
+    s.hotTracked = row == hovered_;
+    s.invisible = accessibleRowRect(row).isEmpty();
+    return s;
 }
 
 } // namespace vgn::report

@@ -3,13 +3,15 @@
 // of sixteen button widgets costs more to build, lay out and paint than the page shown below it.
 #pragma once
 
+#include "report/designer/AccessibleRows.h"
+
 #include <QStaticText>
 #include <QWidget>
 #include <vector>
 
 namespace vgn::report {
 
-class ToolStrip : public QWidget
+class ToolStrip : public QWidget, public AccessibleRows
 {
     Q_OBJECT
 public:
@@ -23,6 +25,16 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // For assistive tools: a tool bar of its buttons (each action is also in the window's menus).
+    QAccessible::Role accessibleRole() const override { return QAccessible::ToolBar; }
+    QAccessible::Role accessibleRowRole() const override { return QAccessible::Button; }
+    int accessibleRowCount() const override { return int(buttons_.size()); }
+    QString accessibleRowText(int row, QAccessible::Text text) const override;
+    QRect accessibleRowRect(int row) const override;
+    QAccessible::State accessibleRowState(int row) const override;
+    int accessibleRowAt(const QPoint& pos) const override { return indexAt(pos); }
+    QWidget* accessibleRowsViewport() const override { return const_cast<ToolStrip*>(this); }
 
 protected:
     bool event(QEvent* e) override;

@@ -10,6 +10,7 @@
 #include "report/designer/ToolStrip.h"
 #include "report/designer/ZoomField.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QListWidget>
 #include <QApplication>
@@ -87,6 +88,11 @@ private slots:
         first->setVisible(false);
         QVERIFY(strip.buttonRect(first).isEmpty());
         QCOMPARE(strip.actionAt(strip.buttonRect(second).center()), second);
+        // Assistive tools read the buttons: their texts and states.
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(&strip);
+        QVERIFY(bar && bar->role() == QAccessible::ToolBar && bar->childCount() == 2);
+        QCOMPARE(bar->child(1)->text(QAccessible::Name), QStringLiteral("Second"));
+        QVERIFY(bar->child(1)->state().disabled && bar->child(0)->state().invisible);
     }
 
     // The zoom typed (with or without the sign) or picked is the page's zoom; a zoom out of
@@ -198,6 +204,19 @@ private slots:
         QCOMPARE(tree.currentEntry(), tree.sections()[2].get());
         QTest::keyClick(&tree, Qt::Key_End);
         QCOMPARE(tree.currentEntry(), tree.sections()[2]->children().back()->children().back().get());
+
+        // Assistive tools read the tree as its rows shown: their texts, the current one, open and closed.
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(&tree);
+        QVERIFY(shown);
+        QCOMPARE(shown->role(), QAccessible::Tree);
+        QCOMPARE(shown->childCount(), tree.accessibleRowCount());
+        QAccessibleInterface* last = shown->child(shown->childCount() - 1);
+        QCOMPARE(last->text(QAccessible::Name), tree.currentEntry()->text());
+        QVERIFY(last->state().selected);
+        QAccessibleInterface* first = shown->child(0);
+        QCOMPARE(first->text(QAccessible::Name), QStringLiteral("Datasets"));
+        QVERIFY(first->state().expanded && !first->state().collapsed);
+        QCOMPARE(shown->childAt(last->rect().center().x(), last->rect().center().y()), last);
     }
     // Until a check has run, the check panel is an empty panel that looks exactly as the empty
     // list; the first check puts the list in its place, at the same size.
