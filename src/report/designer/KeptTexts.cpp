@@ -19,7 +19,12 @@ public:
         if (const auto it = texts_.constFind(key); it != texts_.constEnd())
             return *it;
         QStaticText laid(width < 0 ? text : QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
-        return keep(key, laid, font);
+        laid.setTextFormat(Qt::PlainText);
+        laid.prepare(QTransform(), font);
+        if (texts_.size() >= maxTexts)
+            texts_.clear();
+        texts_.insert(key, laid);
+        return laid;
     }
     KeptLines lines(const QString& text, const QFont& font, qreal lineWidth, Qt::Alignment alignment,
                     QTextOption::WrapMode wrap)
@@ -73,15 +78,6 @@ private:
             return qHashMulti(seed, k.text, k.font, k.cutTo, k.lineWidth, k.alignment);
         }
     };
-    QStaticText keep(const Key& key, QStaticText& laid, const QFont& font)
-    {
-        if (texts_.size() >= maxTexts)
-            texts_.clear();
-        laid.setTextFormat(Qt::PlainText);
-        laid.prepare(QTransform(), font);
-        texts_.insert(key, laid);
-        return laid;
-    }
     static constexpr qsizetype maxTexts = 4000;
     QHash<Key, QStaticText> texts_;
     QHash<Key, KeptLines> lines_;

@@ -21,7 +21,6 @@
 #include <QFutureWatcher>
 #include <QMimeData>
 #include <QPainter>
-#include <QtMath>
 #include <QPainterPath>
 #include <QPromise>
 #include <QThreadPool>
@@ -237,9 +236,6 @@ void PageCanvas::layoutChanged(const std::vector<ReportComponent*>& touched)
 
 namespace {
 
-// The memory of a page's kept drawing, a few megabytes, kept from a canvas that goes for the
-// next one of the same size: fresh memory that large comes from the system page by page, cleared,
-// at every window opened, and costs more than drawing the page into it.
 // A dotted rectangle as a thin dotted pen draws one (a dot, then two pixels clear), its dots
 // counted from the corners on the widget's own pixels. A dotted pen counts them on the device's
 // pixels, so the page drawn straight to the screen and into its kept drawing would differ.
@@ -260,6 +256,9 @@ void drawDottedRect(QPainter& p, const QRectF& r, const QColor& color)
     p.restore();
 }
 
+// The memory of a page's kept drawing, a few megabytes, kept from a canvas that goes for the
+// next one of the same size: fresh memory that large comes from the system page by page, cleared,
+// at every window opened, and costs more than drawing the page into it.
 QImage& spareDrawing()
 {
     static QImage spare;

@@ -152,6 +152,20 @@ void ScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOpti
 
 namespace {
 
+// Everything but its size a frame's look may depend on, as the style is asked to draw it.
+struct FrameKey
+{
+    QString style;
+    qint64 palette = 0;
+    int state = 0, direction = 0, lineWidth = -1, midLineWidth = -1, shape = -1;
+    const char* widgetClass = nullptr; // a metaobject's class name: one pointer per class
+    bool operator==(const FrameKey&) const = default;
+    friend size_t qHash(const FrameKey& k, size_t seed = 0)
+    {
+        return qHashMulti(seed, k.palette, k.state, k.lineWidth, k.shape, quintptr(k.widgetClass));
+    }
+};
+
 // What drawing a frame at two small sizes showed: a plain line of one colour, or something else.
 struct FrameLook
 {
@@ -201,16 +215,15 @@ void ScrollBarStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
     }
     // Everything but the size the look may depend on, as the style is asked to draw it.
     const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option);
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
-                            .arg(baseStyle()->name())
-                            .arg(option->palette.cacheKey())
-                            .arg(int(option->state))
-                            .arg(int(option->direction))
-                            .arg(frame ? frame->lineWidth : -1)
-                            .arg(frame ? frame->midLineWidth : -1)
-                            .arg(frame ? int(frame->frameShape) : -1)
-                            .arg(widget ? QLatin1String(widget->metaObject()->className()) : QLatin1String("-"));
-    static QHash<QString, FrameLook> looks;
+    const FrameKey key{baseStyle()->name(),
+                       option->palette.cacheKey(),
+                       int(option->state),
+                       int(option->direction),
+                       frame ? frame->lineWidth : -1,
+                       frame ? frame->midLineWidth : -1,
+                       frame ? int(frame->frameShape) : -1,
+                       widget ? widget->metaObject()->className() : nullptr};
+    static QHash<FrameKey, FrameLook> looks;
     auto it = looks.find(key);
     if (it == looks.end()) {
         FrameLook look;
