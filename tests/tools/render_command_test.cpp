@@ -164,6 +164,68 @@ private slots:
         QVERIFY(pdfText(pdf).contains(QLatin1String("Ventas del mes")));
     }
 
+    // The four functions print what the words command writes for the same company: the company
+    // row's currency words, on a layout that reads no other data too.
+    void amountsInWordsCarryTheCompanyWords()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        vgn::testing::TestDatabase db(backend);
+        db.seedDemo();
+        QTemporaryDir dir;
+        qputenv("VGN_TEXTOS_INI", dir.filePath(QStringLiteral("textos.ini")).toUtf8()); // no fallback file
+        const QString layout = dir.filePath(QStringLiteral("words.fr3"));
+        QFile f(layout);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport><TfrxReportPage Name=\"Page1\" "
+                "PaperWidth=\"210\" PaperHeight=\"297\"><TfrxReportTitle Name=\"ReportTitle1\" Top=\"0\" "
+                "Height=\"100\" Width=\"700\">"
+                "<TfrxMemoView Name=\"Memo1\" Top=\"0\" Width=\"700\" Height=\"18\" "
+                "Text=\"[ValorEscritoAlterno(20000001.05, True)]\"/>"
+                "<TfrxMemoView Name=\"Memo2\" Top=\"20\" Width=\"700\" Height=\"18\" Text=\"[ValorEscrito(1234.56)]\"/>"
+                "<TfrxMemoView Name=\"Memo3\" Top=\"40\" Width=\"700\" Height=\"18\" Text=\"[NumeroEscrito(2.25)]\"/>"
+                "<TfrxMemoView Name=\"Memo4\" Top=\"60\" Width=\"700\" Height=\"18\" "
+                "Text=\"[DeletrearNumero('1.50', '-')]\"/>"
+                "</TfrxReportTitle></TfrxReportPage></TfrxReport>\n");
+        f.close();
+        const QString database = dbArgument(db.params());
+        // What "vgnpplad words ..." prints, without its line end.
+        const auto words = [](const QStringList& args) {
+            QString out, err;
+            QTextStream o(&out), e(&err);
+            const int code = vgn::tools::runCommandLine(QStringList{QStringLiteral("vgnpplad"), QStringLiteral("words")} + args, o, e);
+            o.flush();
+            e.flush();
+            return code == 0 ? out.chopped(1) : QStringLiteral("error: ") + err;
+        };
+        for (const QString& company : {QStringLiteral("1"), QStringLiteral("2")}) {
+            const QString csv = dir.filePath(QStringLiteral("words-%1.csv").arg(company));
+            const Result r = render({layout, QStringLiteral("--out"), csv, QStringLiteral("--db"), database,
+                                     QStringLiteral("--company"), company});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QFile printed(csv);
+            QVERIFY(printed.open(QIODevice::ReadOnly));
+            QStringList lines = QString::fromUtf8(printed.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+            for (QString& line : lines)
+                if (line.startsWith(QLatin1Char('"')))
+                    line = line.mid(1).chopped(1); // quoted for its trailing blanks
+            const QStringList of{QStringLiteral("--company"), company, QStringLiteral("--db"), database};
+            const QStringList expected{words(QStringList{"monto", "20000001.05", "--filler"} + of),
+                                       words(QStringList{"monto", "1234.56"} + of), words(QStringList{"numero", "2.25"} + of),
+                                       words({"deletrear", "1.50", "-"})};
+            QCOMPARE(lines, expected);
+            QVERIFY(lines.first().endsWith(company == QLatin1String("1") ? QStringLiteral("PESOS CON CINCO CENTAVOS  MCTE *****")
+                                                                         : QStringLiteral("DOLARES CON 5/100 CENTAVOS  USD *****")));
+        }
+        // Without the database the amounts say why they cannot be written, rather than printing
+        // without currency words.
+        const Result r = render({layout, QStringLiteral("--out"), dir.filePath(QStringLiteral("x.csv")),
+                                 QStringLiteral("--db"), dir.filePath(QStringLiteral("none.db"))});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QLatin1String("no database at")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.csv"))));
+        qunsetenv("VGN_TEXTOS_INI");
+    }
+
     void errorsAreOneLineAndLeaveNoFile_data()
     {
         QTest::addColumn<QStringList>("args");

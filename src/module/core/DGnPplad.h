@@ -137,6 +137,9 @@ public:
     // Registers the four functions on another report as on the working report (those it has
     // already are left alone).
     void registerReportFunctions(report::Report& report);
+    // Whether the report function of that name (any letter case) writes with the company's
+    // currency words, read through QryTemporal: a run that calls it needs a bound connection.
+    static bool readsCompanyWords(const QString& functionName);
 
     // Prepares a report with the module's data: its TBwFrxDataSet queries over the connection,
     // the module's report datasets it lists, and the run's date format. Datasets of the module

@@ -231,6 +231,13 @@ void TDtmGnPplad::registerReportFunctions(report::Report& report)
     }
 }
 
+bool TDtmGnPplad::readsCompanyWords(const QString& functionName)
+{
+    const QString name = functionName.toUpper();
+    return name == QLatin1String("VALORESCRITO") || name == QLatin1String("VALORESCRITOALTERNO") ||
+           name == QLatin1String("NUMEROESCRITO");
+}
+
 void TDtmGnPplad::attachReportHandlers(report::Report& report, bool listReport)
 {
     if (listReport)

@@ -544,6 +544,14 @@ AmountParts splitAmount(long double valor)
 
 void CargarTextosMonto(int codEmpr, data::SClientDataSet* dataSet)
 {
+    // A dataset that was never given a server is a fault of the program that lent it, not a
+    // failure of the company query: the fallback would write amounts with another source's words
+    // (or none) and hide it.
+    if (dataSet && !dataSet->remoteServer())
+        throw MontoError(QStringLiteral("No se pueden leer los textos de moneda de la empresa %1: %2 no tiene "
+                                        "conexión con la base de datos")
+                             .arg(codEmpr)
+                             .arg(dataSet->objectName()));
     try {
         if (!dataSet)
             throw MontoError(QStringLiteral("DataSet No Asignado"));

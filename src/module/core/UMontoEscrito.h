@@ -18,7 +18,7 @@ namespace vgn::module {
 // the company statement as its command text and opened; it is left open). A missing
 // dataset, a refused statement, a lost connection or a missing column is not passed on:
 // the words are then read from the fallback file (MontoSettings) when it exists, and
-// otherwise keep the values they had.
+// otherwise keep the values they had. A dataset without a remote server throws MontoError.
 void CargarTextosMonto(int codEmpr, data::SClientDataSet* dataSet);
 
 // The currency words as the last load left them (empty before the first load).

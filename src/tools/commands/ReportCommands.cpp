@@ -4,6 +4,7 @@
 // their parameters taken from the layout's expressions; the module's own report datasets
 // (the template list and the company header) are read through their providers.
 #include "tools/commands/CommandLine.h"
+#include "tools/commands/CompanyWordsConnection.h"
 
 #include "base/InputFile.h"
 #include "base/OutputPath.h"
@@ -586,9 +587,11 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         if (info->pdf.title.isEmpty())
             info->pdf.title = info->name;
     }
+    CompanyWordsConnection words(database, login.company);
     module::TDtmGnPplad handlers;
     const bool listReport = layout == QLatin1String("frxRptGnPplad");
     handlers.attachReportHandlers(r, listReport);
+    words.serve(handlers, r);
     if (!listReport)
         handlers.registerReportFunctions(r);
 

@@ -2,17 +2,13 @@
 // command line, with the company's currency words read through the same scratch dataset
 // the templates' reports use. The result is printed exactly, trailing blanks included.
 #include "tools/commands/CommandLine.h"
+#include "tools/commands/CompanyWordsConnection.h"
 
 #include "data/SClientDataSet.h"
-#include "data/SDCOMConnection.h"
 #include "module/core/MontoSettings.h"
 #include "module/core/UMontoEscrito.h"
-#include "server/ConnectionParams.h"
 
-#include <QFileInfo>
 #include <QLocale>
-
-#include <memory>
 
 namespace vgn::tools {
 namespace {
@@ -48,26 +44,13 @@ int company(QStringList& args)
 // The scratch dataset QryTemporal on a connection of its own, as the data module sets it.
 struct Scratch
 {
-    Scratch(const QString& database, int empresa)
+    Scratch(const QString& database, int empresa) : words(database, empresa)
     {
-        server::ConnectionParams params = server::ConnectionParams::fromArgument(database);
-        params.readOnly = true;
-        // A missing file would be created empty and every amount would silently get the
-        // fallback words: say so instead.
-        const bool defaulted = qEnvironmentVariableIsEmpty("VGNPPLAD_DATABASE") && qEnvironmentVariableIsEmpty("VGN_DEMO_DB")
-                               && database == defaultDemoDatabase();
-        if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database) && defaulted)
-            throw CommandError(missingDefaultDatabase());
-        if (params.dialect == server::Dialect::SQLite && !QFileInfo::exists(params.database))
-            throw CommandError("no database at " + params.database.toStdString() +
-                               " (create it with: vgnpplad db init DATABASE --demo)");
-        connection.open(params);
-        connection.currentCompany = [empresa] { return empresa; };
         qry.setProviderName(QStringLiteral("DtsPTemporal"));
-        qry.setRemoteServer(&connection);
+        qry.setRemoteServer(&words.connection());
         qry.params().add(QStringLiteral("PSM_COD_EMPR"), data::ParamType::SmallInt).setAsSmallInt(empresa);
     }
-    data::SDCOMConnection connection;
+    CompanyWordsConnection words;
     data::SClientDataSet qry{nullptr, QStringLiteral("QryTemporal")};
 };
 

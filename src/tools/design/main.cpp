@@ -14,6 +14,7 @@
 #include "suite/core/TBwFrxDBComponents.h"
 #include "suite/core/Ugnnorma.h"
 #include "tools/commands/CommandLine.h"
+#include "tools/commands/CompanyWordsConnection.h"
 #include "tools/commands/LayoutQueryFields.h"
 
 #include <QApplication>
@@ -58,9 +59,15 @@ int run(QStringList args)
     } else {
         settings.applyToNewReport(layout);
     }
+    // The preview's amounts in words read the company's currency words from the database given.
+    std::unique_ptr<tools::CompanyWordsConnection> words;
+    if (!database.isEmpty())
+        words = std::make_unique<tools::CompanyWordsConnection>(database, company);
     module::TDtmGnPplad handlers;
     handlers.attachReportHandlers(layout, false);
     handlers.registerReportFunctions(layout);
+    if (words)
+        words->serve(handlers, layout);
     std::unique_ptr<tools::LayoutQueryFields> queries;
     if (!database.isEmpty()) {
         queries = std::make_unique<tools::LayoutQueryFields>(layout, database, company);

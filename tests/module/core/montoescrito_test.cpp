@@ -342,6 +342,24 @@ private slots:
             f.db.restoreConnection();
     }
 
+    // A dataset nobody gave a server cannot have asked the company: the fallback file does not
+    // stand in for it, and the words held are kept for the next good call.
+    void aDataSetWithoutServerIsAnError()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        Fixture f(backend);
+        MontoEnLetras(2, &f.qry, false, 1);
+        writeFile(MontoSettings::wordsFilePath(), "[MONTO0]\nunidades=EUROS\n");
+        SClientDataSet unbound(nullptr, QStringLiteral("QryTemporal"));
+        unbound.setProviderName(QStringLiteral("DtsPTemporal"));
+        for (const auto& call : std::initializer_list<std::function<void()>>{
+                 [&] { MontoEnLetras(2, &unbound, true, 7.56); }, [&] { NumeroConDecimales(2, &unbound, 7.5); },
+                 [&] { ValorEscrito(7.56, 2, &unbound); }})
+            QCOMPARE(errorOf(call), QStringLiteral("No se pueden leer los textos de moneda de la empresa 2: QryTemporal "
+                                                   "no tiene conexión con la base de datos"));
+        QCOMPARE(loadedAmountWords().unidades, QStringLiteral("DOLARES"));
+    }
+
     void errors_data()
     {
         QTest::addColumn<QString>("rutina");
