@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPromise>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QWheelEvent>
 #include <cmath>
@@ -369,6 +370,10 @@ void PageCanvas::fillWorkspace(QPainter& p, const QRect& r, const QColor& top, c
 
 void PageCanvas::paintPage(QPainter& p, const QRegion& area)
 {
+    // The page is drawn under the zoom transform; the painter goes back as it came, since the
+    // marks drawn after it with the same painter are placed in widget pixels.
+    p.save();
+    const auto restore = qScopeGuard([&p] { p.restore(); });
     // Only what the damaged area covers is drawn: a move among many objects repaints a few.
     const QRect bounds = area.boundingRect();
     const QRectF clip(toLayout(bounds.topLeft() - QPoint(2, 2)), toLayout(bounds.bottomRight() + QPoint(2, 2)));

@@ -58,6 +58,57 @@ QColor colorAtCentre(PageCanvas& canvas, const ReportComponent& c)
     return canvas.grab().toImage().pixelColor(canvas.toWidget(r.center()).toPoint());
 }
 
+// The handles' fill and the selection's outline.
+const QColor selectionBlue(0, 90, 200);
+
+// Pixels of the selection's colour that stand outside the frame of a selected object (its
+// outline and handles, a few pixels either side of its edges), and handles with no such pixel:
+// both empty when the marks sit on the selection alone. `shown` is the canvas (or part of it,
+// from `origin`) in widget pixels.
+QStringList misplacedMarks(PageCanvas& canvas, DesignDocument& doc, const QImage& shown, QPoint origin = QPoint())
+{
+    constexpr int reach = 5; // half a handle and its border, and a pixel of rounding
+    QRegion allowed;
+    QList<QPointF> handles;
+    for (ReportComponent* c : doc.selection()) {
+        if (doc.pageOf(c) != canvas.page())
+            continue;
+        const QRectF lr = canvas.objectRect(*c);
+        const QRectF wr(canvas.toWidget(lr.topLeft()), canvas.toWidget(lr.bottomRight()));
+        const QRect outer = wr.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+        const QRect inner = wr.adjusted(reach, reach, -reach, -reach).toRect();
+        allowed += QRegion(outer).subtracted(inner.isValid() ? QRegion(inner) : QRegion());
+        if (dynamic_cast<Band*>(c)) {
+            handles << QPointF(wr.center().x(), wr.bottom());
+        } else {
+            handles << wr.topLeft() << wr.topRight() << wr.bottomLeft() << wr.bottomRight()
+                    << QPointF(wr.center().x(), wr.top()) << QPointF(wr.center().x(), wr.bottom())
+                    << QPointF(wr.left(), wr.center().y()) << QPointF(wr.right(), wr.center().y());
+        }
+    }
+    QStringList found;
+    int stray = 0;
+    QPoint firstStray;
+    QRegion blue;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixelColor(x, y) == selectionBlue) {
+                const QPoint at = origin + QPoint(x, y);
+                blue += QRect(at, QSize(1, 1));
+                if (!allowed.contains(at) && stray++ == 0)
+                    firstStray = at;
+            }
+    if (stray)
+        found << QStringLiteral("%1 stray pixels, the first at %2,%3").arg(stray).arg(firstStray.x()).arg(firstStray.y());
+    const QRect visible(origin, shown.size());
+    for (const QPointF& h : handles) {
+        const QRect around = QRectF(h - QPointF(2, 2), QSizeF(4, 4)).toAlignedRect();
+        if (visible.contains(around) && !blue.intersects(around))
+            found << QStringLiteral("no handle at %1,%2").arg(h.x()).arg(h.y());
+    }
+    return found;
+}
+
 } // namespace
 
 class PageCanvasTest : public QObject
@@ -148,6 +199,52 @@ private slots:
         canvas->update(); // drawn again from what was kept
         QApplication::processEvents();
         QCOMPARE(onScreen(), kept);
+    }
+
+    // The selection's handles stand on the selected object's corners and edges and nowhere else,
+    // on the screen and in a picture of the canvas, after each edit, its undo, a zoom and a scroll.
+    void handlesStandOnTheSelectionAlone()
+    {
+        LetterLayout l;
+        DesignerWindow w(l.report, DesignerSettings(), quietDialogs());
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        PageCanvas* canvas = w.canvas();
+        DesignDocument& doc = w.document();
+        ReportPage* page = canvas->page();
+        auto* scroll = w.findChild<QScrollArea*>(QStringLiteral("CanvasScroll"));
+        Band* added = nullptr;
+        ReportComponent* memo = nullptr;
+        const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+            {"select a memo", [&] { doc.select({l.report.findObject(u"Memo3")}); }},
+            {"add a band", [&] { added = doc.addBand(page, BandKind::ReportSummary); doc.select({added}); }},
+            {"add a memo", [&] {
+                 memo = doc.addMemo(added, QRectF(mmToPx(20), mmToPx(2), mmToPx(40), mmToPx(5)), QStringLiteral("Total"));
+                 doc.select({memo});
+             }},
+            {"move", [&] { doc.moveBy({memo}, mmToPx(10), 0); }},
+            {"zoom", [&] { canvas->setZoom(2); }},
+            {"scroll", [&] { scroll->ensureVisible(int(canvas->toWidget(canvas->objectRect(*memo).center()).x()),
+                                                   int(canvas->toWidget(canvas->objectRect(*memo).center()).y())); }},
+            {"zoom past the kept drawing", [&] { canvas->setZoom(4); }}, // drawn straight, nothing kept
+            {"scroll again", [&] { scroll->ensureVisible(int(canvas->toWidget(canvas->objectRect(*memo).topLeft()).x()),
+                                                         int(canvas->toWidget(canvas->objectRect(*memo).topLeft()).y())); }},
+            {"delete", [&] { doc.deleteObjects({memo}); }},
+            {"undo", [&] { doc.undo(); doc.select({l.report.findObject(memo->name())}); }},
+            {"zoom back", [&] { canvas->setZoom(1); }},
+            {"select a band", [&] { doc.select({l.report.findObject(u"MasterData1")}); }},
+        };
+        for (const auto& [name, step] : steps) {
+            step();
+            QApplication::processEvents();
+            const QRect visible = canvas->visibleRegion().boundingRect();
+            const QPoint at = canvas->mapTo(&w, visible.topLeft());
+            const QImage onScreen = w.screen()->grabWindow(w.winId(), at.x(), at.y(), visible.width(), visible.height()).toImage();
+            const QStringList screen = misplacedMarks(*canvas, doc, onScreen, visible.topLeft());
+            QVERIFY2(screen.isEmpty(), qPrintable(QStringLiteral("%1, on the screen: %2").arg(name, screen.join(QStringLiteral("; ")))));
+            const QStringList picture = misplacedMarks(*canvas, doc, canvas->grab().toImage());
+            QVERIFY2(picture.isEmpty(), qPrintable(QStringLiteral("%1, in a picture: %2").arg(name, picture.join(QStringLiteral("; ")))));
+        }
     }
 
     void picturesAppearOnceDecodedAndFollowTheirData()
