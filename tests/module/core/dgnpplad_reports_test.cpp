@@ -447,20 +447,36 @@ private slots:
         QVERIFY(f.dtm.frxRptDesign->dataSets().contains(QStringLiteral("frxDBDtsDQBE")));
         f.dtm.QryGnPplad->post();
 
-        const report::PreparedReport prepared = f.dtm.prepareReport(*f.dtm.frxRptDesign);
+        // Each company's own currency words (the demo's company 1 leaves them null, company 2 has
+        // dollars), as the words routines write them with those words.
+        struct CompanyWords
+        {
+            int company;
+            module::AmountWords words;
+        };
+        const CompanyWords companies[] = {
+            {1, module::AmountWords::porDefecto()},
+            {2, {QStringLiteral("DOLAR"), QStringLiteral("DOLARES"), QStringLiteral("CENTAVOS"), QStringLiteral("USD"),
+                 QStringLiteral("U/100")}},
+        };
         QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("words.pdf"));
-        report::PdfExporter().exportToFile(prepared, pdf);
-        QProcess pdftotext;
-        pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
-        QVERIFY(pdftotext.waitForFinished());
-        const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
-        const QStringList expected{module::ValorEscrito(1234.56L, 1, f.dtm.QryTemporal).simplified(),
-                                   module::MontoEnLetras(1, f.dtm.QryTemporal, true, 1234.56L).simplified(),
-                                   QStringLiteral("UNO-PUNTO-CINCO-CERO"),
-                                   module::NumeroConDecimales(1, f.dtm.QryTemporal, 2.25L).simplified()};
-        for (const QString& words : expected)
-            QVERIFY2(text.contains(words), qPrintable(words + QStringLiteral(" not in: ") + text));
+        for (const CompanyWords& c : companies) {
+            suite::ApplicationObject::instance().setTag(c.company);
+            const report::PreparedReport prepared = f.dtm.prepareReport(*f.dtm.frxRptDesign);
+            const QString pdf = dir.filePath(QStringLiteral("words-%1.pdf").arg(c.company));
+            report::PdfExporter().exportToFile(prepared, pdf);
+            QProcess pdftotext;
+            pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
+            QVERIFY(pdftotext.waitForFinished());
+            const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
+            const QStringList expected{module::MontoEnLetras(c.words, false, 1234.56L).simplified(),
+                                       module::MontoEnLetras(c.words, true, 1234.56L).simplified(),
+                                       QStringLiteral("UNO-PUNTO-CINCO-CERO"),
+                                       QStringLiteral("DOS PUNTO VEINTICINCO")};
+            for (const QString& words : expected)
+                QVERIFY2(text.contains(words), qPrintable(words + QStringLiteral(" not in: ") + text));
+        }
+        suite::ApplicationObject::instance().setTag(1);
         // The query result stays open for the screen after the run.
         QVERIFY(f.dtm.QryDQBE->isActive());
 
