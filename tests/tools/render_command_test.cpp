@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +174,7 @@ private slots:
         db.seedDemo();
         QTemporaryDir dir;
         qputenv("VGN_TEXTOS_INI", dir.filePath(QStringLiteral("textos.ini")).toUtf8()); // no fallback file
+        const auto noFallback = qScopeGuard([] { qunsetenv("VGN_TEXTOS_INI"); });
         const QString layout = dir.filePath(QStringLiteral("words.fr3"));
         QFile f(layout);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -223,7 +225,6 @@ private slots:
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QLatin1String("no database at")), qPrintable(r.err));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.csv"))));
-        qunsetenv("VGN_TEXTOS_INI");
     }
 
     void errorsAreOneLineAndLeaveNoFile_data()
