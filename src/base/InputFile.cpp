@@ -5,7 +5,44 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <unistd.h>
+
 namespace vgn {
+
+namespace {
+
+// Set once standard input has been handed to an input: a second reader would get nothing.
+std::atomic<bool> standardInputRead{false};
+
+QString tooLarge(const QString& what, qint64 limit)
+{
+    return QStringLiteral("cannot read %1: larger than the limit of %2 bytes (VGN_MAX_INPUT_BYTES)").arg(what).arg(limit);
+}
+
+QByteArray readStandardInput(qint64 limit)
+{
+    if (standardInputRead.exchange(true))
+        throw Error(QStringLiteral("cannot read standard input again: only one input may be - (standard input)"));
+    QFile in;
+    if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        throw Error(QStringLiteral("cannot read standard input"), in.errorString());
+    // A pipe ends when its writer closes it; one that runs on is cut at the limit.
+    QByteArray bytes;
+    for (;;) {
+        const QByteArray chunk = in.read(qMin<qint64>(limit + 1 - bytes.size(), 1 << 20));
+        if (in.error() != QFile::NoError)
+            throw Error(QStringLiteral("cannot read standard input"), in.errorString());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+        if (bytes.size() > limit)
+            throw Error(tooLarge(QStringLiteral("standard input"), limit));
+    }
+    return bytes;
+}
+
+} // namespace
 
 qint64 InputFile::sizeLimit()
 {
@@ -16,6 +53,11 @@ qint64 InputFile::sizeLimit()
 
 void InputFile::check(const QString& path, qint64 limit)
 {
+    if (isStandardInput(path)) {
+        if (standardInputRead)
+            throw Error(QStringLiteral("cannot read standard input again: only one input may be - (standard input)"));
+        return;
+    }
     const QFileInfo info(path);
     if (path.trimmed().isEmpty())
         throw Error(QStringLiteral("No input file given"));
@@ -24,13 +66,13 @@ void InputFile::check(const QString& path, qint64 limit)
     if (!info.isFile())
         throw Error(QStringLiteral("cannot read %1: not a regular file (a device, FIFO or folder)").arg(path));
     if (info.size() > limit)
-        throw Error(QStringLiteral("cannot read %1: larger than the limit of %2 bytes (VGN_MAX_INPUT_BYTES)")
-                        .arg(path)
-                        .arg(limit));
+        throw Error(tooLarge(path, limit));
 }
 
 QByteArray InputFile::read(const QString& path, qint64 limit)
 {
+    if (isStandardInput(path))
+        return readStandardInput(limit);
     check(path, limit);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -42,9 +84,7 @@ QByteArray InputFile::read(const QString& path, qint64 limit)
     if (file.error() != QFile::NoError)
         throw Error(QStringLiteral("cannot read %1").arg(path), file.errorString());
     if (bytes.size() > limit)
-        throw Error(QStringLiteral("cannot read %1: larger than the limit of %2 bytes (VGN_MAX_INPUT_BYTES)")
-                        .arg(path)
-                        .arg(limit));
+        throw Error(tooLarge(path, limit));
     return bytes;
 }
 

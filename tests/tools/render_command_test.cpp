@@ -90,7 +90,7 @@ private slots:
                                  QStringLiteral("--company"), QStringLiteral("2"), QStringLiteral("--user"),
                                  QStringLiteral("ANA")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QVERIFY(r.out.startsWith(QLatin1String("report written: ")));
+        QVERIFY(r.err.startsWith(QLatin1String("report written: ")) && r.out.isEmpty());
         keep(out);
         const QString company = db.scalar(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 2")).toString();
         const QString nit = db.scalar(QStringLiteral("SELECT NIT_EMPR FROM GN_EMPRE WHERE COD_EMPR = 2")).toString();
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY2(r.err.contains(QLatin1String("vgnpplad: warning: Chart1 (TfrxChartView) is not printed")),
                  qPrintable(r.err));
-        QVERIFY(r.out.startsWith(QLatin1String("report written: ")));
+        QVERIFY(r.err.startsWith(QLatin1String("report written: ")) && r.out.isEmpty());
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("poppler-utils not installed");
         QVERIFY(pdfText(pdf).contains(QLatin1String("Ventas del mes")));

@@ -72,9 +72,10 @@ private slots:
         const Result r = vgnpplad({QStringLiteral("report"), QStringLiteral("render"), QStringLiteral("frxRptGnPplad"),
                                    QStringLiteral("--db"), db_, QStringLiteral("--out"), out});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QVERIFY2(r.out.contains(QStringLiteral(", %1)").arg(format)), qPrintable(r.out));
         QVERIFY(readFile(out).startsWith(start));
-        QVERIFY2(r.err.isEmpty(), qPrintable(r.err)); // no progress bar when not on a terminal
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        // The status line alone: no progress bar when not on a terminal.
+        QCOMPARE(r.err, QStringLiteral("report written: %1 (1 page, %2)\n").arg(out, format));
     }
 
     void unknownExtensionAsksForTheFormat()
@@ -140,7 +141,8 @@ private slots:
         env.insert(QStringLiteral("VGN_SMTP_PASSWORD"), QStringLiteral("secreta"));
         r = vgnpplad(mail, env);
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QCOMPARE(r.out.trimmed(), QStringLiteral("report sent to luis@velmor.test (1 page, pdf)"));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(r.err.trimmed(), QStringLiteral("report sent to luis@velmor.test (1 page, pdf)"));
         QCOMPARE(QString::fromUtf8(readFile(mailbox.filePath(QStringLiteral("message0.subject")))),
                  QStringLiteral("Listado de plantillas"));
         QVERIFY(readFile(mailbox.filePath(QStringLiteral("attachment-frxRptGnPplad.pdf"))).startsWith("%PDF-"));

@@ -114,7 +114,7 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("kind");
-        for (const char* command : {"layout", "render"})
+        for (const char* command : {"layout", "migrate", "render"})
             for (const char* kind : {"fifo", "folder", "device", "link to fifo", "link to device"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 onto %2").arg(command, kind))) << command << kind;
     }
@@ -126,9 +126,9 @@ private slots:
         if (!make(kind, out, dir_))
             QSKIP("this system does not let the test make that kind of file");
         const QString before = kindOf(out);
-        const Run r = command == QLatin1String("layout")
-                          ? tool({"layout", "builtin", "frxRptInicial", out})
-                          : tool({"report", "render", layout_, "--out", out, "--format", "pdf"});
+        const Run r = command == QLatin1String("layout")    ? tool({"layout", "builtin", "frxRptInicial", out})
+                      : command == QLatin1String("migrate") ? tool({"layout", "migrate", layout_, out})
+                                                            : tool({"report", "render", layout_, "--out", out, "--format", "pdf"});
         QVERIFY2(r.code > 0, qPrintable(r.err));
         QVERIFY2(r.err.contains(QLatin1String("not a regular file")), qPrintable(r.err));
         QVERIFY2(!r.err.contains('\n') || r.err.indexOf('\n') == r.err.size() - 1, qPrintable(r.err));
@@ -201,7 +201,7 @@ private slots:
         if (!limit.isEmpty())
             env.insert(QStringLiteral("VGN_MAX_INPUT_BYTES"), limit);
         const QString out = dir_.filePath(QStringLiteral("resaved-%1.fr3").arg(QTest::currentDataTag()).replace(' ', '-'));
-        for (const QStringList& args : {QStringList{"layout", "resave", path, out},
+        for (const QStringList& args : {QStringList{"layout", "resave", path, out}, QStringList{"layout", "migrate", path, out},
                                          QStringList{"report", "render", path, "--out", out + ".pdf"}}) {
             const Run r = tool(args, env);
             QVERIFY2(r.code > 0, qPrintable(args.join(' ') + ": " + r.err));

@@ -127,7 +127,7 @@ QList<QStringList> parse(const QString& text, QChar separator, const QString& or
 
 std::unique_ptr<CsvDataSet> CsvDataSet::fromFile(const QString& path, const QString& name, const QString& userName)
 {
-    if (!QFileInfo::exists(path))
+    if (!InputFile::isStandardInput(path) && !QFileInfo::exists(path))
         throw CsvError(QStringLiteral("no CSV file at %1").arg(path));
     QByteArray bytes;
     try {

@@ -53,12 +53,12 @@ int dbCommand(CommandContext& c)
         else
             srv.createSchema();
         removeNewFile.dismiss();
-        c.out << "database ready: " << srv.database().params().describe() << (demo ? " (demo data)" : "") << "\n";
+        c.err << "database ready: " << srv.database().params().describe() << (demo ? " (demo data)" : "") << "\n";
         if (srv.database().dialect() == server::Dialect::PostgreSQL) {
             QSqlQuery& who = srv.database().execute(
                 QStringLiteral("SELECT current_user, rolsuper FROM pg_roles WHERE rolname = current_user"), {});
             if (who.next()) {
-                c.out << "tables owned by role " << who.value(0).toString() << "; the module logs in with an ordinary "
+                c.err << "tables owned by role " << who.value(0).toString() << "; the module logs in with an ordinary "
                       << "role that owns them (no superuser, no role creation):\n"
                       << "  CREATE ROLE vgn LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE;\n"
                       << "  CREATE DATABASE vgnpplad OWNER vgn;\n";

@@ -1,6 +1,7 @@
 // "vgnpplad layout": rewrites a stored .fr3 layout through the report engine (load and save, to
 // upgrade and normalise it) or writes one of the module's fixed layouts. The output is written
-// to a temporary file and renamed, so an error never leaves a partial file behind.
+// to a temporary file and renamed, so an error never leaves a partial file behind; "-" reads
+// standard input and writes standard output, which then carries the layout alone.
 #include "tools/commands/CommandLine.h"
 
 #include "base/InputFile.h"
@@ -43,6 +44,7 @@ int runLayout(vgn::tools::CommandContext& c)
         throw vgn::tools::CommandError(
             "usage: vgnpplad layout resave IN.fr3 OUT.fr3 [--codepage NAME] | layout builtin NAME OUT.fr3 | "
             "layout migrate IN.fr3 OUT.fr3");
+    const vgn::OutputPath target(args[2]); // refused before any work when it cannot be written
     vgn::report::Report report;
     if (args[0] == QLatin1String("resave")) {
         vgn::report::LayoutReader reader;
@@ -52,9 +54,8 @@ int runLayout(vgn::tools::CommandContext& c)
     } else {
         vgn::module::BuiltinLayouts::build(args[1], report);
     }
-    const vgn::OutputPath target(args[2]);
     target.write(vgn::report::LayoutWriter().write(report));
-    c.out << "layout written to " << args[2] << "\n";
+    c.err << "layout written to " << args[2] << "\n";
     return 0;
 }
 

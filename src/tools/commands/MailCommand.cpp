@@ -70,7 +70,7 @@ int reportMailCommand(QStringList args, CommandContext& c)
         }
     };
     mail.send(prepared, message);
-    c.out << "report sent to " << report::MailExporter::recipients(message.to).join(QStringLiteral(", ")) << " ("
+    c.err << "report sent to " << report::MailExporter::recipients(message.to).join(QStringLiteral(", ")) << " ("
           << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages") << ", " << mail.format()
           << ")\n";
     return 0;

@@ -9,6 +9,7 @@
 #include "base/InputFile.h"
 #include "base/OutputPath.h"
 #include "tools/commands/ReportListCommand.h"
+#include "tools/commands/ReportOutput.h"
 #include "tools/commands/ReportRun.h"
 
 #include "report/export/DotMatrixExporter.h"
@@ -376,28 +377,6 @@ const char* renderUsage = "usage: vgnpplad report render LAYOUT.fr3 (--out FILE 
                           "[--company N] [--user CODE] [--data NAME=FILE.csv]... [--codepage NAME] [--locale ll_CC] [--var NAME=VALUE]... [--now YYYY-MM-DDTHH:MM:SS] (F: pdf, png, jpeg, bmp, csv, html, xlsx, docx, xml, prn; "
                           "by default the one of FILE's extension)";
 
-// Writes the export where --out says. Every page file must be a plain file or new; "-"
-// sends the one file to standard output (made in a temporary folder first).
-void exportTo(report::Exporter& exporter, const report::PreparedReport& prepared, const OutputPath& target)
-{
-    const bool pictures = dynamic_cast<report::ImageExporter*>(&exporter) && prepared.pageCount() > 1;
-    if (target.isStandardOutput()) {
-        if (pictures)
-            throw CommandError("a picture export of several pages writes one file per page; give --out FILE");
-        QTemporaryDir scratch;
-        if (!scratch.isValid())
-            throw CommandError("cannot create a temporary folder for the export");
-        const QString file = scratch.filePath(QStringLiteral("report.") + exporter.format());
-        exporter.exportToFile(prepared, file);
-        target.write(InputFile::read(file, std::numeric_limits<qint64>::max() / 2));
-        return;
-    }
-    if (pictures)
-        for (const QString& page : report::ImageExporter::fileNames(target.given(), prepared.pageCount()))
-            OutputPath::check(page);
-    exporter.exportToFile(prepared, target.given());
-}
-
 // "--printer QUEUE": the dot-matrix text sent raw to a CUPS queue instead of a file.
 int printToQueue(QStringList args, const QString& queue, const QString& format, CommandContext& c)
 {
@@ -408,7 +387,7 @@ int printToQueue(QStringList args, const QString& queue, const QString& format, 
     report::DotMatrixExporter exporter;
     exporter.onProgress = terminalProgress(c.err);
     const int job = exporter.printToQueue(prepared, queue);
-    c.out << "report sent to printer " << queue << " (job " << job << ", " << prepared.pageCount()
+    c.err << "report sent to printer " << queue << " (job " << job << ", " << prepared.pageCount()
           << (prepared.pageCount() == 1 ? " page" : " pages") << ")\n";
     return 0;
 }
@@ -469,12 +448,7 @@ int renderCommand(QStringList args, CommandContext& c)
         exporter->onProgress = terminalProgress(c.err);
         exportTo(*exporter, prepared, target);
     }
-    // A picture export of several pages writes one file per page: name them all.
-    QString written = out;
-    if (dynamic_cast<report::ImageExporter*>(exporter.get()) && pageCount > 1)
-        written = report::ImageExporter::fileNames(out, pageCount).join(QStringLiteral(", "));
-    (target.isStandardOutput() ? c.err : c.out) << "report written: " << written << " (" << pageCount << (pageCount == 1 ? " page" : " pages")
-          << ", " << exporter->format() << ")\n";
+    tellReportWritten(c, *exporter, target, pageCount);
     for (const QString& warning : prepared.warnings)
         c.err << "vgnpplad: warning: " << warning << "\n";
     return 0;

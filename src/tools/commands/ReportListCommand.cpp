@@ -3,6 +3,7 @@
 #include "tools/commands/ReportListCommand.h"
 
 #include "base/OutputPath.h"
+#include "tools/commands/ReportOutput.h"
 
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
@@ -39,9 +40,7 @@ int reportListCommand(QStringList args, CommandContext& c)
         throw CommandError("--now needs a date and time such as 2024-01-31T12:00:00, not '" + now.toStdString() + "'");
     if (!args.isEmpty() || out.isEmpty())
         throw CommandError(reportListUsage);
-    if (out == QLatin1String("-"))
-        throw CommandError("report list writes a file: give --out FILE");
-    OutputPath::check(out); // a device, FIFO or folder is refused before any work
+    const OutputPath target(out); // a device, FIFO or folder is refused before any work
     bool ok = false;
     const int company = companyText.toInt(&ok);
     if (!ok || company < 0 || company > 32767)
@@ -79,9 +78,8 @@ int reportListCommand(QStringList args, CommandContext& c)
     const report::PreparedReport prepared = dtm.prepareListReport();
     if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
         pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
-    exporter->exportToFile(prepared, out);
-    c.out << "report written: " << out << " (" << prepared.pageCount() << (prepared.pageCount() == 1 ? " page" : " pages")
-          << ", " << exporter->format() << ")\n";
+    exportTo(*exporter, prepared, target);
+    tellReportWritten(c, *exporter, target, prepared.pageCount());
     return 0;
 }
 
