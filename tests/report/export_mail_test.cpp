@@ -2,7 +2,9 @@
 // started by the test on a free port): the message arrives with its recipient and subject and
 // the export attached, equal to the export's own bytes; a login is used when set; a refused
 // login or an unreachable server gives a clear error and sends nothing; bad addresses and
-// header injection are refused before anything is sent.
+// header injection are refused before anything is sent; long subjects and attachment names
+// arrive, read back by Python's email package, as they were sent, in lines of at most 78
+// characters and encoded words of at most 75, each holding whole characters.
 #include "SmtpSink.h"
 #include "layout_fixtures.h"
 
@@ -12,6 +14,8 @@
 #include "report/layout/ReportPreparer.h"
 
 #include <QDir>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTest>
 
 using namespace vgn::report;
@@ -47,6 +51,39 @@ MailMessage message()
 {
     return {QStringLiteral("ana@velmor.test; luis@velmor.test"), QStringLiteral("Plantillas del año"),
             QStringLiteral("Adjunto el listado.")};
+}
+
+// A text of `length` characters made of `piece` repeated.
+QString repeated(const QString& piece, qsizetype length)
+{
+    QString text;
+    while (text.size() < length)
+        text += piece;
+    text.truncate(length);
+    return text;
+}
+
+// Empty when every line of `raw` keeps to 78 characters and every encoded word to 75 characters
+// of base64 that decodes, on its own, to whole UTF-8 characters.
+QString wireProblem(const QByteArray& raw)
+{
+    const QList<QByteArray> lines = raw.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+        if (line.size() > 78)
+            return QStringLiteral("line %1 has %2 characters: %3").arg(i + 1).arg(line.size()).arg(QString::fromLatin1(line.left(90)));
+    }
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([A-Za-z0-9+/=]*)\\?="));
+    for (auto it = word.globalMatch(QString::fromLatin1(raw)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength() > 75)
+            return QStringLiteral("an encoded word of %1 characters: %2").arg(m.capturedLength()).arg(m.captured());
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)utf8.decode(QByteArray::fromBase64(m.captured(1).toLatin1()));
+        if (utf8.hasError())
+            return QStringLiteral("an encoded word splits a character: ") + m.captured();
+    }
+    return QString();
 }
 
 } // namespace
@@ -92,6 +129,48 @@ private slots:
         const QStringList attachments = QDir(sink.file(QString())).entryList({QStringLiteral("attachment-*")});
         QCOMPARE(attachments, QStringList{QStringLiteral("attachment-Plantillas del año.csv")});
         QCOMPARE(readFile(sink.file(attachments[0])), CsvExporter().exportToBytes(report));
+    }
+
+    void longHeadersArriveWholeInShortLines_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("title"); // names the attachment
+        const QString spanish = QStringLiteral("Constancia de pagos de nómina, vacaciones y cesantías del año para la señora Peña; ");
+        QTest::newRow("85 characters of Spanish")
+            << repeated(QStringLiteral("Certificación laboral de la señora Núñez: información anual del año, pagos y más datos"), 85)
+            << "Plantillas";
+        QTest::newRow("800 characters of Spanish") << repeated(spanish, 800) << "Plantillas";
+        QTest::newRow("long ASCII") << repeated(QStringLiteral("Listado de plantillas dinamicas de la empresa "), 600).trimmed()
+                                    << "Plantillas";
+        QTest::newRow("ASCII word longer than a line") << repeated(QStringLiteral("x"), 300) << "Plantillas";
+        QTest::newRow("runs of blanks and look-alike encoded words")
+            << QStringLiteral("  Informe   =?UTF-8?B?eA==?=  del año  ") << "Plantillas";
+        QTest::newRow("characters of four bytes") << repeated(QStringLiteral("Informe 📄 de nómina ✓ "), 200) << "Plantillas";
+        QTest::newRow("long Spanish attachment name")
+            << QStringLiteral("Listado") << repeated(QStringLiteral("Certificación de señora Núñez "), 110).trimmed();
+        QTest::newRow("long ASCII attachment name")
+            << QStringLiteral("Listado") << repeated(QStringLiteral("Listado de plantillas "), 120).trimmed();
+    }
+    void longHeadersArriveWholeInShortLines()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, title);
+        SmtpSink sink;
+        QVERIFY2(sink.port() > 0, qPrintable(sink.errors()));
+        MailExporter mail(loopback(sink.port()));
+        mail.setFormat(QStringLiteral("csv"));
+        PreparedReport report = listReport(2);
+        report.title = title;
+        try {
+            mail.send(report, {QStringLiteral("ana@velmor.test"), subject, QStringLiteral("Adjunto.")});
+        } catch (const ExportError& e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(sink.messages(), 1);
+        const QByteArray raw = sink.read(QStringLiteral("message0.eml"));
+        QVERIFY2(wireProblem(raw).isEmpty(), qPrintable(wireProblem(raw)));
+        QCOMPARE(QString::fromUtf8(sink.read(QStringLiteral("message0.subject"))), subject);
+        QCOMPARE(sink.attachments(), QStringList{QStringLiteral("attachment-") + title + QStringLiteral(".csv")});
     }
 
     // PDF unless told otherwise.
@@ -145,6 +224,9 @@ private slots:
         QTest::newRow("not an address") << "ana" << "x" << "\"ana\" is not an e-mail address";
         QTest::newRow("header in the address") << "ana@velmor.test\r\nBcc: eve@evil.test" << "x" << "is not an e-mail address";
         QTest::newRow("header in the subject") << "ana@velmor.test" << "hola\r\nBcc: eve@evil.test" << "subject must be one line";
+        QTest::newRow("address longer than a header line") << QString(1000, QLatin1Char('a')) + "@velmor.test" << "x"
+                                                           << "longer than the 254 characters";
+        QTest::newRow("address not in ASCII") << QStringLiteral("ñandú@velmor.test") << "x" << "is not an e-mail address";
     }
     void badFieldsAreRefusedBeforeSending()
     {

@@ -1,10 +1,13 @@
 // The message is composed in memory and handed to libcurl in one upload; libcurl speaks SMTP
 // (EHLO, STARTTLS, AUTH, MAIL, RCPT, DATA). Header fields are built from checked values only,
-// so a line break in a subject or an address cannot add header lines.
+// so a line break in a subject or an address cannot add header lines; user text in them is
+// encoded and folded by MailHeader, and a message with a line past 998 characters is refused
+// before anything is sent.
 #include "report/export/MailExporter.h"
 
 #include "report/export/ExportError.h"
 #include "report/export/Exporter.h"
+#include "report/export/MailHeader.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -50,14 +53,6 @@ bool isAscii(const QString& s)
         if (c.unicode() > 0x7E || c.unicode() < 0x20)
             return false;
     return true;
-}
-
-// An unstructured header value: ASCII as it is, anything else as an RFC 2047 encoded word.
-QByteArray headerText(const QString& s)
-{
-    if (isAscii(s))
-        return s.toLatin1();
-    return "=?UTF-8?B?" + s.toUtf8().toBase64() + "?=";
 }
 
 QByteArray base64Lines(const QByteArray& bytes)
@@ -125,13 +120,20 @@ SmtpSettings SmtpSettings::fromUrl(const QString& text)
 QStringList MailExporter::recipients(const QString& to)
 {
     static const QRegularExpression address(QStringLiteral("^[^\\s@<>()\\[\\],;:\"\\\\]+@[A-Za-z0-9.-]+$"));
+    // The longest path SMTP carries (RFC 5321), brackets apart.
+    constexpr qsizetype kLongestAddress = 254;
     QStringList out;
     for (const QString& part : to.split(QRegularExpression(QStringLiteral("[,;]")))) {
         const QString a = part.trimmed();
         if (a.isEmpty())
             continue;
-        if (!address.match(a).hasMatch())
+        // Addresses travel as they are in the envelope and the header: ASCII only.
+        if (!address.match(a).hasMatch() || !isAscii(a))
             throw ExportError(QStringLiteral("\"%1\" is not an e-mail address").arg(a));
+        if (a.size() > kLongestAddress)
+            throw ExportError(QStringLiteral("The e-mail address \"%1...\" is longer than the %2 characters an address may have")
+                                  .arg(a.left(40))
+                                  .arg(kLongestAddress));
         out << a;
     }
     if (out.isEmpty())
@@ -191,27 +193,38 @@ QByteArray MailExporter::compose(const MailMessage& message, const std::vector<A
     m += "Date: " + QLocale::c().toString(now, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() +
          (offset < 0 ? '-' : '+') + QByteArray::number(std::abs(offset) / 60).rightJustified(2, '0') +
          QByteArray::number(std::abs(offset) % 60).rightJustified(2, '0') + "\r\n";
-    m += "From: " + from.toLatin1() + "\r\n";
-    m += "To: " + to.join(QStringLiteral(", ")).toLatin1() + "\r\n";
-    m += "Subject: " + headerText(message.subject) + "\r\n";
+    m += MailHeader::addresses("From", {from});
+    m += MailHeader::addresses("To", to);
+    m += MailHeader::unstructured("Subject", message.subject);
     m += "Message-ID: <" + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + '.' +
          QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain + ">\r\n";
     if (settings_.readConfirmation)
-        m += "Disposition-Notification-To: " + from.toLatin1() + "\r\n";
+        m += MailHeader::addresses("Disposition-Notification-To", {from});
     m += "MIME-Version: 1.0\r\n";
     m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
     m += "--" + boundary + "\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\n";
     m += base64Lines(message.text.toUtf8());
     for (const Attachment& a : files) {
-        // A name that is not plain ASCII goes as RFC 2231 UTF-8 (filename*=UTF-8''...).
-        const bool plain = isAscii(a.fileName) && !a.fileName.contains(QLatin1Char('"')) && !a.fileName.contains(QLatin1Char('\\'));
-        const QByteArray name = plain ? "name=\"" + a.fileName.toLatin1() + '"'
-                                      : "name*=UTF-8''" + a.fileName.toUtf8().toPercentEncoding();
-        m += "--" + boundary + "\r\nContent-Type: " + a.mimeType.toLatin1() + "; " + name +
-             "\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; file" + name + "\r\n\r\n";
-        m += base64Lines(a.bytes);
+        m += "--" + boundary + "\r\n";
+        m += MailHeader::withParameter("Content-Type", a.mimeType.toLatin1(), "name", a.fileName);
+        m += "Content-Transfer-Encoding: base64\r\n";
+        m += MailHeader::withParameter("Content-Disposition", "attachment", "filename", a.fileName);
+        m += "\r\n" + base64Lines(a.bytes);
     }
     m += "--" + boundary + "--\r\n";
+    // The fields above fold their values; a line that still passes the limit would be cut or
+    // refused on its way, so the message is not sent at all.
+    for (qsizetype start = 0; start < m.size();) {
+        qsizetype end = m.indexOf("\r\n", start);
+        if (end < 0)
+            end = m.size();
+        if (end - start > MailHeader::kLineLimit)
+            throw ExportError(QStringLiteral("The e-mail cannot be written: a line of %1 characters (at most %2)")
+                                  .arg(end - start)
+                                  .arg(MailHeader::kLineLimit),
+                              QString::fromLatin1(m.mid(start, 60)));
+        start = end + 2;
+    }
     return m;
 }
 
