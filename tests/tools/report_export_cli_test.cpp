@@ -16,13 +16,16 @@ struct Result
     QString out, err;
 };
 
-Result vgnpplad(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+Result vgnpplad(const QStringList& args, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(),
+                const QByteArray& input = QByteArray())
 {
     QProcess p;
     QProcessEnvironment e = env;
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(e);
     p.start(QStringLiteral(VGNPPLAD_PATH), args);
+    p.write(input);
+    p.closeWriteChannel();
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
@@ -146,6 +149,15 @@ private slots:
         QCOMPARE(QString::fromUtf8(readFile(mailbox.filePath(QStringLiteral("message0.subject")))),
                  QStringLiteral("Listado de plantillas"));
         QVERIFY(readFile(mailbox.filePath(QStringLiteral("attachment-frxRptGnPplad.pdf"))).startsWith("%PDF-"));
+
+        // A layout piped in: the attachment keeps the export's own name, not "-".
+        const Result layout = vgnpplad({QStringLiteral("layout"), QStringLiteral("builtin"), QStringLiteral("frxRptInicial"),
+                                        QStringLiteral("-")});
+        QStringList piped = mail;
+        piped[piped.indexOf(QStringLiteral("frxRptGnPplad"))] = QStringLiteral("-");
+        r = vgnpplad(piped, env, layout.out.toUtf8());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(readFile(mailbox.filePath(QStringLiteral("attachment-reporte.pdf"))).startsWith("%PDF-"));
     }
 };
 

@@ -556,7 +556,8 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
         const bool builtin = module::BuiltinLayouts::names().contains(layout);
         info->pdf = builtin ? report::PdfSettings() : report::PdfSettings::forLayout(r);
         info->name = r.properties().value(u"ReportOptions.Name").trimmed();
-        if (info->name.isEmpty())
+        // A layout from standard input has no file name to lend: the export's own default stands.
+        if (info->name.isEmpty() && !InputFile::isStandardInput(layout))
             info->name = builtin ? layout : QFileInfo(layout).completeBaseName();
         if (info->pdf.title.isEmpty())
             info->pdf.title = info->name;
