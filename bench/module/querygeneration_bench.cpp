@@ -18,26 +18,48 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 using namespace vgn;
 
 namespace {
 
 const int kFields = 500;
+// The template the generation works on, and the copy of it the direct replay writes to: the
+// replay's update of the generated template itself would make the generation's next post find
+// its row changed by another user, which the server rightly refuses.
+const int kTemplate = 6;
+const int kReplayTemplate = 906;
 
 QString pad(int i) { return QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')); }
+
+void copyTemplate(server::Database& db, int from, int to)
+{
+    const QSqlRecord record = db.executePositional(QStringLiteral("SELECT * FROM GN_PPLAD WHERE 1=0"), {}).record();
+    QStringList columns, values;
+    for (int i = 0; i < record.count(); ++i) {
+        columns << record.fieldName(i);
+        values << (record.fieldName(i).compare(QLatin1String("COD_PPLA"), Qt::CaseInsensitive) == 0 ? QString::number(to)
+                                                                                                  : record.fieldName(i));
+    }
+    db.executePositional(QStringLiteral("INSERT INTO GN_PPLAD (%1) SELECT %2 FROM GN_PPLAD WHERE COD_EMPR = 1 AND "
+                                        "COD_PPLA = :A")
+                             .arg(columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
+                         {from});
+}
 
 void seed(server::ApplicationServer& srv)
 {
     server::createDemoData(srv);
     auto& db = srv.database();
     db.begin();
-    db.executePositional(QStringLiteral("DELETE FROM GN_DPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 6"), {});
+    db.executePositional(QStringLiteral("DELETE FROM GN_DPLAD WHERE COD_EMPR = 1 AND COD_PPLA = :A"), {kTemplate});
     for (int i = 0; i < kFields; ++i) {
         const bool join = i % 5 == 0;
         db.executePositional(
@@ -50,9 +72,10 @@ void seed(server::ApplicationServer& srv)
                   : QStringLiteral("A.COD_EMPL > -%1").arg(pad(i)),
              90});
         db.executePositional(QStringLiteral("INSERT INTO GN_DPLAD (ACT_USUA,ACT_HORA,ACT_ESTA,COD_EMPR,COD_PPLA,"
-                                            "COD_OPCI) VALUES ('BENCH', :A, 'A', 1, 6, :B)"),
-                             {QDateTime(QDate(2026, 2, 1), QTime(8, 0)).addSecs(i), 5000 + i});
+                                            "COD_OPCI) VALUES ('BENCH', :A, 'A', 1, :B, :C)"),
+                             {QDateTime(QDate(2026, 2, 1), QTime(8, 0)).addSecs(i), kTemplate, 5000 + i});
     }
+    copyTemplate(db, kTemplate, kReplayTemplate);
     db.commit();
 }
 
@@ -82,62 +105,67 @@ public:
     QString memo;
 };
 
+// A replay step that failed makes every ratio meaningless: it ends the run.
+void run(QSqlQuery& query, const char* what)
+{
+    if (!query.exec())
+        throw std::runtime_error(std::string("direct replay, ") + what + ": " + query.lastError().text().toStdString());
+}
+
 // The requests the generation made, replayed through the driver: every catalogue read,
 // the structure query (run twice: for the columns, then by Kquery), and the template's
-// post (its rule's stage deletion and the update).
-double direct(const QString& file, const QString& structure, const QString& stored, int consReads)
+// post (its rule's stage deletion and the update), the post on the replay's own copy.
+double direct(QSqlDatabase& db, const QString& structure, const QString& stored, int consReads)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
-    db.setDatabaseName(file);
-    db.open();
     QElapsedTimer t;
     t.start();
-    {
-        QSqlQuery cons(db);
-        cons.setForwardOnly(true);
-        cons.prepare(QStringLiteral("SELECT COD_OPCI,TIP_OPCI,NOM_OPCI,NOM_TABL,NOM_CAMP,NOM_RELA,COD_ANTE,TIP_RELA,"
-                                    "NOM_REL1 FROM GN_RELAC WHERE COD_OPCI = :PIN_COD_OPCI ORDER BY COD_ANTE"));
-        QString sink;
-        for (int i = 0; i < consReads; ++i) {
-            cons.bindValue(0, 5000 + i % kFields);
-            cons.exec();
-            while (cons.next())
-                sink = cons.value(4).toString().trimmed().toUpper();
-            cons.finish();
-        }
-        int columns = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            QSqlQuery s(db);
-            s.setForwardOnly(true);
-            s.exec(structure);
-            columns = s.record().count();
-            s.finish();
-        }
-        db.transaction();
-        QSqlQuery d(db);
-        d.prepare(QStringLiteral("DELETE FROM GN_DFADC WHERE COD_EMPR = 1 AND COD_PPLA = 6"));
-        d.exec();
-        QSqlQuery u(db);
-        u.prepare(QStringLiteral("UPDATE GN_PPLAD SET QBE_SSQL = ?, ACT_USUA = ?, ACT_HORA = ?, ACT_ESTA = 'M' "
-                                 "WHERE COD_EMPR = 1 AND COD_PPLA = 6"));
-        u.bindValue(0, stored);
-        u.bindValue(1, QStringLiteral("BENCH"));
-        u.bindValue(2, QDateTime::currentDateTime());
-        u.exec();
-        db.commit();
-        if (columns == 0 || sink.isEmpty())
-            std::printf("direct replay read nothing\n");
+    QSqlQuery cons(db);
+    cons.setForwardOnly(true);
+    cons.prepare(QStringLiteral("SELECT COD_OPCI,TIP_OPCI,NOM_OPCI,NOM_TABL,NOM_CAMP,NOM_RELA,COD_ANTE,TIP_RELA,"
+                                "NOM_REL1 FROM GN_RELAC WHERE COD_OPCI = :PIN_COD_OPCI ORDER BY COD_ANTE"));
+    QString sink;
+    for (int i = 0; i < consReads; ++i) {
+        cons.bindValue(0, 5000 + i % kFields);
+        run(cons, "catalogue read");
+        while (cons.next())
+            sink = cons.value(4).toString().trimmed().toUpper();
+        cons.finish();
     }
+    int columns = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        QSqlQuery s(db);
+        s.setForwardOnly(true);
+        if (!s.exec(structure))
+            throw std::runtime_error("direct replay, structure query: " + s.lastError().text().toStdString());
+        columns = s.record().count();
+        s.finish();
+    }
+    if (!db.transaction())
+        throw std::runtime_error("direct replay, transaction: " + db.lastError().text().toStdString());
+    QSqlQuery d(db);
+    d.prepare(QStringLiteral("DELETE FROM GN_DFADC WHERE COD_EMPR = 1 AND COD_PPLA = ?"));
+    d.bindValue(0, kReplayTemplate);
+    run(d, "stage deletion");
+    QSqlQuery u(db);
+    u.prepare(QStringLiteral("UPDATE GN_PPLAD SET QBE_SSQL = ?, ACT_USUA = ?, ACT_HORA = ?, ACT_ESTA = 'M' "
+                             "WHERE COD_EMPR = 1 AND COD_PPLA = ?"));
+    u.bindValue(0, stored);
+    u.bindValue(1, QStringLiteral("BENCH"));
+    u.bindValue(2, QDateTime::currentDateTime());
+    u.bindValue(3, kReplayTemplate);
+    run(u, "update");
+    if (u.numRowsAffected() != 1 || !db.commit())
+        throw std::runtime_error("direct replay, post: the replay's template row was not updated");
     const double ms = t.nsecsElapsed() / 1e6;
-    db.close();
+    if (columns == 0 || sink.isEmpty())
+        throw std::runtime_error("direct replay read nothing");
     return ms;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark()
 {
-    QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("qbe.db"));
     auto srv = std::make_shared<server::ApplicationServer>();
@@ -165,24 +193,29 @@ int main(int argc, char** argv)
     dtm.setCatalogueQuery(relac.QryConsGnRelac);
     dtm.bindConnection(&connection);
     dtm.QryGnPplad->open();
-    dtm.QryGnPplad->locate(QStringLiteral("COD_EMPR;COD_PPLA"), QVariantList{1, 6});
+    if (!dtm.QryGnPplad->locate(QStringLiteral("COD_EMPR;COD_PPLA"), QVariantList{1, kTemplate}))
+        throw std::runtime_error("the template to generate on is missing");
     module::QueryGeneration generation(dtm, relac, screen);
 
+    QSqlDatabase replay = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
+    replay.setDatabaseName(file);
+    if (!replay.open())
+        throw std::runtime_error("direct replay, open: " + replay.lastError().text().toStdString());
     double best = 1e18, bestDirect = 1e18, bestMinimal = 1e18;
     for (int run = 0; run < 3; ++run) {
         requests.clear();
         QElapsedTimer t;
         t.start();
         if (!generation.generateSql()) {
-            std::printf("generation failed\n");
+            std::fprintf(stderr, "bench_querygeneration: the generation failed\n");
             return 1;
         }
         best = std::min(best, t.nsecsElapsed() / 1e6);
         const QString stored = dtm.QryDQBE->commandText();
         const QString structure = screen.memo + QStringLiteral("AND 1=0");
         const int consReads = requests.value(QStringLiteral("DtsPConsGnRelac"));
-        bestDirect = std::min(bestDirect, direct(file, structure, stored, consReads));
-        bestMinimal = std::min(bestMinimal, direct(file, structure, stored, kFields));
+        bestDirect = std::min(bestDirect, direct(replay, structure, stored, consReads));
+        bestMinimal = std::min(bestMinimal, direct(replay, structure, stored, kFields));
     }
     std::printf("statement generated from %d field rows (%d result columns), SQLite, best of 3\n", kFields,
                 dtm.QryDQBE->fieldCount());
@@ -196,4 +229,20 @@ int main(int argc, char** argv)
     std::printf("  ratio to the same requests  : %9.2f  (target <= 1.50)\n", best / bestDirect);
     std::printf("  ratio to one read per row   : %9.2f\n", best / bestMinimal);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // A failure anywhere (the generation's post refused, a replay statement) ends the run
+    // with its message and no ratio.
+    int code = 1;
+    try {
+        code = benchmark();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_querygeneration: %s\n", e.what());
+        code = 1;
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("direct"));
+    return code;
 }
