@@ -9,6 +9,7 @@
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -123,7 +124,9 @@ int benchmark(int rows, const QString& keepFolder)
     };
     QElapsedTimer t;
     t.start();
-    const PreparedReport prepared = ReportPreparer(report).prepare();
+    ReportPreparer preparer(report);
+    preparer.setStartTime(QDateTime(QDate(2024, 1, 31), QTime(12, 0))); // the same pages in every run
+    const PreparedReport prepared = preparer.prepare();
     const double prepareSeconds = t.nsecsElapsed() / 1e9;
 
     PdfExporter pdfExporter;

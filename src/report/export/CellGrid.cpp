@@ -5,12 +5,12 @@
 #include "report/export/CellGrid.h"
 
 #include "report/export/ExportError.h"
+#include "report/export/GridEdges.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace vgn::report {
 
@@ -20,23 +20,6 @@ constexpr double edgeTolerance = 2.0; // pixels at 96 dpi
 // The largest sheet spreadsheet programs open.
 constexpr int maxColumns = 16384;
 constexpr int maxRows = 1048576;
-
-std::vector<double> distinctEdges(std::vector<double> edges)
-{
-    std::sort(edges.begin(), edges.end());
-    std::vector<double> out;
-    for (double e : edges)
-        if (out.empty() || e - out.back() > edgeTolerance)
-            out.push_back(e);
-    return out;
-}
-
-int indexOf(const std::vector<double>& edges, double value)
-{
-    const auto it = std::min_element(edges.begin(), edges.end(),
-                                     [value](double a, double b) { return std::abs(a - value) < std::abs(b - value); });
-    return int(it - edges.begin());
-}
 
 bool wanted(const PreparedObject& o, const GridOptions& options)
 {
@@ -62,14 +45,21 @@ CellGrid CellGrid::build(const std::vector<const PreparedPage*>& pages, const Gr
         for (const PreparedObject& o : page->objects)
             if (wanted(o, options)) {
                 const QRectF r = o.rect.translated(0, offset);
+                // An infinite or undefined side (a damaged file of prepared pages) has no cell.
+                if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top()) ||
+                    !std::isfinite(r.bottom()))
+                    throw ExportError(QStringLiteral("The object \"%1\" lies at no finite position on its page")
+                                          .arg(o.name));
                 items.push_back({&o, r});
                 xs.insert(xs.end(), {r.left(), r.right()});
                 ys.insert(ys.end(), {r.top(), r.bottom()});
             }
         offset += page->sizePx().height();
     }
-    const std::vector<double> columns = distinctEdges(xs);
-    std::vector<double> rows = distinctEdges(ys);
+    const GridEdges columnEdges(std::move(xs), edgeTolerance);
+    const GridEdges rowEdges(std::move(ys), edgeTolerance);
+    const std::vector<double>& columns = columnEdges.positions();
+    const std::vector<double>& rows = rowEdges.positions();
 
     CellGrid grid;
     for (size_t i = 1; i < columns.size(); ++i)
@@ -95,10 +85,10 @@ CellGrid CellGrid::build(const std::vector<const PreparedPage*>& pages, const Gr
     auto ownerOf = [&](int c, int r) { return owner.value(key(c, r), -1); };
 
     for (const Item& item : items) {
-        const int c0 = std::min(width - 1, indexOf(columns, item.rect.left()));
-        const int r0 = std::min(height - 1, indexOf(rows, item.rect.top()));
-        const int c1 = std::max(c0, indexOf(columns, item.rect.right()) - 1);
-        const int r1 = std::max(r0, indexOf(rows, item.rect.bottom()) - 1);
+        const int c0 = std::min(width - 1, columnEdges.nearest(item.rect.left()));
+        const int r0 = std::min(height - 1, rowEdges.nearest(item.rect.top()));
+        const int c1 = std::max(c0, columnEdges.nearest(item.rect.right()) - 1);
+        const int r1 = std::max(r0, rowEdges.nearest(item.rect.bottom()) - 1);
         PlacedObject placed;
         placed.object = item.object;
         if (item.object->kind == PreparedKind::Text)
