@@ -1,7 +1,8 @@
-// The templates list report over 12,000 templates exported to XLSX and to the XML spreadsheet,
-// against the same prepared pages exported to PDF in the same run (best of three each). Before
-// any ratio is printed each output is read back: the PDF must have drawn every page, and each
-// spreadsheet must hold every template code exactly once as a number.
+// The templates list report over 12,000 templates, with the company's logo on every page as
+// `report list` prints it, exported to XLSX and to the XML spreadsheet against the same prepared
+// pages exported to PDF in the same run (best of three each). Before any ratio is printed each
+// output is read back: the PDF must have drawn every page, each spreadsheet must hold every
+// template code exactly once as a number, and the XLSX must place the logo on every page.
 #include "ListReportData.h"
 #include "report/export/PdfExporter.h"
 #include "report/export/XlsxExporter.h"
@@ -9,11 +10,14 @@
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -104,6 +108,22 @@ void checkCodes(const QByteArray& xml, const char* format, int rows, const QStri
                                  " found " + std::to_string(*wrong) + " times");
 }
 
+// A company logo of the demo's size, as PNG bytes.
+QByteArray logo()
+{
+    QImage image(160, 100, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(10, 10, 60, 80, Qt::darkBlue);
+    painter.drawText(image.rect().adjusted(75, 0, 0, 0), Qt::AlignVCenter, QStringLiteral("VELMOR"));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 void keep(const QString& folder, const QString& name, const QByteArray& bytes)
 {
     QFile out(QDir(folder).filePath(name));
@@ -114,8 +134,12 @@ void keep(const QString& folder, const QString& name, const QByteArray& bytes)
 int benchmark(int rows, const QString& keepFolder)
 {
     ListReportData data(rows);
+    MemoryDataSet company(data.company.name(), data.company.userName(), data.company.fieldNames());
+    company.addRow({QStringLiteral("VELMOR DEMO S.A.S."), QStringLiteral("900123456"), logo()});
     Report report;
-    data.buildInto(report);
+    vgn::module::BuiltinLayouts::buildGnPplad(report);
+    report.dataSets().offer(&data.templates);
+    report.dataSets().offer(&company);
     report.onGetValue = [](const QString& n, QVariant& v) {
         if (n.compare(QLatin1String("gStCodUsua"), Qt::CaseInsensitive) == 0)
             v = QStringLiteral("ADMIN");
@@ -141,6 +165,10 @@ int benchmark(int rows, const QString& keepFolder)
                                  std::to_string(prepared.pageCount()) + " pages");
     checkCodes(zipPart(xlsx.bytes, "xl/worksheets/sheet1.xml"), "XLSX", rows, QStringLiteral("c"),
                QStringLiteral("v"), [](const QXmlStreamAttributes& a) { return !a.hasAttribute(QLatin1String("t")); });
+    if (const int logos = int(zipPart(xlsx.bytes, "xl/drawings/drawing1.xml").count("<xdr:pic>"));
+        logos != prepared.pageCount())
+        throw std::runtime_error("the XLSX holds " + std::to_string(logos) + " logos for " +
+                                 std::to_string(prepared.pageCount()) + " pages");
     checkCodes(xml.bytes, "XML spreadsheet", rows, QStringLiteral("Data"), QStringLiteral("Data"),
                [](const QXmlStreamAttributes& a) { return a.value(QLatin1String("ss:Type")) == QLatin1String("Number"); });
     if (!keepFolder.isEmpty()) {

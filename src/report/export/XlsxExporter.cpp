@@ -18,6 +18,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace vgn::report {
 
@@ -60,6 +61,42 @@ QByteArray pictureBytes(const PreparedObject& o)
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+// Everything pictureBytes draws of a picture, so two pictures that agree in it give the same bytes.
+bool drawnAlike(const PreparedObject& a, const PreparedObject& b)
+{
+    return a.rect.size() == b.rect.size() && a.stretch == b.stretch && a.keepAspectRatio == b.keepAspectRatio &&
+           a.center == b.center && a.fill == b.fill && a.gradient == b.gradient &&
+           a.gradientStart == b.gradientStart && a.gradientEnd == b.gradientEnd && a.dropShadow == b.dropShadow &&
+           a.shadowColor == b.shadowColor && a.shadowWidth == b.shadowWidth && a.image == b.image;
+}
+
+// Each distinct picture drawn once: a page header's logo is read anew for every page, so the
+// pictures are told apart by their pixels (hashed, then compared whole) and their look.
+class Pictures
+{
+public:
+    QByteArray png(const PreparedObject& o)
+    {
+        const QImage& image = o.image;
+        const size_t key = qHashBits(image.constBits(), size_t(image.sizeInBytes()),
+                                     qHashMulti(0, image.width(), image.height(), int(image.format())));
+        std::vector<Drawn>& candidates = drawn_[key];
+        for (const Drawn& d : candidates)
+            if (drawnAlike(*d.object, o))
+                return d.bytes;
+        candidates.push_back({&o, pictureBytes(o)});
+        return candidates.back().bytes;
+    }
+
+private:
+    struct Drawn
+    {
+        const PreparedObject* object; // lives as long as the prepared report
+        QByteArray bytes;
+    };
+    std::unordered_map<size_t, std::vector<Drawn>> drawn_;
+};
 
 // Spreadsheets turn text by -90..90 degrees; other angles keep their nearest equivalent.
 int rotation(const PreparedObject& o)
@@ -152,7 +189,7 @@ private:
     QHash<QString, lxw_format*> cache_;
 };
 
-void writeSheet(lxw_workbook* book, lxw_worksheet* sheet, Formats& formats, const CellGrid& grid)
+void writeSheet(lxw_workbook* book, lxw_worksheet* sheet, Formats& formats, Pictures& pictures, const CellGrid& grid)
 {
     if (grid.rowHeights.size() > size_t(maxRows) || grid.columnWidths.size() > size_t(maxColumns))
         throw ExportError(QStringLiteral("The report needs %1 rows and %2 columns; a spreadsheet holds %3 by %4")
@@ -170,7 +207,7 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* sheet, Formats& formats, cons
         const lxw_row_t r = lxw_row_t(p.cells.top());
         const lxw_col_t c = lxw_col_t(p.cells.left());
         if (p.object->kind == PreparedKind::Picture) {
-            const QByteArray png = pictureBytes(*p.object);
+            const QByteArray png = pictures.png(*p.object);
             lxw_image_options options{};
             options.x_scale = 1;
             options.y_scale = 1;
@@ -248,6 +285,7 @@ QByteArray XlsxExporter::exportToBytes(const PreparedReport& report) const
     workbook_set_properties(book, &properties);
 
     Formats formats(book);
+    Pictures pictures;
     std::vector<std::vector<const PreparedPage*>> sheets;
     if (settings_.sheetPerPage) {
         for (const PreparedPage& p : report.pages)
@@ -269,7 +307,7 @@ QByteArray XlsxExporter::exportToBytes(const PreparedReport& report) const
             worksheet_fit_to_pages(sheet, 1, 0); // printed one page wide, as the report was
             worksheet_set_paper(sheet, std::abs(paper.width() - 215.9) < 1 ? 1 : 9); // Letter, else A4
         }
-        writeSheet(book, sheet, formats, CellGrid::build(sheets[i], settings_.grid));
+        writeSheet(book, sheet, formats, pictures, CellGrid::build(sheets[i], settings_.grid));
         done += int(sheets[i].size());
         reportProgress(done, report.pageCount());
     }
