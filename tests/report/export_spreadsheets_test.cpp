@@ -109,6 +109,21 @@ for i, s in enumerate(book.findall('m:sheets/m:sheet', ns)):
     print('\n'.join(cells))
 )";
 
+// Prints each text cell of the first sheet as TEXT=STYLE, STYLE being the left border's style.
+const char* readXlsxBorders = R"(
+import sys, zipfile, xml.etree.ElementTree as ET
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
+z = zipfile.ZipFile(sys.argv[1])
+shared = [''.join(t.text or '' for t in si.iter('{%s}t' % ns['m']))
+          for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns)]
+styles = ET.fromstring(z.read('xl/styles.xml'))
+borders = [b.find('m:left', ns).get('style', 'none') for b in styles.findall('m:borders/m:border', ns)]
+xfs = [int(x.get('borderId', '0')) for x in styles.findall('m:cellXfs/m:xf', ns)]
+for c in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}c' % ns['m']):
+    if c.get('t') == 's':
+        print('%s=%s' % (shared[int(c.find('m:v', ns).text)], borders[xfs[int(c.get('s', '0'))]]))
+)";
+
 } // namespace
 
 class ExportSpreadsheetsTest : public QObject
@@ -226,6 +241,32 @@ private slots:
         for (const QString& rx : {QStringLiteral("=s:Compañía Andina de Servicios S.A.:"), QStringLiteral("=s:CÓDIGO:"),
                                   QStringLiteral("=n:60:0\\n"), QStringLiteral("=s:Plantilla número 60:")})
             QVERIFY2(out.contains(QRegularExpression(rx)), qPrintable(rx + QLatin1Char('\n') + out.left(3000)));
+    }
+
+    // Memos alike but for their frame's width keep each its own border weight, whichever of
+    // them comes first.
+    void xlsxFramesKeepTheirWeight()
+    {
+        if (python().isEmpty())
+            QSKIP("python3 not installed");
+        PreparedReport r;
+        PreparedPage page;
+        const std::pair<const char*, double> widths[] = {{"Fino", 1}, {"Grueso", 3}, {"Medio", 2}, {"Otro fino", 1}};
+        for (int i = 0; i < int(std::size(widths)); ++i) {
+            PreparedObject framed = memo(QString::fromLatin1(widths[i].first), QRectF(40, 40 + 30 * i, 150, 20), FrameAll);
+            framed.frameWidth = widths[i].second;
+            page.objects.push_back(framed);
+        }
+        r.pages.push_back(page);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("frames.xlsx"));
+        XlsxExporter().exportToFile(r, path);
+        int code = -1;
+        const QString out = runPython(QString::fromLatin1(readXlsxBorders), {path}, &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{QStringLiteral("Fino=thin"), QStringLiteral("Grueso=thick"), QStringLiteral("Medio=medium"),
+                              QStringLiteral("Otro fino=thin")}));
     }
 
     // LibreOffice reports a damaged package on the console and converts nothing.

@@ -113,6 +113,39 @@ int rotation(const PreparedObject& o)
     return a;
 }
 
+uint8_t borderWeight(const PreparedObject& o)
+{
+    return o.frameWidth >= 2.5 ? LXW_BORDER_THICK : o.frameWidth >= 1.5 ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
+}
+
+// What a cell format is made of; objects alike in it share one format. Colours count by the
+// parts the format keeps (no alpha for fonts, fills and frames), font sizes to six digits.
+struct Look
+{
+    QString family;
+    QString pixelSize;
+    int style = 0;
+    QRgb font = 0;
+    bool filled = false;
+    QRgb fill = 0;
+    int frameSides = 0;
+    uint8_t border = 0;
+    int alignment = 0;
+    QString numberFormat;
+    QRgb frame = 0;
+    int rotation = 0;
+    QRgb cellFill = 0; // with alpha: a transparent fill is none
+    bool wraps = false;
+
+    bool operator==(const Look&) const = default;
+};
+
+size_t qHash(const Look& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.family, k.pixelSize, k.style, k.font, k.filled, k.fill, k.frameSides, k.border,
+                      k.alignment, k.numberFormat, k.frame, k.rotation, k.cellFill, k.wraps);
+}
+
 class Formats
 {
 public:
@@ -121,13 +154,21 @@ public:
     lxw_format* of(const PreparedObject& o, const QString& numberFormat)
     {
         const bool wraps = o.wordWrap && (o.lines.size() > 1 || o.text.contains(QLatin1Char('\n')));
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                                .arg(o.font.family).arg(o.font.pixelSize).arg(o.font.style)
-                                .arg(o.font.color.name(), o.fill.isValid() ? o.fill.name() : QString())
-                                .arg(o.frameSides).arg(int(o.hAlign) * 10 + int(o.vAlign))
-                                .arg(numberFormat + QLatin1Char('|') + o.frameColor.name() + QLatin1Char('|') +
-                                     QString::number(rotation(o)) + officexml::cellFill(o).name(QColor::HexArgb))
-                                .arg(wraps);
+        constexpr QRgb rgbOnly = 0xFFFFFF;
+        const Look key{o.font.family,
+                       QString::number(o.font.pixelSize, 'g', 6),
+                       o.font.style,
+                       o.font.color.rgb() & rgbOnly,
+                       o.fill.isValid(),
+                       o.fill.isValid() ? o.fill.rgb() & rgbOnly : 0,
+                       o.frameSides,
+                       borderWeight(o),
+                       int(o.hAlign) * 10 + int(o.vAlign),
+                       numberFormat,
+                       o.frameColor.rgb() & rgbOnly,
+                       rotation(o),
+                       officexml::cellFill(o).rgba(),
+                       wraps};
         if (auto it = cache_.find(key); it != cache_.end())
             return *it;
         lxw_format* f = workbook_add_format(book_);
@@ -149,7 +190,7 @@ public:
         }
         if (const int angle = rotation(o))
             format_set_rotation(f, int16_t(angle));
-        const uint8_t border = o.frameWidth >= 2.5 ? LXW_BORDER_THICK : o.frameWidth >= 1.5 ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN;
+        const uint8_t border = borderWeight(o);
         const lxw_color_t frame = colour(o.frameColor);
         if (o.frameSides & FrameLeft) {
             format_set_left(f, border);
@@ -186,7 +227,7 @@ public:
 
 private:
     lxw_workbook* book_;
-    QHash<QString, lxw_format*> cache_;
+    QHash<Look, lxw_format*> cache_;
 };
 
 void writeSheet(lxw_workbook* book, lxw_worksheet* sheet, Formats& formats, Pictures& pictures, const CellGrid& grid)
