@@ -146,12 +146,18 @@ int benchmark(int rows, const QString& keepFolder)
         else if (n.compare(QLatin1String("gStDateFormat"), Qt::CaseInsensitive) == 0)
             v = QStringLiteral("dd/mm/yyyy");
     };
-    QElapsedTimer t;
-    t.start();
-    ReportPreparer preparer(report);
-    preparer.setStartTime(QDateTime(QDate(2024, 1, 31), QTime(12, 0))); // the same pages in every run
-    const PreparedReport prepared = preparer.prepare();
-    const double prepareSeconds = t.nsecsElapsed() / 1e9;
+    // The pages are prepared once for all three exports; the preparation's time, best of the
+    // runs too, is what the list command spends before any of them.
+    PreparedReport prepared;
+    double prepareSeconds = 1e18;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        ReportPreparer preparer(report);
+        preparer.setStartTime(QDateTime(QDate(2024, 1, 31), QTime(12, 0))); // the same pages in every run
+        prepared = preparer.prepare();
+        prepareSeconds = std::min(prepareSeconds, t.nsecsElapsed() / 1e9);
+    }
 
     PdfExporter pdfExporter;
     int pdfPages = 0;
@@ -177,13 +183,17 @@ int benchmark(int rows, const QString& keepFolder)
         keep(keepFolder, QStringLiteral("list.xml"), xml.bytes);
     }
 
-    std::printf("list report, %d templates, %d pages (prepared in %.3f s), exports best of %d\n", rows,
+    std::printf("list report, %d templates with the logo, %d pages (prepared in %.3f s), exports best of %d\n", rows,
                 prepared.pageCount(), prepareSeconds, runs);
     std::printf("  PDF             : %7.3f s  %10lld bytes\n", pdf.seconds, static_cast<long long>(pdf.bytes.size()));
     std::printf("  XLSX            : %7.3f s  %10lld bytes\n", xlsx.seconds, static_cast<long long>(xlsx.bytes.size()));
     std::printf("  XML spreadsheet : %7.3f s  %10lld bytes\n", xml.seconds, static_cast<long long>(xml.bytes.size()));
-    std::printf("  ratio XLSX / PDF time           : %5.2f (target <= 2.00)\n", xlsx.seconds / pdf.seconds);
-    std::printf("  ratio XML spreadsheet / PDF time: %5.2f (target <= 2.00)\n", xml.seconds / pdf.seconds);
+    const auto ratios = [&](const char* name, double seconds) {
+        std::printf("  %-15s / PDF time: %5.2f export alone, %5.2f with the preparation (target <= 2.00)\n", name,
+                    seconds / pdf.seconds, (prepareSeconds + seconds) / (prepareSeconds + pdf.seconds));
+    };
+    ratios("XLSX", xlsx.seconds);
+    ratios("XML spreadsheet", xml.seconds);
     return 0;
 }
 
