@@ -124,6 +124,21 @@ for c in ET.fromstring(z.read('xl/worksheets/sheet1.xml')).iter('{%s}c' % ns['m'
         print('%s=%s' % (shared[int(c.find('m:v', ns).text)], borders[xfs[int(c.get('s', '0'))]]))
 )";
 
+// Prints, for each picture on the first sheet in drawing order, its cell and a digest of its bytes.
+const char* readXlsxPictures = R"(
+import sys, zipfile, hashlib, xml.etree.ElementTree as ET
+z = zipfile.ZipFile(sys.argv[1])
+xdr = '{http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing}'
+blip = '{http://schemas.openxmlformats.org/drawingml/2006/main}blip'
+embed = '{http://schemas.openxmlformats.org/officeDocument/2006/relationships}embed'
+rels = {r.get('Id'): r.get('Target') for r in ET.fromstring(z.read('xl/drawings/_rels/drawing1.xml.rels'))}
+for anchor in ET.fromstring(z.read('xl/drawings/drawing1.xml')):
+    at = anchor.find(xdr + 'from')
+    target = rels[anchor.find('.//' + blip).get(embed)].replace('../', 'xl/')
+    print('%s,%s %s' % (at.find(xdr + 'col').text, at.find(xdr + 'row').text,
+                        hashlib.md5(z.read(target)).hexdigest()[:8]))
+)";
+
 } // namespace
 
 class ExportSpreadsheetsTest : public QObject
@@ -241,6 +256,45 @@ private slots:
         for (const QString& rx : {QStringLiteral("=s:Compañía Andina de Servicios S.A.:"), QStringLiteral("=s:CÓDIGO:"),
                                   QStringLiteral("=n:60:0\\n"), QStringLiteral("=s:Plantilla número 60:")})
             QVERIFY2(out.contains(QRegularExpression(rx)), qPrintable(rx + QLatin1Char('\n') + out.left(3000)));
+    }
+
+    // Pictures drawn alike share their bytes, others keep their own: two logos of one size
+    // on alternate pages, each read anew per page as a page header's is, and a copy drawn larger.
+    void xlsxPicturesRepeatAsDrawn()
+    {
+        if (python().isEmpty())
+            QSKIP("python3 not installed");
+        const QImage blue = QImage::fromData(vgn::testing::pngBytes({80, 50}, Qt::darkBlue));
+        const QImage red = QImage::fromData(vgn::testing::pngBytes({80, 50}, Qt::red));
+        PreparedReport r;
+        for (int p = 0; p < 4; ++p) {
+            PreparedPage page;
+            PreparedObject logo;
+            logo.kind = PreparedKind::Picture;
+            logo.rect = QRectF(0, 0, 80, 50);
+            logo.image = (p % 2 ? red : blue).copy(); // a picture of its own, as every page decodes
+            page.objects.push_back(logo);
+            if (p == 3) {
+                logo.rect = QRectF(200, 0, 160, 100);
+                page.objects.push_back(logo);
+            }
+            page.objects.push_back(memo(QStringLiteral("Página %1").arg(p + 1), QRectF(100, 10, 100, 20)));
+            r.pages.push_back(page);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("logos.xlsx"));
+        XlsxExporter().exportToFile(r, path);
+        int code = -1;
+        const QString out = runPython(QString::fromLatin1(readXlsxPictures), {path}, &code);
+        QVERIFY2(code == 0, qPrintable(out));
+        QStringList digests;
+        for (const QString& line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            digests << line.section(QLatin1Char(' '), 1);
+        QCOMPARE(digests.size(), 5);
+        QCOMPARE(digests[2], digests[0]);
+        QCOMPARE(digests[3], digests[1]);
+        QVERIFY2(digests[0] != digests[1], qPrintable(out));
+        QVERIFY2(digests[4] != digests[1] && digests[4] != digests[0], qPrintable(out));
     }
 
     // Memos alike but for their frame's width keep each its own border weight, whichever of

@@ -71,8 +71,10 @@ bool drawnAlike(const PreparedObject& a, const PreparedObject& b)
            a.shadowColor == b.shadowColor && a.shadowWidth == b.shadowWidth && a.image == b.image;
 }
 
-// Each distinct picture drawn once: a page header's logo is read anew for every page, so the
-// pictures are told apart by their pixels (hashed, then compared whole) and their look.
+// A picture drawn once however often it repeats: a page header's logo is read anew for every
+// page, so pictures are told apart by their pixels (hashed, then compared whole) and their look.
+// The bytes are kept from a picture's second showing on, so a report of photos seen once each
+// holds none of them.
 class Pictures
 {
 public:
@@ -81,21 +83,24 @@ public:
         const QImage& image = o.image;
         const size_t key = qHashBits(image.constBits(), size_t(image.sizeInBytes()),
                                      qHashMulti(0, image.width(), image.height(), int(image.format())));
-        std::vector<Drawn>& candidates = drawn_[key];
-        for (const Drawn& d : candidates)
-            if (drawnAlike(*d.object, o))
-                return d.bytes;
-        candidates.push_back({&o, pictureBytes(o)});
-        return candidates.back().bytes;
+        std::vector<Seen>& candidates = seen_[key];
+        for (Seen& s : candidates)
+            if (drawnAlike(*s.object, o)) {
+                if (s.bytes.isEmpty())
+                    s.bytes = pictureBytes(o);
+                return s.bytes;
+            }
+        candidates.push_back({&o, {}});
+        return pictureBytes(o);
     }
 
 private:
-    struct Drawn
+    struct Seen
     {
         const PreparedObject* object; // lives as long as the prepared report
         QByteArray bytes;
     };
-    std::unordered_map<size_t, std::vector<Drawn>> drawn_;
+    std::unordered_map<size_t, std::vector<Seen>> seen_;
 };
 
 // Spreadsheets turn text by -90..90 degrees; other angles keep their nearest equivalent.
