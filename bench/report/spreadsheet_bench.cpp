@@ -56,7 +56,8 @@ QByteArray zipPart(const QByteArray& zipBytes, const char* name)
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &error);
     zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!archive) {
         zip_source_free(source);
@@ -81,8 +82,8 @@ QByteArray zipPart(const QByteArray& zipBytes, const char* name)
 
 // Every template code 1..rows found exactly once among the numeric cells of `xml`: the element
 // `cell`, numeric when `isNumber` says so, its number the text of the element `value` inside.
-void checkCodes(const QByteArray& xml, const char* format, int rows, const QString& cell, const QString& value,
-                const std::function<bool(const QXmlStreamAttributes&)>& isNumber)
+void checkCodes(const QByteArray& xml, const char* format, int rows, const QString& cell,
+                const QString& value, const std::function<bool(const QXmlStreamAttributes&)>& isNumber)
 {
     std::vector<int> seen(size_t(rows) + 1, 0);
     QXmlStreamReader x(xml);
@@ -104,8 +105,9 @@ void checkCodes(const QByteArray& xml, const char* format, int rows, const QStri
         throw std::runtime_error(std::string(format) + " does not parse: " + x.errorString().toStdString());
     const auto wrong = std::find_if(seen.begin() + 1, seen.end(), [](int n) { return n != 1; });
     if (wrong != seen.end())
-        throw std::runtime_error(std::string(format) + ": template code " + std::to_string(wrong - seen.begin()) +
-                                 " found " + std::to_string(*wrong) + " times");
+        throw std::runtime_error(std::string(format) + ": template code " +
+                                 std::to_string(wrong - seen.begin()) + " found " + std::to_string(*wrong) +
+                                 " times");
 }
 
 // A company logo of the demo's size, as PNG bytes.
@@ -170,27 +172,34 @@ int benchmark(int rows, const QString& keepFolder)
         throw std::runtime_error("the PDF drew " + std::to_string(pdfPages) + " of " +
                                  std::to_string(prepared.pageCount()) + " pages");
     checkCodes(zipPart(xlsx.bytes, "xl/worksheets/sheet1.xml"), "XLSX", rows, QStringLiteral("c"),
-               QStringLiteral("v"), [](const QXmlStreamAttributes& a) { return !a.hasAttribute(QLatin1String("t")); });
+               QStringLiteral("v"),
+               [](const QXmlStreamAttributes& a) { return !a.hasAttribute(QLatin1String("t")); });
     if (const int logos = int(zipPart(xlsx.bytes, "xl/drawings/drawing1.xml").count("<xdr:pic>"));
         logos != prepared.pageCount())
         throw std::runtime_error("the XLSX holds " + std::to_string(logos) + " logos for " +
                                  std::to_string(prepared.pageCount()) + " pages");
     checkCodes(xml.bytes, "XML spreadsheet", rows, QStringLiteral("Data"), QStringLiteral("Data"),
-               [](const QXmlStreamAttributes& a) { return a.value(QLatin1String("ss:Type")) == QLatin1String("Number"); });
+               [](const QXmlStreamAttributes& a) {
+                   return a.value(QLatin1String("ss:Type")) == QLatin1String("Number");
+               });
     if (!keepFolder.isEmpty()) {
         keep(keepFolder, QStringLiteral("list.pdf"), pdf.bytes);
         keep(keepFolder, QStringLiteral("list.xlsx"), xlsx.bytes);
         keep(keepFolder, QStringLiteral("list.xml"), xml.bytes);
     }
 
-    std::printf("list report, %d templates with the logo, %d pages (prepared in %.3f s), exports best of %d\n", rows,
-                prepared.pageCount(), prepareSeconds, runs);
-    std::printf("  PDF             : %7.3f s  %10lld bytes\n", pdf.seconds, static_cast<long long>(pdf.bytes.size()));
-    std::printf("  XLSX            : %7.3f s  %10lld bytes\n", xlsx.seconds, static_cast<long long>(xlsx.bytes.size()));
-    std::printf("  XML spreadsheet : %7.3f s  %10lld bytes\n", xml.seconds, static_cast<long long>(xml.bytes.size()));
+    std::printf(
+        "list report, %d templates with the logo, %d pages (prepared in %.3f s), exports best of %d\n", rows,
+        prepared.pageCount(), prepareSeconds, runs);
+    std::printf("  PDF             : %7.3f s  %10lld bytes\n", pdf.seconds,
+                static_cast<long long>(pdf.bytes.size()));
+    std::printf("  XLSX            : %7.3f s  %10lld bytes\n", xlsx.seconds,
+                static_cast<long long>(xlsx.bytes.size()));
+    std::printf("  XML spreadsheet : %7.3f s  %10lld bytes\n", xml.seconds,
+                static_cast<long long>(xml.bytes.size()));
     const auto ratios = [&](const char* name, double seconds) {
-        std::printf("  %-15s / PDF time: %5.2f export alone, %5.2f with the preparation (target <= 2.00)\n", name,
-                    seconds / pdf.seconds, (prepareSeconds + seconds) / (prepareSeconds + pdf.seconds));
+        std::printf("  %-15s / PDF time: %5.2f export alone, %5.2f with the preparation (target <= 2.00)\n",
+                    name, seconds / pdf.seconds, (prepareSeconds + seconds) / (prepareSeconds + pdf.seconds));
     };
     ratios("XLSX", xlsx.seconds);
     ratios("XML spreadsheet", xml.seconds);
@@ -202,7 +211,8 @@ int benchmark(int rows, const QString& keepFolder)
 // bench_spreadsheet_export [ROWS] [--keep FOLDER]: FOLDER receives the three files of the last run.
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     int rows = defaultRows;
     QString keepFolder;

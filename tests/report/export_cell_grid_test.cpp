@@ -62,8 +62,10 @@ private slots:
         const double nan = std::numeric_limits<double>::quiet_NaN();
         // 1.5 joins the edge at 0 and lies as far from 0 as from 3: the lower edge wins.
         QTest::newRow("tie half-way") << QList<double>{0, 1.5, 3, 10} << QList<double>{1.5, 6.5, 3, 0};
-        QTest::newRow("cluster within tolerance") << QList<double>{5, 5.5, 6.9, 7.1, 20} << QList<double>{5.5, 6.9, 7.1, 13.55};
-        QTest::newRow("chain keeps its lowest") << QList<double>{0, 1.9, 3.8, 5.7} << QList<double>{1.9, 3.8, 5.7};
+        QTest::newRow("cluster within tolerance")
+            << QList<double>{5, 5.5, 6.9, 7.1, 20} << QList<double>{5.5, 6.9, 7.1, 13.55};
+        QTest::newRow("chain keeps its lowest")
+            << QList<double>{0, 1.9, 3.8, 5.7} << QList<double>{1.9, 3.8, 5.7};
         QTest::newRow("outside the edges") << QList<double>{10, 20, 30} << QList<double>{-100, 9, 31, 1e9};
         QTest::newRow("one edge") << QList<double>{0} << QList<double>{-1, 0, 1};
         QTest::newRow("undefined probe") << QList<double>{0, 10} << QList<double>{nan};
@@ -88,7 +90,8 @@ private slots:
         for (double probe : probes)
             if (edges.nearest(probe) != referenceNearest(expected, probe))
                 QFAIL(qPrintable(QStringLiteral("%1 placed on edge %2, the reference says %3")
-                                     .arg(probe, 0, 'g', 17).arg(edges.nearest(probe))
+                                     .arg(probe, 0, 'g', 17)
+                                     .arg(edges.nearest(probe))
                                      .arg(referenceNearest(expected, probe))));
     }
 
@@ -149,7 +152,8 @@ private slots:
                                          [object](const PlacedObject& p) { return p.object == object; });
             QVERIFY(it != grid.objects.end());
             const int c0 = referenceNearest(columns, r.left()), c1 = referenceNearest(columns, r.right()) - 1;
-            const int r0 = referenceNearest(rowEdges, r.top()), r1 = referenceNearest(rowEdges, r.bottom()) - 1;
+            const int r0 = referenceNearest(rowEdges, r.top()),
+                      r1 = referenceNearest(rowEdges, r.bottom()) - 1;
             QCOMPARE(it->cells, QRect(QPoint(c0, r0), QPoint(c1, r1)));
             QCOMPARE(it->text, object->text);
         }
@@ -160,7 +164,8 @@ private slots:
     {
         PreparedPage page;
         page.objects.push_back(memo(QStringLiteral("Total"), QRectF(0, 0, 50, 20)));
-        page.objects.push_back(memo(QStringLiteral("Roto"), QRectF(std::numeric_limits<double>::quiet_NaN(), 0, 50, 20)));
+        page.objects.push_back(
+            memo(QStringLiteral("Roto"), QRectF(std::numeric_limits<double>::quiet_NaN(), 0, 50, 20)));
         try {
             CellGrid::build({&page}, GridOptions{});
             QFAIL("a grid was built around an undefined position");
