@@ -189,7 +189,6 @@ private:
     QWidget* buildQueryTab();
     void configureListGrid();
     void sizeListColumns();
-    void installShortcuts();
     void connectHandlers();
 
     // Sets each control's enabled state in order (data edits also get their colour), then

@@ -32,7 +32,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -199,7 +198,6 @@ void TFrmGnPplad::buildControls()
     NotasVelmor->setFormName(QStringLiteral("FrmGnPplad"));
 
     configureListGrid();
-    installShortcuts();
 
     setTabOrder(DBEdtCodPpla, DBENOM_PPLA);
     setTabOrder(DBENOM_PPLA, DBChckBxMAN_FLWT);
@@ -479,41 +477,6 @@ void TFrmGnPplad::sizeListColumns()
             grid->resizeColumnToContents(i);
             grid->setColumnWidth(i, std::max(grid->columnWidth(i), title));
         }
-    }
-}
-
-void TFrmGnPplad::installShortcuts()
-{
-    // The usual keys of the suite's data-entry screens; a key whose button is disabled
-    // does nothing.
-    struct Key
-    {
-        suite::NavigateBtn which;
-        QKeySequence keys;
-        const char* text;
-    };
-    const Key keys[] = {
-        {suite::NavigateBtn::First, QKeySequence(Qt::CTRL | Qt::Key_Home), "Ctrl+Inicio"},
-        {suite::NavigateBtn::Prior, QKeySequence(Qt::CTRL | Qt::Key_PageUp), "Ctrl+RePág"},
-        {suite::NavigateBtn::Next, QKeySequence(Qt::CTRL | Qt::Key_PageDown), "Ctrl+AvPág"},
-        {suite::NavigateBtn::Last, QKeySequence(Qt::CTRL | Qt::Key_End), "Ctrl+Fin"},
-        {suite::NavigateBtn::Insert, QKeySequence(Qt::CTRL | Qt::Key_Insert), "Ctrl+Insert"},
-        {suite::NavigateBtn::Delete, QKeySequence(Qt::CTRL | Qt::Key_Delete), "Ctrl+Supr"},
-        {suite::NavigateBtn::Edit, QKeySequence(Qt::Key_F2), "F2"},
-        {suite::NavigateBtn::Post, QKeySequence(Qt::CTRL | Qt::Key_S), "Ctrl+S"},
-        {suite::NavigateBtn::Cancel, QKeySequence(Qt::Key_Escape), "Esc"},
-    };
-    for (const Key& k : keys) {
-        auto* shortcut = new QShortcut(k.keys, this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        const suite::NavigateBtn which = k.which;
-        connect(shortcut, &QShortcut::activated, this, [this, which] {
-            QToolButton* button = VNvgdrFrm->button(which);
-            if (button && button->isEnabled())
-                VNvgdrFrm->btnClick(which);
-        });
-        if (QToolButton* button = VNvgdrFrm->button(which))
-            button->setToolTip(button->toolTip() + QStringLiteral(" (") + QString::fromUtf8(k.text) + QLatin1Char(')'));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "server/ConnectionParams.h"
 #include "suite/core/ApplicationObject.h"
 #include "suite/core/UserAction.h"
+#include "suite/widgets/NavigatorKeys.h"
 #include "suite/widgets/TVMDBQbeButton.h"
 #include "suite/widgets/TVNavegador.h"
 #include "suite/widgets/TVNotas.h"
@@ -79,6 +80,7 @@ void TfrmFormaMaestro::buildFrame()
     auto* tools = new QHBoxLayout;
     VNvgdrFrm = new TVNavegador(this, QStringLiteral("VNvgdrFrm"));
     VNvgdrFrm->setDataSource(dtsFrm);
+    new NavigatorKeys(VNvgdrFrm, this);
     tools->addWidget(VNvgdrFrm);
     DBQbe1 = new TVMDBQbeButton(this, QStringLiteral("DBQbe1"));
     tools->addWidget(DBQbe1);

@@ -2,7 +2,8 @@
 // the query-by-example, notes and print buttons and menu, the company list, the list grid
 // and the record view, the audit and status panels, and the connection. FormCreate logs
 // in with the login globals; a derived screen overrides the virtual handlers and calls
-// the master's first.
+// the master's first. The navigator's keys act on the record from every control of the
+// form (NavigatorKeys).
 #pragma once
 
 #include "suite/core/TVDatasetLog.h"

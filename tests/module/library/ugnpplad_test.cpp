@@ -103,6 +103,7 @@ private slots:
     void generationFromTheTabFillsMemoAndGrid();
     void aTemplateThroughTheNavigatorAndItsRefusals();
     void navigatorKeys();
+    void insertKeyFromTheNameStartsANewTemplate();
 };
 
 void UGnPpladTest::createsTheScreenAsDesigned()
@@ -647,6 +648,37 @@ void UGnPpladTest::navigatorKeys()
     QCOMPARE(f.plantillas().state(), data::DataSetState::Edit);
     QTest::keyClick(s.DBGFrm, Qt::Key_Escape);
     QCOMPARE(f.plantillas().state(), data::DataSetState::Browse);
+}
+
+void UGnPpladTest::insertKeyFromTheNameStartsANewTemplate()
+{
+    // Ctrl+Ins with the cursor in the name, then the name and Ctrl+S: a new template, and
+    // the one shown before keeps its name.
+    ScreenFixture f(backend());
+    TFrmGnPplad& s = f.screen();
+    f.show(2);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s));
+    const QString before = f.db().scalar(QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2")).toString();
+    auto* code = f.find<TDBEdit>("DBEdtCodPpla");
+    auto* name = f.find<TDBEdit>("DBENOM_PPLA");
+    s.PgCtrlFrm->setCurrentWidget(s.TbShtRegistro);
+    name->setFocus();
+    QVERIFY(name->hasFocus());
+    QTest::keyClick(name, Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(f.plantillas().state(), data::DataSetState::Insert);
+    QTest::keyClicks(code, QStringLiteral("78"));
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("PLANTILLA POR TECLADO"));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(f.dialogs().texts().isEmpty(), qPrintable(f.dialogs().texts().join('\n')));
+    QCOMPARE(f.plantillas().state(), data::DataSetState::Browse);
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 78"))
+                 .toString()
+                 .trimmed(),
+             QStringLiteral("PLANTILLA POR TECLADO"));
+    QCOMPARE(f.db().scalar(QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2")).toString(),
+             before);
 }
 
 QTEST_MAIN(UGnPpladTest)
