@@ -141,6 +141,8 @@ void TDtmGnRelac::asignarImagenes(VirtualNode* node)
     QryCountGnRelac->paramByName(QStringLiteral("PIN_COD_ANTE")).setAsInteger(d->COD_OPCI);
     QryCountGnRelac->open();
     const int conteo = QryCountGnRelac->fieldByName(QStringLiteral("CONTEO")).asInteger();
+    // The count also tells the tree that the entry can be opened before its level is read.
+    gVsArbol->setHasChildren(node, conteo > 0 && d->TIP_OPCI != QLatin1String("C"));
     if (conteo <= 0) {
         d->IndiceImagenNormal = 0;
         d->IndiceImagenSeleccionada = 1;
@@ -174,6 +176,11 @@ void TDtmGnRelac::CargarArbol(data::SDCOMConnection* pServidor, VirtualStringTre
 
     gDobleClick = pNeDblClick ? std::move(pNeDblClick) : DblClickCallback();
     pArbol->onDblClick = [this](QObject* sender) { VirtualStringTreeDblClick(sender); };
+    // Opening an entry by its arrow or the keyboard reads its level as a double click does.
+    pArbol->onInitChildren = [this](VirtualStringTree&, VirtualNode* node) {
+        if (TDatosNodoRelacion* d = datosNodo(node); d && d->TIP_OPCI != QLatin1String("C"))
+            CargarNodosHijos(node, d->COD_OPCI);
+    };
     pArbol->onGetText = [this](VirtualStringTree& s, VirtualNode* n, int c, suite::VstTextType t, QString& text) {
         VirtualStringTreeGetText(s, n, c, t, text);
     };

@@ -2,6 +2,8 @@
 // level of thousands of nodes is announced once instead of once per node.
 #include "suite/core/VirtualStringTree.h"
 
+#include "suite/core/UserAction.h"
+
 #include <stdexcept>
 
 namespace vgn::suite {
@@ -66,6 +68,18 @@ int VirtualStringTree::getNodeLevel(const VirtualNode* node)
     for (const VirtualNode* p = node->parent_; p; p = p->parent_)
         ++level;
     return level;
+}
+
+void VirtualStringTree::setHasChildren(VirtualNode* node, bool has)
+{
+    if (!node || node->hasChildren_ == has)
+        return;
+    node->hasChildren_ = has;
+    if (!isUpdating() && node->children_.empty()) {
+        // Views keep whether a row is expandable with its layout, not with its data.
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
 }
 
 void VirtualStringTree::setSelected(VirtualNode* node, bool selected)
@@ -169,6 +183,33 @@ int VirtualStringTree::rowCount(const QModelIndex& parent) const
 }
 
 int VirtualStringTree::columnCount(const QModelIndex&) const { return columns_; }
+
+bool VirtualStringTree::hasChildren(const QModelIndex& parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    VirtualNode* p = nodeFromIndex(parent);
+    return p ? p->hasChildren() : !roots_.empty();
+}
+
+bool VirtualStringTree::canFetchMore(const QModelIndex& parent) const
+{
+    const VirtualNode* p = nodeFromIndex(parent);
+    return p && p->hasChildren_ && p->children_.empty() && !p->childrenAskedFor_ && onInitChildren;
+}
+
+void VirtualStringTree::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    VirtualNode* node = nodeFromIndex(parent);
+    node->childrenAskedFor_ = true;
+    // Views expand a node from inside their own event handling, so a failure to load is
+    // shown here; the children added before it stay.
+    runUserAction([&] { onInitChildren(*this, node); });
+    if (node->children_.empty())
+        setHasChildren(node, false);
+}
 
 QVariant VirtualStringTree::data(const QModelIndex& index, int role) const
 {

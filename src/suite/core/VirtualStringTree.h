@@ -26,6 +26,8 @@ public:
     VirtualNode* child(int i) const { return children_.at(i).get(); }
     int index() const { return index_; } // position among its siblings
     bool isSelected() const { return selected_; }
+    // True when the node has children or is marked as one that may have them.
+    bool hasChildren() const { return !children_.empty() || hasChildren_; }
 
 private:
     friend class VirtualStringTree;
@@ -33,6 +35,8 @@ private:
     std::vector<std::unique_ptr<VirtualNode>> children_;
     int index_ = 0;
     bool selected_ = false;
+    bool hasChildren_ = false;      // may have children not added yet
+    bool childrenAskedFor_ = false; // onInitChildren ran for it
     std::any data_;
 };
 
@@ -78,6 +82,9 @@ public:
     int rootNodeCount() const { return static_cast<int>(roots_.size()); }
     VirtualNode* rootNode(int i) const { return roots_.at(i).get(); }
     int totalCount() const { return totalCount_; } // every node at every depth
+    // Marks a node as one that may have children before any is added: a view shows it as
+    // expandable, and its first expansion asks onInitChildren for them.
+    void setHasChildren(VirtualNode* node, bool has);
     // 0 for a root, 1 for its children, and so on. Throws std::invalid_argument for null.
     static int getNodeLevel(const VirtualNode* node);
 
@@ -105,6 +112,9 @@ public:
     std::function<void(VirtualStringTree& sender, QFont& font, VirtualNode* node, int column, VstTextType type)>
         onPaintText;
     std::function<void(QObject* sender)> onDblClick;
+    // Asked once, when a node marked as having children is first expanded without any;
+    // the handler adds them with addChild. A node left without any loses its mark.
+    std::function<void(VirtualStringTree& sender, VirtualNode* node)> onInitChildren;
 
     // What a view asks for a node; -1 when no handler gives an image.
     QString text(VirtualNode* node, int column) const;
@@ -118,6 +128,9 @@ public:
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

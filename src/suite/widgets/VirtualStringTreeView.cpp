@@ -5,6 +5,7 @@
 #include "suite/core/VirtualStringTree.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace vgn::suite {
@@ -41,8 +42,38 @@ void VirtualStringTreeView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // Qt's own double click expands or collapses the node; the tree's handler runs after.
     QTreeView::mouseDoubleClickEvent(event);
-    if (tree_)
-        tree_->dblClick();
+    treeDblClick();
+}
+
+void VirtualStringTreeView::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || state() == EditingState) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    const QPersistentModelIndex index = currentIndex();
+    if (index.isValid()) {
+        emit activated(index);
+        if (model()->hasChildren(index))
+            setExpanded(index, !isExpanded(index));
+    }
+    treeDblClick();
+    event->accept();
+}
+
+void VirtualStringTreeView::treeDblClick()
+{
+    if (!tree_)
+        return;
+    // The handler acts on the focused node and may load its level: show it rather than
+    // leave it closed.
+    // A persistent index, as a handler that clears the tree takes the node with it.
+    const QPersistentModelIndex focused = tree_->indexFromNode(tree_->focusedNode());
+    const int before = tree_->rowCount(focused);
+    tree_->dblClick();
+    if (focused.isValid() && tree_->rowCount(focused) > before)
+        expand(focused);
 }
 
 void VirtualStringTreeView::syncSelection(const QItemSelection& selected, const QItemSelection& deselected)

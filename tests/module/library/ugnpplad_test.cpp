@@ -19,6 +19,7 @@
 #include "suite/widgets/TVPField.h"
 #include "suite/widgets/TVelmorDBgrid.h"
 #include "suite/widgets/TVmCmbCodigo.h"
+#include "suite/widgets/VirtualStringTreeView.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -104,6 +105,7 @@ private slots:
     void aTemplateThroughTheNavigatorAndItsRefusals();
     void navigatorKeys();
     void insertKeyFromTheNameStartsANewTemplate();
+    void catalogueTreeOpensLevelsByMouseAndKeys();
 };
 
 void UGnPpladTest::createsTheScreenAsDesigned()
@@ -679,6 +681,61 @@ void UGnPpladTest::insertKeyFromTheNameStartsANewTemplate()
              QStringLiteral("PLANTILLA POR TECLADO"));
     QCOMPARE(f.db().scalar(QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2")).toString(),
              before);
+}
+
+void UGnPpladTest::catalogueTreeOpensLevelsByMouseAndKeys()
+{
+    // The catalogue on the query-design tab, by mouse and keyboard: a double click on a
+    // group opens it on its children, Right opens a level and goes into it, and a field
+    // entry's double click or Enter adds the field.
+    ScreenFixture f(backend());
+    TFrmGnPplad& s = f.screen();
+    f.show(2);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s));
+    s.PgCtrlFrm->setCurrentWidget(s.TbShtRegistro);
+    s.PageControl2->setCurrentWidget(s.TbsSQLQbe);
+    suite::VirtualStringTreeView* view = s.VstGnRelac;
+    suite::VirtualStringTree* tree = s.VstGnRelacTree;
+    QTRY_VERIFY(view->isVisible());
+    const auto text = [&](const QModelIndex& i) { return tree->data(i).toString(); };
+    const QModelIndex empleados = tree->index(0, 0);
+    QCOMPARE(text(empleados), QStringLiteral("EMPLEADOS"));
+    QVERIFY(tree->hasChildren(empleados)); // its arrow shows before its level is read
+    QCOMPARE(tree->rowCount(empleados), 0);
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(empleados).center());
+    QVERIFY(view->isExpanded(empleados));
+    QCOMPARE(tree->rowCount(empleados), 2);
+    const QModelIndex datos = tree->index(0, 0, empleados);
+    QCOMPARE(text(datos), QStringLiteral("11 DATOS BASICOS"));
+    QVERIFY(view->visualRect(datos).isValid());
+
+    view->setFocus();
+    view->setCurrentIndex(datos);
+    QTest::keyClick(view, Qt::Key_Right);
+    QVERIFY(view->isExpanded(datos));
+    QCOMPARE(tree->rowCount(datos), 5);
+    QTest::keyClick(view, Qt::Key_Right);
+    QCOMPARE(text(view->currentIndex()), QStringLiteral("111 Identificacion"));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Down);
+    QCOMPARE(text(view->currentIndex()), QStringLiteral("113 Nombres"));
+
+    const int fields = f.pplad().QryGnDplad->recordCount();
+    QTest::keyClick(view, Qt::Key_Return);
+    QVERIFY2(f.dialogs().texts().isEmpty(), qPrintable(f.dialogs().texts().join('\n')));
+    QCOMPARE(f.pplad().QryGnDplad->recordCount(), fields + 1);
+    const QModelIndex movil = tree->index(3, 0, datos);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(movil).center());
+    QVERIFY2(f.dialogs().texts().isEmpty(), qPrintable(f.dialogs().texts().join('\n')));
+    QCOMPARE(f.pplad().QryGnDplad->recordCount(), fields + 2);
+
+    QTest::keyClick(view, Qt::Key_Left);
+    QCOMPARE(view->currentIndex(), datos);
+    QTest::keyClick(view, Qt::Key_Left);
+    QVERIFY(!view->isExpanded(datos));
+    QCOMPARE(tree->rowCount(datos), 5);
 }
 
 QTEST_MAIN(UGnPpladTest)
