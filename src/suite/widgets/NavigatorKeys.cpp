@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 
 namespace vgn::suite {
@@ -43,6 +45,29 @@ NavigatorKeys::NavigatorKeys(TVNavegador* navigator, QWidget* screen)
             button->setToolTip(button->toolTip() + QStringLiteral(" (") + k.text + QLatin1Char(')'));
     }
     qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!now && old && screen_->isAncestorOf(old))
+            // After the event that took it: the control may be on its way out.
+            QTimer::singleShot(0, this, [this, lost = QPointer<QWidget>(old)] { keepFocusOnScreen(lost); });
+    });
+}
+
+void NavigatorKeys::keepFocusOnScreen(QWidget* lost)
+{
+    // A record move disables the controls of a section, the focused one too; Qt then drops
+    // the focus, and with it every key of the screen. The next control that can take the
+    // focus gets it, as Tab would give it.
+    if (!lost || QApplication::focusWidget() || !screen_->isVisible() || !screen_->isActiveWindow())
+        return;
+    if (lost->isEnabled() && lost->isVisible())
+        return;
+    for (QWidget* w = lost->nextInFocusChain(); w && w != lost; w = w->nextInFocusChain()) {
+        if (screen_->isAncestorOf(w) && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    screen_->setFocus(Qt::OtherFocusReason);
 }
 
 NavigatorKeys::~NavigatorKeys() { qApp->removeEventFilter(this); }

@@ -2,7 +2,8 @@
 // move, Ctrl+Ins inserts, Ctrl+Del deletes, F2 edits, Ctrl+S posts and Esc cancels, from
 // every control of the screen. A control that would take one of these keys for itself (a
 // line edit's copy on Ctrl+Ins, a text edit's Ctrl+Home) is not given it; a popup or a
-// dialog opened from the screen keeps its own keys.
+// dialog opened from the screen keeps its own keys. A focused control that is disabled
+// hands the focus on to the next control of the screen rather than drop it.
 #pragma once
 
 #include "suite/widgets/TVNavegador.h"
@@ -39,6 +40,7 @@ private:
     enum class Place { Outside, OnScreen, InPopup };
     Place placeOf(QObject* receiver) const;
     static bool isNavigatorKey(const QKeyEvent& event);
+    void keepFocusOnScreen(QWidget* lost);
 
     TVNavegador* navigator_;
     QWidget* screen_;

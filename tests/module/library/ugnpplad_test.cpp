@@ -21,6 +21,7 @@
 #include "suite/widgets/TVmCmbCodigo.h"
 #include "suite/widgets/VirtualStringTreeView.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
@@ -106,6 +107,7 @@ private slots:
     void navigatorKeys();
     void insertKeyFromTheNameStartsANewTemplate();
     void catalogueTreeOpensLevelsByMouseAndKeys();
+    void keysStillActWhenTheFocusedControlIsDisabled();
 };
 
 void UGnPpladTest::createsTheScreenAsDesigned()
@@ -736,6 +738,30 @@ void UGnPpladTest::catalogueTreeOpensLevelsByMouseAndKeys()
     QTest::keyClick(view, Qt::Key_Left);
     QVERIFY(!view->isExpanded(datos));
     QCOMPARE(tree->rowCount(datos), 5);
+}
+
+void UGnPpladTest::keysStillActWhenTheFocusedControlIsDisabled()
+{
+    // The notification text is enabled on template 5 and disabled on template 1: moving
+    // there from inside it must leave the keys working.
+    ScreenFixture f(backend());
+    TFrmGnPplad& s = f.screen();
+    f.show(5);
+    s.show();
+    QVERIFY(QTest::qWaitForWindowActive(&s));
+    s.PgCtrlFrm->setCurrentWidget(s.TbShtRegistro);
+    auto* memo = f.find<suite::TDBMemo>("DBMemoTXT_NOTI");
+    QVERIFY(memo->isEnabled());
+    memo->setFocus();
+    QVERIFY(memo->hasFocus());
+    QTest::keyClick(memo, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(f.plantillas().recNo(), 1);
+    QVERIFY(!memo->isEnabled());
+    QTRY_VERIFY(QApplication::focusWidget() && s.isAncestorOf(QApplication::focusWidget()));
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused->isEnabled());
+    QTest::keyClick(focused, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(f.plantillas().recNo(), f.plantillas().recordCount());
 }
 
 QTEST_MAIN(UGnPpladTest)

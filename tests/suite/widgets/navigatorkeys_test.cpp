@@ -36,6 +36,7 @@ private slots:
     void keyActsOnTheRecordFromEveryControl();
     void openComboPopupKeepsItsEsc();
     void dialogOfTheScreenKeepsItsKeys();
+    void disabledControlHandsTheFocusOn();
 };
 
 namespace {
@@ -233,6 +234,19 @@ void NavigatorKeysTest::dialogOfTheScreenKeepsItsKeys()
     QTest::keyClick(text, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(f.ds.state(), DataSetState::Edit);
+}
+
+void NavigatorKeysTest::disabledControlHandsTheFocusOn()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Form f(backend);
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    f.focus(&f.memo);
+    f.memo.parentWidget()->setEnabled(false); // a whole section, as a record move does
+    QTRY_VERIFY(QApplication::focusWidget() && f.form.isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(QApplication::focusWidget()->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(f.ds.recNo(), f.ds.recordCount());
 }
 
 QTEST_MAIN(NavigatorKeysTest)
