@@ -3,6 +3,8 @@
 // override Qt sends the focus widget before it looks for a shortcut.
 #include "suite/widgets/NavigatorKeys.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -35,8 +37,9 @@ NavigatorKeys::NavigatorKeys(TVNavegador* navigator, QWidget* screen)
         auto* shortcut = new QShortcut(k.keys, screen);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         const NavigateBtn which = k.which;
-        // A key whose button is disabled does nothing.
+        // A key whose button is disabled does nothing more than end a cell's edit.
         connect(shortcut, &QShortcut::activated, this, [this, which] {
+            finishCellEdit(which != NavigateBtn::Cancel);
             QToolButton* button = navigator_->button(which);
             if (button && button->isEnabled())
                 navigator_->btnClick(which);
@@ -50,6 +53,26 @@ NavigatorKeys::NavigatorKeys(TVNavegador* navigator, QWidget* screen)
             // After the event that took it: the control may be on its way out.
             QTimer::singleShot(0, this, [this, lost = QPointer<QWidget>(old)] { keepFocusOnScreen(lost); });
     });
+}
+
+void NavigatorKeys::finishCellEdit(bool keep)
+{
+    // A grid's cell editor hands its text to the record only when it closes, so a post
+    // from inside it would store the row without what was typed; Esc drops the text.
+    QWidget* editor = QApplication::focusWidget();
+    QWidget* viewport = editor ? editor->parentWidget() : nullptr;
+    auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+    // The focused widget on a view's viewport that the view knows for the current index
+    // is that cell's editor (the suite's grids set no widgets of their own on cells).
+    if (!view || view->viewport() != viewport || view->indexWidget(view->currentIndex()) != editor)
+        return;
+    // What the delegate itself does on Enter and on Esc.
+    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(view->currentIndex());
+    if (!delegate)
+        return;
+    if (keep)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, keep ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
 }
 
 void NavigatorKeys::keepFocusOnScreen(QWidget* lost)

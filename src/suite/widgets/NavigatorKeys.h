@@ -40,6 +40,7 @@ private:
     enum class Place { Outside, OnScreen, InPopup };
     Place placeOf(QObject* receiver) const;
     static bool isNavigatorKey(const QKeyEvent& event);
+    void finishCellEdit(bool keep);
     void keepFocusOnScreen(QWidget* lost);
 
     TVNavegador* navigator_;

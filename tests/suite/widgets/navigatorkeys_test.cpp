@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -37,6 +38,8 @@ private slots:
     void openComboPopupKeepsItsEsc();
     void dialogOfTheScreenKeepsItsKeys();
     void disabledControlHandsTheFocusOn();
+    void keyFromAGridCellEndsItsEdit_data();
+    void keyFromAGridCellEndsItsEdit();
 };
 
 namespace {
@@ -247,6 +250,37 @@ void NavigatorKeysTest::disabledControlHandsTheFocusOn()
     QVERIFY(QApplication::focusWidget()->isEnabled());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(f.ds.recNo(), f.ds.recordCount());
+}
+
+void NavigatorKeysTest::keyFromAGridCellEndsItsEdit_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("Ctrl+S stores what was typed") << int(Qt::Key_S) << "CERTIFICADO LABORAL ZZ";
+    QTest::newRow("Esc drops it") << int(Qt::Key_Escape) << "CERTIFICADO LABORAL";
+}
+
+void NavigatorKeysTest::keyFromAGridCellEndsItsEdit()
+{
+    QFETCH_GLOBAL(QString, backend);
+    QFETCH(int, key);
+    QFETCH(QString, stored);
+    Form f(backend);
+    QVERIFY(QTest::qWaitForWindowActive(&f.form));
+    f.focus(f.form.DBGFrm);
+    const QModelIndex cell = f.form.DBGFrm->model()->index(0, 1);
+    f.form.DBGFrm->setCurrentIndex(cell);
+    f.form.DBGFrm->edit(cell);
+    QPointer<QWidget> editor = QApplication::focusWidget();
+    QVERIFY(editor && f.form.DBGFrm->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral(" ZZ"));
+    QTest::keyClick(editor, Qt::Key(key), key == Qt::Key_S ? Qt::ControlModifier : Qt::NoModifier);
+    QVERIFY2(scripted().texts().isEmpty(), qPrintable(scripted().texts().join(QLatin1Char('\n'))));
+    QTRY_VERIFY(!editor || !editor->isVisible()); // the cell's editor is closed
+    QCOMPARE(f.ds.state(), DataSetState::Browse);
+    QCOMPARE(f.storedName().trimmed(), stored);
+    QCOMPARE(f.ds.fieldByName(QStringLiteral("NOM_PPLA")).asString().trimmed(), stored);
 }
 
 QTEST_MAIN(NavigatorKeysTest)
