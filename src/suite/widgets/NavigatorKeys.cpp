@@ -72,7 +72,8 @@ void NavigatorKeys::finishCellEdit(bool keep)
         return;
     if (keep)
         emit delegate->commitData(editor);
-    emit delegate->closeEditor(editor, keep ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+    emit delegate->closeEditor(editor, keep ? QAbstractItemDelegate::NoHint
+                                            : QAbstractItemDelegate::RevertModelCache);
 }
 
 void NavigatorKeys::keepFocusOnScreen(QWidget* lost)
@@ -85,7 +86,8 @@ void NavigatorKeys::keepFocusOnScreen(QWidget* lost)
     if (lost->isEnabled() && lost->isVisible())
         return;
     for (QWidget* w = lost->nextInFocusChain(); w && w != lost; w = w->nextInFocusChain()) {
-        if (screen_->isAncestorOf(w) && w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+        if (screen_->isAncestorOf(w) && w->isEnabled() && w->isVisible() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(Qt::OtherFocusReason);
             return;
         }
@@ -93,7 +95,11 @@ void NavigatorKeys::keepFocusOnScreen(QWidget* lost)
     screen_->setFocus(Qt::OtherFocusReason);
 }
 
-NavigatorKeys::~NavigatorKeys() { qApp->removeEventFilter(this); }
+NavigatorKeys::~NavigatorKeys()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
 
 bool NavigatorKeys::isNavigatorKey(const QKeyEvent& event)
 {

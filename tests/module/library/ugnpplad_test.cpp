@@ -663,7 +663,12 @@ void UGnPpladTest::insertKeyFromTheNameStartsANewTemplate()
     f.show(2);
     s.show();
     QVERIFY(QTest::qWaitForWindowActive(&s));
-    const QString before = f.db().scalar(QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2")).toString();
+    const auto name2 = [&] {
+        return f.db()
+            .scalar(QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2"))
+            .toString();
+    };
+    const QString before = name2();
     auto* code = f.find<TDBEdit>("DBEdtCodPpla");
     auto* name = f.find<TDBEdit>("DBENOM_PPLA");
     s.PgCtrlFrm->setCurrentWidget(s.TbShtRegistro);
@@ -674,6 +679,7 @@ void UGnPpladTest::insertKeyFromTheNameStartsANewTemplate()
     QTest::keyClicks(code, QStringLiteral("78"));
     name->setFocus();
     QTest::keyClicks(name, QStringLiteral("PLANTILLA POR TECLADO"));
+    QCOMPARE(name->text(), QStringLiteral("PLANTILLA POR TECLADO"));
     QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
     QVERIFY2(f.dialogs().texts().isEmpty(), qPrintable(f.dialogs().texts().join('\n')));
     QCOMPARE(f.plantillas().state(), data::DataSetState::Browse);
@@ -681,8 +687,7 @@ void UGnPpladTest::insertKeyFromTheNameStartsANewTemplate()
                  .toString()
                  .trimmed(),
              QStringLiteral("PLANTILLA POR TECLADO"));
-    QCOMPARE(f.db().scalar(QStringLiteral("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2")).toString(),
-             before);
+    QCOMPARE(name2(), before);
 }
 
 void UGnPpladTest::catalogueTreeOpensLevelsByMouseAndKeys()
