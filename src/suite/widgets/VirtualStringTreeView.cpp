@@ -2,6 +2,7 @@
 // double-click handler sees the node the person double-clicked.
 #include "suite/widgets/VirtualStringTreeView.h"
 
+#include "suite/core/UserAction.h"
 #include "suite/core/VirtualStringTree.h"
 
 #include <QHeaderView>
@@ -71,7 +72,9 @@ void VirtualStringTreeView::treeDblClick()
     // A persistent index, as a handler that clears the tree takes the node with it.
     const QPersistentModelIndex focused = tree_->indexFromNode(tree_->focusedNode());
     const int before = tree_->rowCount(focused);
-    tree_->dblClick();
+    // The handler reads the catalogue: a failure ends the action here, with the nodes it
+    // added before it shown.
+    runUserAction([this] { tree_->dblClick(); });
     if (focused.isValid() && tree_->rowCount(focused) > before)
         expand(focused);
 }

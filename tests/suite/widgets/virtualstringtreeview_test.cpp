@@ -1,10 +1,13 @@
 // The string tree on screen, driven by real mouse and key events: a double click that loads
 // a level opens it, an entry that may have children shows its arrow before its level is
 // read and opens by the arrow keys, and the keys move through the tree as on any tree.
+#include "suite/core/ApplicationObject.h"
+#include "suite/core/DialogService.h"
 #include "suite/core/VirtualStringTree.h"
 #include "suite/widgets/VirtualStringTreeView.h"
 
 #include <QImage>
+#include <stdexcept>
 #include <QTest>
 
 using namespace vgn;
@@ -21,6 +24,7 @@ private slots:
     void emptyLevelLosesItsArrowOnceOpened();
     void keysMoveOpenAndClose_data();
     void keysMoveOpenAndClose();
+    void failedLoadIsShownAndKeepsWhatItAdded();
 };
 
 namespace {
@@ -213,6 +217,22 @@ void VirtualStringTreeViewTest::keysMoveOpenAndClose()
     QCOMPARE(c.dblClicks, dblClicks);
     for (const QString& group : expanded)
         QVERIFY(c.node(group)->childCount() > 0);
+}
+
+void VirtualStringTreeViewTest::failedLoadIsShownAndKeepsWhatItAdded()
+{
+    auto* dialogs = new suite::ScriptedDialogService;
+    suite::ApplicationObject::instance().setDialogs(std::unique_ptr<suite::DialogService>(dialogs));
+    Catalogue c;
+    c.tree.onDblClick = [&c](QObject*) {
+        c.add(c.tree.focusedNode(), QStringLiteral("D1"));
+        throw std::runtime_error("El servidor de aplicaciones no responde");
+    };
+    QVERIFY(QTest::qWaitForWindowExposed(&c.view));
+    QTest::mouseDClick(c.view.viewport(), Qt::LeftButton, {}, c.centre(QStringLiteral("D")));
+    QCOMPARE(dialogs->texts(), QStringList{QStringLiteral("El servidor de aplicaciones no responde")});
+    QCOMPARE(c.node(QStringLiteral("D"))->childCount(), 1);
+    QVERIFY(c.view.isExpanded(c.index(QStringLiteral("D"))));
 }
 
 QTEST_MAIN(VirtualStringTreeViewTest)
