@@ -1,6 +1,6 @@
-// The navigator's keys. They are window shortcuts of the screen; what keeps a focused line
-// edit or text edit from claiming them is an application event filter on the shortcut
-// override Qt sends the focus widget before it looks for a shortcut.
+// The navigator's keys. They are shortcuts of the screen and every control inside it; what
+// keeps a focused line edit or text edit from claiming them is an application event filter
+// on the shortcut override Qt sends the focus widget before it looks for a shortcut.
 #include "suite/widgets/NavigatorKeys.h"
 
 #include <QAbstractItemDelegate>
