@@ -258,6 +258,20 @@ ParsedStatement parseParameters(const QString& statement, Dialect dialect)
     return result;
 }
 
+QString codeMask(const QString& statement, Dialect dialect)
+{
+    QString mask(statement.size(), QLatin1Char(' '));
+    scan(
+        statement, dialect,
+        [&](int i, QChar c) {
+            if (i >= 0)
+                mask[i] = c.toUpper();
+            return true;
+        },
+        [](const QString&) {});
+    return mask;
+}
+
 void requireSingleStatement(const QString& statement)
 {
     // Both readings must agree that there is one statement: a text that is one statement

@@ -5,6 +5,8 @@
 
 #include "data/DataError.h"
 #include "data/SClientDataSet.h"
+#include "suite/core/ApplicationObject.h"
+#include "suite/core/QbeStatement.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -19,6 +21,7 @@ using data::SClientDataSet;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+const QString kCompanyParam = QStringLiteral("QBE_EMPR");
 
 bool isPlainIdentifier(const QString& name)
 {
@@ -118,6 +121,13 @@ void TVMDBQbe::openWith(const QString& statement, const QVariantMap& extraParams
     dataset_->open();
 }
 
+int TVMDBQbe::empresa() const
+{
+    bool ok = false;
+    const int code = codigoEmpresa_.trimmed().toInt(&ok);
+    return ok ? code : ApplicationObject::instance().tag();
+}
+
 void TVMDBQbe::Kquery(const QString& clause)
 {
     if (!dataset_)
@@ -125,18 +135,34 @@ void TVMDBQbe::Kquery(const QString& clause)
     base_ = dataset_->commandText();
     hasBase_ = true;
 
-    QString statement = base_;
     QString extra = clause.trimmed();
-    if (!extra.isEmpty()) {
-        static const QRegularExpression leadingAnd(QStringLiteral("^AND\\b"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-        if (tag_ == 0 && leadingAnd.match(extra).hasMatch())
+    static const QRegularExpression connective(QStringLiteral("^(AND|WHERE)\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const auto m = connective.match(extra);
+    const int company = empresa();
+    QString statement = base_;
+    QVariantMap values;
+    if (company != 0) {
+        // Read, so that the condition and the company join the statement's own WHERE.
+        const QbeStatement read(base_);
+        QStringList where;
+        if (m.hasMatch() && !extra.mid(m.capturedLength()).trimmed().isEmpty())
+            where << QStringLiteral("(") + extra.mid(m.capturedLength()).trimmed() + QStringLiteral(")");
+        statement = read.rewritten(kCompanyParam, where, {});
+        values.insert(kCompanyParam, company);
+        if (!m.hasMatch() && !extra.isEmpty())
+            statement += extra + kCrLf;
+    } else if (!extra.isEmpty()) {
+        // Without a company the clause is added as it stands; on a statement with no WHERE
+        // part its AND becomes WHERE.
+        if (tag_ == 0 && m.hasMatch() && m.captured(1).compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0)
             extra = QStringLiteral("WHERE") + extra.mid(3);
         if (!statement.isEmpty() && !statement.endsWith(kCrLf))
             statement += kCrLf;
         statement += extra + kCrLf;
     }
-    openWith(statement, {});
+    openWith(statement, values);
+    structureOnly_ = !extra.isEmpty();
 }
 
 QStringList TVMDBQbe::criteriaFields() const
@@ -153,26 +179,35 @@ QStringList TVMDBQbe::criteriaFields() const
     return names;
 }
 
-void TVMDBQbe::applyCriteria(const QList<QbeCriterion>& criteria)
+TVMDBQbe::Conditions TVMDBQbe::conditionsFor(const QList<QbeCriterion>& criteria,
+                                             const QbeStatement* statement) const
 {
     if (!dataset_)
         throw DataError(QStringLiteral("TVMDBQbe.applyCriteria: %1 has no dataset").arg(objectName()));
     const QStringList offered = criteriaFields();
-    QStringList conditions;
-    QVariantMap values;
+    Conditions out;
     int n = 0;
     for (const QbeCriterion& c : criteria) {
         const QString name = c.field.trimmed().toUpper();
         if (!offered.contains(name, Qt::CaseInsensitive) || !isPlainIdentifier(name))
             throw DataError(QStringLiteral("El campo %1 no se puede consultar").arg(c.field));
-        const QString column = QStringLiteral("QBE.") + name;
+        const data::Field& field = dataset_->fieldByName(name);
+        const QString caption = field.displayLabel();
+        QString column;
+        if (statement) {
+            column = statement->columnExpression(name);
+            if (column.isEmpty())
+                throw DataError(QStringLiteral("El campo %1 no se puede consultar: la consulta no dice de dónde sale")
+                                    .arg(caption));
+            column = QStringLiteral("(") + column + QStringLiteral(")");
+        }
+        QStringList& target = statement && statement->isAggregate(name) ? out.having : out.where;
         if (c.op == QbeOperator::IsNull || c.op == QbeOperator::IsNotNull) {
-            conditions << column + QLatin1Char(' ') + sqlOperator(c.op);
+            target << column + QLatin1Char(' ') + sqlOperator(c.op);
             continue;
         }
         if (c.value.isNull() || (c.value.typeId() == QMetaType::QString && c.value.toString().isEmpty()))
-            throw DataError(QStringLiteral("Falta el valor para el campo %1").arg(name));
-        const data::Field& field = dataset_->fieldByName(name);
+            throw DataError(QStringLiteral("Falta el valor para el campo %1").arg(caption));
         QVariant v = c.value;
         if (c.op == QbeOperator::StartsWith || c.op == QbeOperator::Contains) {
             QString text = v.toString();
@@ -190,13 +225,14 @@ void TVMDBQbe::applyCriteria(const QList<QbeCriterion>& criteria)
                     dt = d.startOfDay();
             }
             if (!dt.isValid())
-                throw DataError(QStringLiteral("La fecha %1 no tiene el formato %2").arg(text, formatoFecha_));
+                throw DataError(QStringLiteral("La fecha %1 del campo %2 no tiene el formato %3")
+                                    .arg(text, caption, formatoFecha_));
             v = dt;
         } else {
             try {
                 v = field.convert(v);
             } catch (const DataError&) {
-                throw DataError(QStringLiteral("El valor %1 no es válido para el campo %2").arg(c.value.toString(), name));
+                throw DataError(QStringLiteral("El valor %1 no es válido para el campo %2").arg(c.value.toString(), caption));
             }
             if (sqlUpperCase_ && v.typeId() == QMetaType::QString)
                 v = v.toString().toUpper();
@@ -205,26 +241,32 @@ void TVMDBQbe::applyCriteria(const QList<QbeCriterion>& criteria)
         QString cond = column + QLatin1Char(' ') + sqlOperator(c.op) + QStringLiteral(" :") + param;
         if (c.op == QbeOperator::StartsWith || c.op == QbeOperator::Contains)
             cond += QStringLiteral(" ESCAPE '\\'");
-        conditions << cond;
-        values.insert(param, v);
+        target << cond;
+        out.values.insert(param, v);
     }
-    bool okCompany = false;
-    const int company = codigoEmpresa_.trimmed().toInt(&okCompany);
-    if (okCompany && company != 0 && dataset_->findField(QStringLiteral("COD_EMPR"))) {
-        conditions << QStringLiteral("QBE.COD_EMPR = :QBE_EMPR");
-        values.insert(QStringLiteral("QBE_EMPR"), company);
-    }
+    return out;
+}
 
+void TVMDBQbe::checkCriteria(const QList<QbeCriterion>& criteria) const { conditionsFor(criteria, nullptr); }
+
+void TVMDBQbe::applyCriteria(const QList<QbeCriterion>& criteria)
+{
+    if (!dataset_)
+        throw DataError(QStringLiteral("TVMDBQbe.applyCriteria: %1 has no dataset").arg(objectName()));
     const QString base = baseStatement();
-    if (conditions.isEmpty()) {
+    const int company = empresa();
+    if (criteria.isEmpty() && company == 0) {
         openWith(base, {});
+        structureOnly_ = false;
         return;
     }
-    // The base statement runs whole as a sub-select: its own WHERE, joins and ordering
-    // stay as they are, and the criteria only see its result columns.
-    const QString statement = QStringLiteral("SELECT * FROM (") + kCrLf + base + kCrLf + QStringLiteral(") QBE")
-                              + kCrLf + QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + kCrLf;
-    openWith(statement, values);
+    const QbeStatement read(base);
+    Conditions conditions = conditionsFor(criteria, &read);
+    if (company != 0)
+        conditions.values.insert(kCompanyParam, company);
+    openWith(read.rewritten(company != 0 ? kCompanyParam : QString(), conditions.where, conditions.having),
+             conditions.values);
+    structureOnly_ = false;
 }
 
 bool TVMDBQbe::click()
@@ -239,7 +281,9 @@ bool TVMDBQbe::click()
     QList<QbeCriterion> criteria;
     if (criteriaProvider && !criteriaProvider(*this, criteria))
         return false;
-    if (criteria.isEmpty() && !refrescar_ && criteriaProvider)
+    // Accepting without criteria keeps a result on screen unless Refrescar asks for a
+    // reopening; the empty open of Kquery is no result, so the query runs.
+    if (criteria.isEmpty() && !refrescar_ && criteriaProvider && !structureOnly_)
         return false;
     applyCriteria(criteria);
     return true;

@@ -15,6 +15,8 @@ class SClientDataSet;
 
 namespace vgn::suite {
 
+class QbeStatement;
+
 // The comparison a criteria row makes between a result column and its value.
 enum class QbeOperator {
     Equal,
@@ -70,8 +72,7 @@ public:
     int Tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
-    // The current company code in decimal; non-empty and not "0" restricts the criteria
-    // query to the company when the result has a COD_EMPR column.
+    // The current company code in decimal (see empresa()).
     QString codigoEmpresa() const { return codigoEmpresa_; }
     void setCodigoEmpresa(const QString& text) { codigoEmpresa_ = text; }
     // Qt date format (e.g. "dd/MM/yyyy") for date values given as text.
@@ -88,12 +89,13 @@ public:
     void setEnabled(bool enabled);
 
     // --- Operations ----------------------------------------------------------------
-    // Closes the dataset and opens it with `clause` added as one more statement line
-    // (an empty or blank clause opens it with the statement unchanged); afterwards the
-    // statement is back as it was. A clause that begins with AND on a statement whose Tag
-    // is 0 (no WHERE part) is sent with WHERE in its place, so the open cannot fail on the
-    // connective. onSetupParametros runs just before the open. Throws DataError without a
-    // dataset; server errors propagate with the dataset closed.
+    // Closes the dataset and opens it with `clause` added to its statement (an empty or
+    // blank clause opens it with the statement as it is); afterwards the statement is back
+    // as it was. A clause of AND or WHERE and a condition joins the statement's own WHERE
+    // part, so the open cannot fail on the connective. With a company (empresa()) the open
+    // returns only that company's rows, as applyCriteria does. onSetupParametros runs just
+    // before the open. Throws DataError without a dataset or for a statement that cannot be
+    // limited to the company; server errors propagate with the dataset closed.
     void Kquery(const QString& clause);
 
     // The names offered as criteria: the dataset's fields minus the excluded ones.
@@ -101,11 +103,20 @@ public:
 
     // Reopens the dataset with the statement of the last Kquery (or the current one when
     // Kquery has not run) restricted by `criteria`, all combined with AND, and by the
-    // company. The base statement runs as a sub-select, so its own WHERE part and joins
-    // are kept whole; every value is a bound parameter (QBE_1, QBE_2, ...). Throws
-    // DataError for a field that is not offered, a missing value or a date text that does
-    // not match formatoFecha.
+    // company: every table of the statement with a company column is limited to it. The
+    // conditions go into the statement itself, on its own table names and aliases (into
+    // HAVING for an aggregate column); every value is a bound parameter (QBE_1, QBE_2, ...,
+    // QBE_EMPR). Throws DataError, naming the field by its caption, for a field that is not
+    // offered, a missing value or a value the field cannot take, and for a statement that
+    // cannot be limited to the company.
     void applyCriteria(const QList<QbeCriterion>& criteria);
+    // The checks of applyCriteria on the values alone, without opening anything (the
+    // criteria dialog asks before it closes).
+    void checkCriteria(const QList<QbeCriterion>& criteria) const;
+
+    // The company the runs are limited to: the company-code text when it holds a number,
+    // else the application's current company; 0 means no company.
+    int empresa() const;
 
     // The button's own click: nothing while disabled; onClick may abort (silently); then
     // the criteria provider (the dialog) is asked for rows and applyCriteria runs with
@@ -127,6 +138,14 @@ public:
     std::function<void(TVMDBQbe& sender, bool enabled)> onEnabledChanged;
 
 private:
+    struct Conditions
+    {
+        QStringList where;
+        QStringList having;
+        QVariantMap values;
+    };
+    // The criteria as conditions on `statement`'s columns; null: only the values are checked.
+    Conditions conditionsFor(const QList<QbeCriterion>& criteria, const QbeStatement* statement) const;
     QString baseStatement() const;
     void openWith(const QString& statement, const QVariantMap& extraParams);
 
@@ -143,6 +162,7 @@ private:
     bool enabled_ = true;
     QString base_;         // statement captured by the last Kquery
     bool hasBase_ = false;
+    bool structureOnly_ = false; // the rows shown are the empty open of Kquery
     QString lastStatement_;
 };
 

@@ -6,8 +6,10 @@
 #include "data/DataError.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
+#include "suite/core/ApplicationObject.h"
 #include "suite/core/TVMDBQbe.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vgn::data;
@@ -64,6 +66,11 @@ private slots:
     void criteriaFilterWithBoundValues();
     void criteriaRefuseFieldsNotOffered();
     void companyTextLimitsTheRows();
+    void everyRunKeepsToTheCompany_data();
+    void everyRunKeepsToTheCompany();
+    void kqueryKeepsToTheApplicationsCompany();
+    void statementsItCannotReadAreRefused_data();
+    void statementsItCannotReadAreRefused();
     void clickRunsEventsAndDialog();
     void setupParametersRunsBeforeEveryOpen();
 };
@@ -187,6 +194,137 @@ void TVMDBQbeTest::companyTextLimitsTheRows()
     QCOMPARE(f.rows({}), 14);
     f.qbe.setCodigoEmpresa(QStringLiteral("0"));
     QCOMPARE(f.rows({}), 50);
+}
+
+// The statement the query design writes for employees with their contracts (the demo's).
+const QString kDesigned = QStringLiteral("SELECT \r\nA.COD_EMPL,\r\nA.APE_EMPL,\r\nB.NRO_CONT\r\n FROM \r\n"
+                                         "BI_EMPLE A,\r\nNM_CONTR B\r\n WHERE A.COD_EMPR = B.COD_EMPR AND "
+                                         "A.COD_EMPL = B.COD_EMPL\r\n\r\n");
+
+void TVMDBQbeTest::everyRunKeepsToTheCompany_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QVariant>("value");
+    // The same rows asked directly, :E being the company.
+    QTest::addColumn<QString>("check");
+    const int none = -1, starts = int(QbeOperator::StartsWith), gt = int(QbeOperator::Greater);
+    const QString designedCheck = QStringLiteral("FROM BI_EMPLE A, NM_CONTR B WHERE A.COD_EMPR = B.COD_EMPR AND "
+                                                 "A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = :E");
+    QTest::newRow("designed, no criteria") << kDesigned << 1 << QString() << none << QVariant() << designedCheck;
+    QTest::newRow("designed, criteria on an alias' column")
+        << kDesigned << 1 << "APE_EMPL" << starts << QVariant("GARCIA")
+        << designedCheck + QStringLiteral(" AND A.APE_EMPL LIKE 'GARCIA%'");
+    QTest::newRow("no WHERE, ORDER BY")
+        << QStringLiteral("SELECT A.COD_EMPL, A.APE_EMPL FROM BI_EMPLE A ORDER BY A.APE_EMPL") << 0 << "COD_EMPL"
+        << gt << QVariant(0) << QStringLiteral("FROM BI_EMPLE WHERE COD_EMPR = :E");
+    QTest::newRow("own OR kept whole, no alias")
+        << QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPL < 0 OR 1 = 1;") << 1 << QString() << none
+        << QVariant() << QStringLiteral("FROM BI_EMPLE WHERE COD_EMPR = :E");
+    QTest::newRow("JOIN ... ON")
+        << QStringLiteral("SELECT A.COD_EMPL AS CODIGO, B.NRO_CONT FROM BI_EMPLE A JOIN NM_CONTR B ON "
+                          "A.COD_EMPL = B.COD_EMPL ORDER BY 1")
+        << 0 << "CODIGO" << gt << QVariant(0)
+        << QStringLiteral("FROM BI_EMPLE A JOIN NM_CONTR B ON A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = :E AND "
+                          "B.COD_EMPR = :E");
+    QTest::newRow("LEFT JOIN keeps employees without a contract of the company")
+        << QStringLiteral("SELECT A.COD_EMPL, B.NRO_CONT FROM BI_EMPLE A LEFT JOIN NM_CONTR B ON "
+                          "A.COD_EMPL = B.COD_EMPL")
+        << 0 << QString() << none << QVariant()
+        << QStringLiteral("FROM BI_EMPLE A LEFT JOIN NM_CONTR B ON A.COD_EMPL = B.COD_EMPL AND B.COD_EMPR = :E "
+                          "WHERE A.COD_EMPR = :E");
+    QTest::newRow("star over two tables")
+        << QStringLiteral("SELECT * FROM BI_EMPLE A, NM_CONTR B WHERE A.COD_EMPL = B.COD_EMPL") << 1 << "APE_EMPL"
+        << starts << QVariant("GARCIA")
+        << QStringLiteral("FROM BI_EMPLE A, NM_CONTR B WHERE A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = :E AND "
+                          "B.COD_EMPR = :E AND A.APE_EMPL LIKE 'GARCIA%'");
+    QTest::newRow("GROUP BY, criteria on an aggregate")
+        << QStringLiteral("SELECT A.APE_EMPL, MAX(A.COD_EMPL) AS COD_EMPL FROM BI_EMPLE A GROUP BY A.APE_EMPL "
+                          "ORDER BY 2")
+        << 0 << "COD_EMPL" << gt << QVariant(10001000)
+        << QStringLiteral("FROM (SELECT APE_EMPL FROM BI_EMPLE WHERE COD_EMPR = :E GROUP BY APE_EMPL "
+                          "HAVING MAX(COD_EMPL) > 10001000) G");
+    QTest::newRow("a table without company column is not limited")
+        << QStringLiteral("SELECT R.NOM_OPCI, A.COD_EMPL FROM GN_RELAC R, BI_EMPLE A WHERE R.COD_OPCI = 111")
+        << 1 << QString() << none << QVariant()
+        << QStringLiteral("FROM GN_RELAC R, BI_EMPLE A WHERE R.COD_OPCI = 111 AND A.COD_EMPR = :E");
+}
+
+void TVMDBQbeTest::everyRunKeepsToTheCompany()
+{
+    QFETCH_GLOBAL(QString, backend);
+    QFETCH(QString, statement);
+    QFETCH(int, tag);
+    QFETCH(QString, field);
+    QFETCH(int, op);
+    QFETCH(QVariant, value);
+    QFETCH(QString, check);
+    Fixture f(backend);
+    QList<QbeCriterion> criteria;
+    if (op >= 0)
+        criteria << QbeCriterion{field, QbeOperator(op), value};
+    for (int company : {1, 2}) {
+        f.qbe.setCodigoEmpresa(QString::number(company));
+        f.prepare(statement, tag);
+        QCOMPARE(f.ds.recordCount(), 0);
+        const QVariantList companies(check.count(QStringLiteral(":E")), company);
+        const int expected = f.db.scalar(QStringLiteral("SELECT COUNT(*) ") + check, companies).toInt();
+        QVERIFY(expected > 0);
+        QCOMPARE(f.rows(criteria), expected);
+        QVERIFY(f.qbe.lastStatement().contains(QStringLiteral(":QBE_EMPR")));
+        QCOMPARE(f.ds.commandText().trimmed(), statement.trimmed());
+    }
+}
+
+void TVMDBQbeTest::kqueryKeepsToTheApplicationsCompany()
+{
+    QFETCH_GLOBAL(QString, backend);
+    Fixture f(backend);
+    // The picker opens its rows with an empty clause; without a company text the button
+    // speaks for the application's company.
+    ApplicationObject::instance().setTag(2);
+    const auto reset = qScopeGuard([] { ApplicationObject::instance().setTag(0); });
+    f.ds.setCommandText(kDesigned);
+    f.qbe.Kquery(QString());
+    const int expected = f.db
+                             .scalar(QStringLiteral("SELECT COUNT(*) FROM BI_EMPLE A, NM_CONTR B WHERE A.COD_EMPR = "
+                                                    "B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = 2"))
+                             .toInt();
+    QCOMPARE(f.ds.recordCount(), expected);
+    QCOMPARE(f.rows({}), expected);
+}
+
+void TVMDBQbeTest::statementsItCannotReadAreRefused_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::newRow("UNION") << QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE UNION SELECT COD_EMPL FROM NM_CONTR");
+    QTest::newRow("sub-select in FROM") << QStringLiteral("SELECT X.COD_EMPL FROM (SELECT * FROM BI_EMPLE) X");
+    QTest::newRow("unknown table") << QStringLiteral("SELECT * FROM OTRA_TABLA");
+    QTest::newRow("RIGHT JOIN") << QStringLiteral("SELECT A.COD_EMPL FROM NM_CONTR B RIGHT JOIN BI_EMPLE A ON "
+                                                  "A.COD_EMPL = B.COD_EMPL");
+    QTest::newRow("WITH") << QStringLiteral("WITH E AS (SELECT * FROM BI_EMPLE) SELECT * FROM E");
+}
+
+void TVMDBQbeTest::statementsItCannotReadAreRefused()
+{
+    QFETCH_GLOBAL(QString, backend);
+    QFETCH(QString, statement);
+    Fixture f(backend);
+    f.qbe.setCodigoEmpresa(QStringLiteral("1"));
+    f.ds.setCommandText(statement);
+    try {
+        f.qbe.Kquery(QString());
+        QFAIL("the statement ran");
+    } catch (const DataError& e) {
+        QVERIFY2(e.text().startsWith(QStringLiteral("La consulta no se puede limitar a la empresa actual")),
+                 qPrintable(e.text()));
+    }
+    QVERIFY(!f.ds.isActive());
+    QVERIFY_THROWS_EXCEPTION(DataError, f.qbe.applyCriteria({}));
+    QVERIFY(!f.ds.isActive());
+    QCOMPARE(f.ds.commandText().trimmed(), statement.trimmed());
 }
 
 void TVMDBQbeTest::clickRunsEventsAndDialog()
