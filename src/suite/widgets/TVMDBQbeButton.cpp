@@ -39,6 +39,7 @@ bool TVMDBQbeButton::runDialog(QList<QbeCriterion>& criteria)
         labels << (f ? f->displayLabel() : n);
     }
     dialog.setFields(names, labels);
+    dialog.checkCriteria = [this](const QList<QbeCriterion>& given) { core_->checkCriteria(given); };
     dialog.setUpperCase(core_->SQLUpperCase());
     for (const QbeCriterion& c : last_)
         dialog.addRow(c.field, c.op, c.value.toString());

@@ -1,6 +1,9 @@
 // The criteria dialog.
 #include "suite/widgets/TVMDBQbeDialog.h"
 
+#include "base/Error.h"
+#include "suite/core/ApplicationObject.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -145,11 +148,29 @@ QList<QbeCriterion> TVMDBQbeDialog::criteria() const
         QbeCriterion c;
         c.field = fieldBox->currentData().toString();
         c.op = static_cast<QbeOperator>(opBox->currentData().toInt());
-        if (c.op != QbeOperator::IsNull && c.op != QbeOperator::IsNotNull)
+        if (c.op != QbeOperator::IsNull && c.op != QbeOperator::IsNotNull) {
+            // A row left without a value is no criterion (the dialog opens with one).
+            if (edit->text().trimmed().isEmpty())
+                continue;
             c.value = edit->text();
+        }
         result << c;
     }
     return result;
+}
+
+void TVMDBQbeDialog::accept()
+{
+    if (checkCriteria) {
+        try {
+            checkCriteria(criteria());
+        } catch (const Error& e) {
+            ApplicationObject& app = ApplicationObject::instance();
+            app.dialogs().message({app.title(), e.text(), MessageIcon::Error, MessageButtons::Ok});
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 } // namespace vgn::suite

@@ -1,11 +1,14 @@
 // The query-by-example button's criteria dialog: rows of field, operator and value over
 // the fields the button offers, and the upper-case option. It only gathers criteria; the
-// button's core binds every value as a parameter.
+// button's core binds every value as a parameter. A row without a value asks nothing; a
+// value the field cannot take is said (by the field's caption) before the dialog closes,
+// so what was typed stays to be mended.
 #pragma once
 
 #include "suite/core/TVMDBQbe.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QTableWidget;
@@ -33,8 +36,14 @@ public:
     bool upperCase() const;
     void setUpperCase(bool on);
 
-    // The rows with a field, in order; values as typed (text), none for the null tests.
+    // The rows with a field and a value (or a null test), in order; values as typed.
     QList<QbeCriterion> criteria() const;
+
+    // Asked on Aceptar with criteria(); a vgn::Error it throws is shown and the dialog
+    // stays open.
+    std::function<void(const QList<QbeCriterion>&)> checkCriteria;
+
+    void accept() override;
 
     static QString operatorText(QbeOperator op);
 

@@ -4,12 +4,17 @@
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "suite/core/ApplicationObject.h"
+#include "suite/core/DialogService.h"
 #include "suite/widgets/TVMDBQbeButton.h"
 #include "suite/widgets/TVMDBQbeDialog.h"
 #include "TestDatabase.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace vgn;
 using suite::QbeOperator;
@@ -23,6 +28,8 @@ private slots:
     void valuesAreSearchedAsText();
     void cancelKeepsTheRows();
     void dialogOffersTheFieldsLessTheExcluded();
+    void emptyRowAsksNothing();
+    void badValueIsNamedByItsCaptionAndKeepsTheDialog();
 };
 
 namespace {
@@ -130,6 +137,121 @@ void TVMDBQbeButtonTest::dialogOffersTheFieldsLessTheExcluded()
     QCOMPARE(offered, (QStringList{"COD_PPLA", "NOM_PPLA"}));
     QVERIFY(upper);
     QCOMPARE(names(f.ds), QStringList{"CERTIFICADO LABORAL"}); // upper-cased before it was bound
+}
+
+namespace {
+
+// The query design's result: employees with their contracts, captioned as the chosen
+// fields, opened empty by the generation before the person runs it.
+struct DesignedQuery
+{
+    explicit DesignedQuery(const QString& backend) : db(backend)
+    {
+        db.seedDemo();
+        cnx.attach(db.server());
+        ds.setProviderName(QStringLiteral("DtsPDQBE"));
+        ds.setRemoteServer(&cnx);
+        ds.setCommandText(QStringLiteral("SELECT \r\nA.COD_EMPL,\r\nA.APE_EMPL,\r\nB.NRO_CONT\r\n FROM \r\n"
+                                         "BI_EMPLE A,\r\nNM_CONTR B\r\n WHERE A.COD_EMPR = B.COD_EMPR AND "
+                                         "A.COD_EMPL = B.COD_EMPL\r\n\r\n"));
+        ds.open();
+        ds.close();
+        ds.clearFields();
+        ds.createFieldsFromDefs();
+        ds.fieldByName(QStringLiteral("COD_EMPL")).setDisplayLabel(QStringLiteral("Identificacion"));
+        ds.fieldByName(QStringLiteral("APE_EMPL")).setDisplayLabel(QStringLiteral("Apellidos"));
+        button.SetDataset(&ds);
+        button.core().setTag(1);
+        button.core().setCodigoEmpresa(QStringLiteral("1"));
+        button.Kquery(QStringLiteral("AND 1=0"));
+        previous = suite::ApplicationObject::instance().setDialogs(std::make_unique<suite::ScriptedDialogService>());
+    }
+    ~DesignedQuery() { suite::ApplicationObject::instance().setDialogs(std::move(previous)); }
+    suite::ScriptedDialogService& dialogs()
+    {
+        return static_cast<suite::ScriptedDialogService&>(suite::ApplicationObject::instance().dialogs());
+    }
+    int companyRows(const QString& extra = QString())
+    {
+        return db
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM BI_EMPLE A, NM_CONTR B WHERE A.COD_EMPR = B.COD_EMPR AND "
+                                   "A.COD_EMPL = B.COD_EMPL AND A.COD_EMPR = 1")
+                    + extra)
+            .toInt();
+    }
+    // Runs the dialog modally and lets `person` work in it once it is on screen.
+    bool click(const std::function<void(suite::TVMDBQbeDialog&)>& person)
+    {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<suite::TVMDBQbeDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            person(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return button.clickButton();
+    }
+
+    testing::TestDatabase db;
+    data::SDCOMConnection cnx;
+    data::SClientDataSet ds;
+    suite::TVMDBQbeButton button{nullptr, QStringLiteral("VmDBQbeSQL")};
+    std::unique_ptr<suite::DialogService> previous;
+};
+
+QPushButton* pushButton(QWidget& dialog, const char* name)
+{
+    return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+QLineEdit* valueEdit(QWidget& dialog, int row)
+{
+    auto* grid = dialog.findChild<QTableWidget*>(QStringLiteral("GrdCriterios"));
+    return grid ? qobject_cast<QLineEdit*>(grid->cellWidget(row, 2)) : nullptr;
+}
+
+} // namespace
+
+void TVMDBQbeButtonTest::emptyRowAsksNothing()
+{
+    QFETCH_GLOBAL(QString, backend);
+    DesignedQuery f(backend);
+    QCOMPARE(f.ds.recordCount(), 0);
+    // The dialog opens with one row, on the first field, without a value: Aceptar as it is.
+    QVERIFY(f.click([](suite::TVMDBQbeDialog& dialog) {
+        QCOMPARE(dialog.rowCount(), 1);
+        QTest::mouseClick(pushButton(dialog, "BtnAceptar"), Qt::LeftButton);
+    }));
+    QVERIFY(f.dialogs().shown().isEmpty());
+    QCOMPARE(f.ds.recordCount(), f.companyRows());
+}
+
+void TVMDBQbeButtonTest::badValueIsNamedByItsCaptionAndKeepsTheDialog()
+{
+    QFETCH_GLOBAL(QString, backend);
+    DesignedQuery f(backend);
+    bool keptOpen = false;
+    QString kept;
+    QVERIFY(f.click([&](suite::TVMDBQbeDialog& dialog) {
+        QLineEdit* value = valueEdit(dialog, 0);
+        QVERIFY(value);
+        QTest::keyClicks(value, QStringLiteral("abc"));
+        QTest::mouseClick(pushButton(dialog, "BtnAceptar"), Qt::LeftButton);
+        keptOpen = dialog.isVisible();
+        kept = valueEdit(dialog, 0)->text();
+        // Mended, the same dialog runs the query.
+        value->setText(QStringLiteral("10001000"));
+        QTest::mouseClick(pushButton(dialog, "BtnAceptar"), Qt::LeftButton);
+    }));
+    QVERIFY(keptOpen);
+    QCOMPARE(kept, QStringLiteral("abc"));
+    QCOMPARE(f.dialogs().shown().size(), 1);
+    const QString text = f.dialogs().shown().first().text;
+    QVERIFY2(text.contains(QStringLiteral("Identificacion")) && !text.contains(QStringLiteral("COD_EMPL")),
+             qPrintable(text));
+    const int expected = f.companyRows(QStringLiteral(" AND A.COD_EMPL = 10001000"));
+    QVERIFY(expected > 0);
+    QCOMPARE(f.ds.recordCount(), expected);
 }
 
 QTEST_MAIN(TVMDBQbeButtonTest)
