@@ -56,17 +56,18 @@ int dollarTagLength(const QString& s, int i)
 }
 
 // Walks a statement as `dialect` reads it, calling `code(index, char)` for every
-// character outside literals and comments (index -1 and a blank stand for a literal or
-// comment) and `name(text)` for the text of every quoted name. `code` returns false to stop.
+// character outside literals and comments (a negative index, -1 - the index just past it,
+// stands for a whole literal or comment, with a quote or a blank as its character) and
+// `name(text)` for the text of every quoted name. `code` returns false to stop.
 template <typename CodeFn, typename NameFn>
 void scan(const QString& s, Dialect dialect, CodeFn code, NameFn name)
 {
     const bool pg = dialect == Dialect::PostgreSQL;
     const int n = s.size();
     int i = 0;
-    auto literal = [&](int end) {
+    auto literal = [&](int end, bool comment = false) {
         i = end;
-        return code(-1, QChar(QLatin1Char(' ')));
+        return code(-1 - end, QChar(QLatin1Char(comment ? ' ' : '\'')));
     };
     while (i < n) {
         const QChar c = s.at(i);
@@ -101,7 +102,7 @@ void scan(const QString& s, Dialect dialect, CodeFn code, NameFn name)
             int j = i;
             while (j < n && s.at(j) != QLatin1Char('\n'))
                 ++j;
-            go = literal(j);
+            go = literal(j, true);
         } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
             int depth = 1;
             int j = i + 2;
@@ -116,7 +117,7 @@ void scan(const QString& s, Dialect dialect, CodeFn code, NameFn name)
                     ++j;
                 }
             }
-            go = literal(j);
+            go = literal(j, true);
         } else {
             go = code(i, c);
             ++i;
@@ -138,8 +139,8 @@ StatementCode codeOf(const QString& s, Dialect dialect)
     out.code.reserve(s.size());
     scan(
         s, dialect,
-        [&](int, QChar c) {
-            out.code.append(c.toUpper());
+        [&](int i, QChar c) {
+            out.code.append(i < 0 ? QChar(QLatin1Char(' ')) : c.toUpper());
             return true;
         },
         [&](const QString& name) { out.names.append(name.toUpper()); });
@@ -261,11 +262,18 @@ ParsedStatement parseParameters(const QString& statement, Dialect dialect)
 QString codeMask(const QString& statement, Dialect dialect)
 {
     QString mask(statement.size(), QLatin1Char(' '));
+    int done = 0; // where the last code character or literal ended
     scan(
         statement, dialect,
         [&](int i, QChar c) {
-            if (i >= 0)
+            if (i >= 0) {
                 mask[i] = c.toUpper();
+                done = i + 1;
+            } else {
+                const int end = -1 - i;
+                mask.replace(done, end - done, QString(end - done, c));
+                done = end;
+            }
             return true;
         },
         [](const QString&) {});

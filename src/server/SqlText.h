@@ -24,9 +24,9 @@ struct ParsedStatement
 // Never fails: text it cannot read as SQL passes through for the database to refuse.
 ParsedStatement parseParameters(const QString& statement, Dialect dialect = Dialect::PostgreSQL);
 
-// The statement as `dialect` reads its code: every character of a literal, a quoted name
-// or a comment turned into a blank and the rest upper-cased, position for position, so
-// that a place found in the code is the same place in the statement.
+// The statement as `dialect` reads its code, position for position, so that a place found
+// in the code is the same place in the statement: the code upper-cased, every character
+// of a literal or a quoted name turned into a quote (') and of a comment into a blank.
 QString codeMask(const QString& statement, Dialect dialect);
 
 // Throws ServerError unless `statement` is exactly one statement (a trailing ";" and

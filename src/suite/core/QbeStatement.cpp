@@ -326,6 +326,12 @@ bool QbeStatement::isAggregate(const QString& fieldName) const
     return false;
 }
 
+bool QbeStatement::endsInWhere() const
+{
+    return keywords_.isEmpty() || keywords_.last().first == QLatin1String("FROM")
+           || keywords_.last().first == QLatin1String("WHERE");
+}
+
 QStringList QbeStatement::companyQualifiers() const
 {
     QStringList list;

@@ -26,6 +26,10 @@ public:
     // True when that column is an aggregate: its conditions go into HAVING.
     bool isAggregate(const QString& fieldName) const;
 
+    // True when no clause follows its FROM or WHERE part: a condition added as a line at
+    // its end still belongs to the WHERE part.
+    bool endsInWhere() const;
+
     // The qualifiers (alias, else the table's name) of the tables with a company column.
     QStringList companyQualifiers() const;
 

@@ -135,31 +135,32 @@ void TVMDBQbe::Kquery(const QString& clause)
     base_ = dataset_->commandText();
     hasBase_ = true;
 
+    QString statement = base_;
     QString extra = clause.trimmed();
     static const QRegularExpression connective(QStringLiteral("^(AND|WHERE)\\b"),
                                                QRegularExpression::CaseInsensitiveOption);
-    const auto m = connective.match(extra);
+    const auto condition = connective.match(extra);
     const int company = empresa();
-    QString statement = base_;
     QVariantMap values;
-    if (company != 0) {
-        // Read, so that the condition and the company join the statement's own WHERE.
-        const QbeStatement read(base_);
-        QStringList where;
-        if (m.hasMatch() && !extra.mid(m.capturedLength()).trimmed().isEmpty())
-            where << QStringLiteral("(") + extra.mid(m.capturedLength()).trimmed() + QStringLiteral(")");
-        statement = read.rewritten(kCompanyParam, where, {});
+    if (company != 0)
         values.insert(kCompanyParam, company);
-        if (!m.hasMatch() && !extra.isEmpty())
+    if (company != 0 && condition.hasMatch() && !QbeStatement(base_).endsInWhere()) {
+        // A line added after ORDER BY or GROUP BY would not be SQL: the condition goes
+        // into the statement's WHERE part.
+        const QString test = extra.mid(condition.capturedLength()).trimmed();
+        statement = QbeStatement(base_).rewritten(kCompanyParam, {QStringLiteral("(") + test + QStringLiteral(")")}, {});
+    } else {
+        if (!extra.isEmpty()) {
+            if (tag_ == 0 && condition.hasMatch()
+                && condition.captured(1).compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0)
+                extra = QStringLiteral("WHERE") + extra.mid(3);
+            if (!statement.isEmpty() && !statement.endsWith(kCrLf))
+                statement += kCrLf;
             statement += extra + kCrLf;
-    } else if (!extra.isEmpty()) {
-        // Without a company the clause is added as it stands; on a statement with no WHERE
-        // part its AND becomes WHERE.
-        if (tag_ == 0 && m.hasMatch() && m.captured(1).compare(QLatin1String("AND"), Qt::CaseInsensitive) == 0)
-            extra = QStringLiteral("WHERE") + extra.mid(3);
-        if (!statement.isEmpty() && !statement.endsWith(kCrLf))
-            statement += kCrLf;
-        statement += extra + kCrLf;
+        }
+        // The company limits the statement with its clause, as it limits criteria.
+        if (company != 0)
+            statement = QbeStatement(statement).rewritten(kCompanyParam, {}, {});
     }
     openWith(statement, values);
     structureOnly_ = !extra.isEmpty();

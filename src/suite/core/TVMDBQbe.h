@@ -89,13 +89,14 @@ public:
     void setEnabled(bool enabled);
 
     // --- Operations ----------------------------------------------------------------
-    // Closes the dataset and opens it with `clause` added to its statement (an empty or
-    // blank clause opens it with the statement as it is); afterwards the statement is back
-    // as it was. A clause of AND or WHERE and a condition joins the statement's own WHERE
-    // part, so the open cannot fail on the connective. With a company (empresa()) the open
-    // returns only that company's rows, as applyCriteria does. onSetupParametros runs just
-    // before the open. Throws DataError without a dataset or for a statement that cannot be
-    // limited to the company; server errors propagate with the dataset closed.
+    // Closes the dataset and opens it with `clause` added as one more statement line
+    // (an empty or blank clause opens it with the statement unchanged); afterwards the
+    // statement is back as it was. A clause that begins with AND on a statement whose Tag
+    // is 0 (no WHERE part) is sent with WHERE in its place, so the open cannot fail on the
+    // connective. With a company (empresa()) the statement with its clause is limited to
+    // it as applyCriteria limits its own. onSetupParametros runs just before the open.
+    // Throws DataError without a dataset or for a statement that cannot be limited to the
+    // company; server errors propagate with the dataset closed.
     void Kquery(const QString& clause);
 
     // The names offered as criteria: the dataset's fields minus the excluded ones.

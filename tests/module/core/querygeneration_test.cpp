@@ -288,7 +288,7 @@ void QueryGenerationTest::generationShowsStoresAndPrepares()
     QVERIFY(f.dtm.QryDQBE->isActive());
     QCOMPARE(f.dtm.QryDQBE->recordCount(), 0);
     QCOMPARE(f.dtm.QryDQBE->commandText(), kDemoMemo + kCrLf);
-    QVERIFY(f.screen.qbe.lastStatement().endsWith(QStringLiteral("AND 1=0\r\n")));
+    QVERIFY(f.screen.qbe.lastStatement().contains(QStringLiteral("AND 1=0\r\n")));
     QCOMPARE(f.screen.qbe.Tag(), 1);
     QCOMPARE(f.screen.qbe.dataset(), f.dtm.QryDQBE);
     QCOMPARE(f.screen.qbe.codigoEmpresa(), QStringLiteral("1"));
@@ -298,10 +298,11 @@ void QueryGenerationTest::generationShowsStoresAndPrepares()
     QVERIFY(!f.screen.busy);
     QCOMPARE(f.screen.busyCalls, 1);
 
-    // The stored statement is the real query: it runs and returns the join's rows.
+    // The stored statement is the real query: it runs and returns the join's rows of the company.
     f.screen.qbe.applyCriteria({});
     const int expected = f.db.count(QStringLiteral("BI_EMPLE A, NM_CONTR B"),
-                                    QStringLiteral("A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL"));
+                                    QStringLiteral("A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND "
+                                                   "A.COD_EMPR = 1"));
     QVERIFY(expected > 0);
     QCOMPARE(f.dtm.QryDQBE->recordCount(), expected);
     QCOMPARE(f.dtm.QryDQBE->fieldByName(QStringLiteral("APE_EMPL")).displayLabel(), QStringLiteral("Apellidos"));
@@ -388,7 +389,9 @@ void QueryGenerationTest::statementWithoutConditionsArmsForEveryCompany()
         QCOMPARE(f.screen.qbe.Tag(), 0);
         QCOMPARE(f.stored(1, 6).toString(), lines({"SELECT ", "A.COD_EMPL,", "A.APE_EMPL", " FROM ", "BI_EMPLE A",
                                                    " ", ""}));
-        QVERIFY(f.screen.qbe.lastStatement().endsWith(QStringLiteral("WHERE 1=0\r\n")));
+        // With a company the statement's WHERE part is the company's as well.
+        QVERIFY(company ? f.screen.qbe.lastStatement().contains(QStringLiteral("1=0\r\n"))
+                        : f.screen.qbe.lastStatement().endsWith(QStringLiteral("WHERE 1=0\r\n")));
         QVERIFY(f.dtm.QryDQBE->isActive());
         QVERIFY(f.screen.qbe.isEnabled());
         QCOMPARE(f.screen.qbe.codigoEmpresa(), QString::number(company));

@@ -221,8 +221,11 @@ void TVMDBQbeTest::everyRunKeepsToTheCompany_data()
         << QStringLiteral("SELECT A.COD_EMPL, A.APE_EMPL FROM BI_EMPLE A ORDER BY A.APE_EMPL") << 0 << "COD_EMPL"
         << gt << QVariant(0) << QStringLiteral("FROM BI_EMPLE WHERE COD_EMPR = :E");
     QTest::newRow("own OR kept whole, no alias")
-        << QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPL < 0 OR 1 = 1;") << 1 << QString() << none
+        << QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE WHERE COD_EMPL < 0 OR 1 = 1") << 1 << QString() << none
         << QVariant() << QStringLiteral("FROM BI_EMPLE WHERE COD_EMPR = :E");
+    QTest::newRow("keywords in a literal, a comment at the end")
+        << QStringLiteral("SELECT A.COD_EMPL, 'FROM X WHERE' AS NOTA FROM BI_EMPLE A -- ORDER BY sin WHERE") << 0
+        << "NOTA" << starts << QVariant("FROM") << QStringLiteral("FROM BI_EMPLE WHERE COD_EMPR = :E");
     QTest::newRow("JOIN ... ON")
         << QStringLiteral("SELECT A.COD_EMPL AS CODIGO, B.NRO_CONT FROM BI_EMPLE A JOIN NM_CONTR B ON "
                           "A.COD_EMPL = B.COD_EMPL ORDER BY 1")
