@@ -6,6 +6,12 @@
 #include "TestDatabase.h"
 
 #include "module/core/DGnPplad.h"
+#include "report/model/Band.h"
+#include "report/model/DataSetComponent.h"
+#include "report/model/MemoView.h"
+#include "report/model/Report.h"
+#include "report/model/ReportPage.h"
+#include "report/xml/LayoutWriter.h"
 
 #include <QDir>
 #include <QImage>
@@ -137,6 +143,52 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("Usuario: ANA")));
             QVERIFY(text.contains(QStringLiteral("Velmor: VGnPplad")));
             QVERIFY(text.contains(QStringLiteral("Módulo - Reporte Definición")));
+        }
+    }
+
+    // A layout that carries the query design's statement prints the rows of the company
+    // given, not those of every company.
+    void designedQueryPrintsTheCompanysRows()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        vgn::testing::TestDatabase db(backend);
+        db.seedDemo();
+        QTemporaryDir dir;
+        vgn::report::Report r;
+        auto* data = r.add(std::make_unique<vgn::report::DataPage>());
+        data->setName(QStringLiteral("Data"));
+        auto* query = data->add(std::make_unique<vgn::report::DataSetComponent>(QStringLiteral("TBwFrxDataSet")));
+        query->setName(QStringLiteral("QryDQBE"));
+        query->setUserName(QStringLiteral("QryDQBE"));
+        query->setSql(QStringLiteral("SELECT \r\nA.COD_EMPL,\r\nA.APE_EMPL,\r\nB.NRO_CONT\r\n FROM \r\n"
+                                     "BI_EMPLE A,\r\nNM_CONTR B\r\n WHERE A.COD_EMPR = B.COD_EMPR AND "
+                                     "A.COD_EMPL = B.COD_EMPL\r\n\r\n"));
+        auto* page = r.add(std::make_unique<vgn::report::ReportPage>());
+        page->setName(QStringLiteral("Page1"));
+        page->setPaper(210, 297, 9);
+        auto* band = page->add(std::make_unique<vgn::report::Band>(QStringLiteral("TfrxMasterData")));
+        band->setName(QStringLiteral("MasterData1"));
+        band->setGeometry(0, 20, 700, 18);
+        band->setDataSet(QStringLiteral("QryDQBE"), QStringLiteral("QryDQBE"));
+        auto* memo = band->add(std::make_unique<vgn::report::MemoView>());
+        memo->setName(QStringLiteral("Memo1"));
+        memo->setGeometry(0, 0, 400, 18);
+        memo->setText(QStringLiteral("Empleado: [QryDQBE.\"APE_EMPL\"]"));
+        const QString layout = dir.filePath(QStringLiteral("dqbe.fr3"));
+        vgn::report::LayoutWriter().writeFile(r, layout);
+        for (int company : {1, 2}) {
+            const QString out = dir.filePath(QStringLiteral("dqbe-%1.pdf").arg(company));
+            const Result res = render({layout, QStringLiteral("--out"), out, QStringLiteral("--db"),
+                                       dbArgument(db.params()), QStringLiteral("--company"), QString::number(company)});
+            QVERIFY2(res.code == 0, qPrintable(res.err));
+            const int expected = db.count(QStringLiteral("BI_EMPLE A, NM_CONTR B"),
+                                          QStringLiteral("A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND "
+                                                         "A.COD_EMPR = :E"),
+                                          {company});
+            QVERIFY(expected > 0);
+            QCOMPARE(int(pdfText(out).count(QStringLiteral("Empleado:"))), expected);
         }
     }
 

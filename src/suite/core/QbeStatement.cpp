@@ -20,7 +20,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 [[noreturn]] void refuse(const QString& why)
 {
-    throw DataError(QStringLiteral("La consulta no se puede limitar a la empresa actual: %1.").arg(why));
+    throw DataError(QStringLiteral("Sentencia rechazada: la consulta no se puede limitar a la empresa actual (%1).").arg(why));
 }
 
 bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
@@ -101,6 +101,8 @@ const QSet<QString>& expressionEndWords()
 
 QbeStatement::QbeStatement(const QString& statement)
 {
+    // What the server would refuse is refused with its own words before it is read here.
+    server::requireSingleReadOnlyStatement(statement);
     text_ = statement;
     mask_ = server::codeMask(text_, server::Dialect::PostgreSQL);
     if (mask_ != server::codeMask(text_, server::Dialect::SQLite))
@@ -324,6 +326,11 @@ bool QbeStatement::isAggregate(const QString& fieldName) const
         if (item.name == name)
             return item.aggregate;
     return false;
+}
+
+QString QbeStatement::limitedToCompany(const QString& statement, int company)
+{
+    return company == 0 ? statement : QbeStatement(statement).rewritten(companyParam(), {}, {});
 }
 
 bool QbeStatement::endsInWhere() const

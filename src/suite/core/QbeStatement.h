@@ -39,6 +39,11 @@ public:
     QString rewritten(const QString& companyParam, const QStringList& where, const QStringList& having) const;
 
     static QString companyColumn() { return QStringLiteral("COD_EMPR"); }
+    // The parameter that carries the company in a limited statement.
+    static QString companyParam() { return QStringLiteral("QBE_EMPR"); }
+    // `statement` limited to the company through companyParam(); unchanged for company 0.
+    // Throws as the constructor does.
+    static QString limitedToCompany(const QString& statement, int company);
 
 private:
     struct Item

@@ -9,7 +9,9 @@
 #include "report/model/Report.h"
 #include "report/model/ReportPage.h"
 #include "report/script/Interpreter.h"
+#include "suite/core/ApplicationObject.h"
 #include "suite/core/ClientDataSetReportAdapter.h"
+#include "suite/core/QbeStatement.h"
 #include "suite/core/TBwFrxDataSet.h"
 
 namespace vgn::suite {
@@ -154,6 +156,17 @@ private:
 
 } // namespace
 
+void setLimitedStatement(data::SClientDataSet& ds, const QString& statement, int company, const QString& userName)
+{
+    try {
+        ds.setCommandText(QbeStatement::limitedToCompany(statement, company));
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("TBwFrxDataSet %1: %2").arg(userName, e.text()));
+    }
+    if (data::Param* param = company != 0 ? ds.params().findParam(QbeStatement::companyParam()) : nullptr)
+        param->setAsSmallInt(company);
+}
+
 std::unique_ptr<TBwFrxDBComponents::Run> TBwFrxDBComponents::open(report::Report& report) const
 {
     auto run = std::make_unique<Run>();
@@ -167,7 +180,7 @@ std::unique_ptr<TBwFrxDBComponents::Run> TBwFrxDBComponents::open(report::Report
         auto ds = std::make_unique<data::SClientDataSet>(nullptr, q->userName());
         ds->setRemoteServer(defaultDatabase_);
         ds->setProviderName(TBwFrxDataSet::providerName());
-        ds->setCommandText(q->sql());
+        setLimitedStatement(*ds, q->sql(), ApplicationObject::instance().tag(), q->userName());
         auto adapter = std::make_unique<QueryAdapter>(*ds, *q);
         // Opened now when every parameter has its value before the report runs (a header's
         // query, say); a parameter that reads another dataset's row waits for its band.

@@ -23,6 +23,11 @@ namespace vgn::suite {
 
 class ClientDataSetReportAdapter;
 
+// Gives `ds` the report query's `statement` limited to `company` (0: as written), the
+// company bound as a parameter; throws vgn::Error naming the query when the statement
+// cannot be limited.
+void setLimitedStatement(data::SClientDataSet& ds, const QString& statement, int company, const QString& userName);
+
 // The parameter type of a layout query's declared data type (ftSmallint, ftInteger, ftFloat,
 // ftDateTime ...); anything else is a string.
 data::ParamType paramTypeOf(const QString& layoutDataType);
@@ -57,7 +62,8 @@ public:
         std::vector<std::unique_ptr<ClientDataSetReportAdapter>> adapters_;
     };
 
-    // Opens every TBwFrxDataSet of the report's pages that has a statement: as stored, each parameter
+    // Opens every TBwFrxDataSet of the report's pages that has a statement: as stored and
+    // limited to the application's current company (setLimitedStatement), each parameter
     // set from its report expression (evaluated with the report's get-value handler) as its
     // declared type. Throws vgn::Error naming the query when there is no connection, a
     // parameter cannot take its value or the server refuses the statement.

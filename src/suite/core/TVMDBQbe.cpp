@@ -21,7 +21,7 @@ using data::SClientDataSet;
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kCompanyParam = QStringLiteral("QBE_EMPR");
+const QString kCompanyParam = QbeStatement::companyParam();
 
 bool isPlainIdentifier(const QString& name)
 {
@@ -116,8 +116,10 @@ void TVMDBQbe::openWith(const QString& statement, const QVariantMap& extraParams
     // The open dataset keeps its rows; only the statement for the next open goes back,
     // whether the open worked or not.
     const auto restore = qScopeGuard([&] { dataset_->setSql(saved); });
+    // The company's parameter stands only where a table of the statement has a company.
     for (auto it = extraParams.constBegin(); it != extraParams.constEnd(); ++it)
-        dataset_->paramByName(it.key()).setValue(it.value());
+        if (data::Param* param = dataset_->params().findParam(it.key()))
+            param->setValue(it.value());
     dataset_->open();
 }
 

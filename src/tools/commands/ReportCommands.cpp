@@ -158,7 +158,11 @@ public:
         values_.compile();
         for (report::DataSetComponent* q : embeddedQueries()) {
             data::SClientDataSet& ds = add(q->userName(), QStringLiteral("DtsPTemporal"));
-            ds.setCommandText(q->sql());
+            try {
+                suite::setLimitedStatement(ds, q->sql(), login_.company, q->userName());
+            } catch (const std::exception& e) {
+                throw CommandError(QString::fromUtf8(e.what()).toStdString());
+            }
             const std::vector<report::QueryParameter> parameters = q->parameters();
             QVariantList values;
             bool deferred = false;

@@ -12,9 +12,11 @@
 #include "report/model/ReportPage.h"
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
+#include "suite/core/ApplicationObject.h"
 #include "suite/core/TBwFrxDBComponents.h"
 #include "suite/core/TBwFrxDataSet.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace vgn;
@@ -76,6 +78,45 @@ private slots:
         report::LayoutReader().read(written, again);
         QVERIFY(queryOf(again));
         QVERIFY(again.sameAs(r));
+    }
+
+    // The preview and the print of a layout that carries the query design's statement show
+    // the current company's rows only.
+    void designedQueryKeepsToTheCompany()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        testing::TestDatabase db(backend);
+        db.seedDemo();
+        data::SDCOMConnection connection;
+        connection.attach(db.server());
+        suite::TBwFrxDBComponents components;
+        components.setDefaultDatabase(&connection);
+        report::Report r;
+        report::LayoutReader().read(kLayout, r);
+        queryOf(r)->setSql(QStringLiteral("SELECT \r\nA.COD_EMPL,\r\nA.APE_EMPL,\r\nB.NRO_CONT\r\n FROM \r\n"
+                                          "BI_EMPLE A,\r\nNM_CONTR B\r\n WHERE A.COD_EMPR = B.COD_EMPR AND "
+                                          "A.COD_EMPL = B.COD_EMPL\r\n\r\n"));
+        const auto reset = qScopeGuard([] { suite::ApplicationObject::instance().setTag(0); });
+        for (int company : {1, 2}) {
+            suite::ApplicationObject::instance().setTag(company);
+            const auto run = components.open(r);
+            const int expected = db.count(QStringLiteral("BI_EMPLE A, NM_CONTR B"),
+                                          QStringLiteral("A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND "
+                                                         "A.COD_EMPR = :E"),
+                                          {company});
+            QVERIFY(expected > 0);
+            QCOMPARE(run->dataSets().front()->recordCount(), expected);
+        }
+        // A statement that cannot be limited is refused, naming the query.
+        queryOf(r)->setSql(QStringLiteral("SELECT COD_EMPL FROM BI_EMPLE UNION SELECT COD_EMPL FROM NM_CONTR"));
+        try {
+            components.open(r);
+            QFAIL("an unlimited statement ran");
+        } catch (const Error& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("QryGnEmpre"))
+                         && e.text().contains(QStringLiteral("empresa actual")),
+                     qPrintable(e.text()));
+        }
     }
 
     void runsItsStatementWithParametersFromExpressions()

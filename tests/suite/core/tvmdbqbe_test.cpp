@@ -297,6 +297,10 @@ void TVMDBQbeTest::kqueryKeepsToTheApplicationsCompany()
                              .toInt();
     QCOMPARE(f.ds.recordCount(), expected);
     QCOMPARE(f.rows({}), expected);
+    // A statement with no company column runs whole, with no company to bind.
+    f.ds.setCommandText(QStringLiteral("SELECT NOM_OPCI FROM GN_RELAC"));
+    f.qbe.Kquery(QString());
+    QCOMPARE(f.ds.recordCount(), f.db.count(QStringLiteral("GN_RELAC")));
 }
 
 void TVMDBQbeTest::statementsItCannotReadAreRefused_data()
@@ -321,7 +325,7 @@ void TVMDBQbeTest::statementsItCannotReadAreRefused()
         f.qbe.Kquery(QString());
         QFAIL("the statement ran");
     } catch (const DataError& e) {
-        QVERIFY2(e.text().startsWith(QStringLiteral("La consulta no se puede limitar a la empresa actual")),
+        QVERIFY2(e.text().contains(QStringLiteral("no se puede limitar a la empresa actual")),
                  qPrintable(e.text()));
     }
     QVERIFY(!f.ds.isActive());
