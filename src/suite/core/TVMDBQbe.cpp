@@ -183,7 +183,7 @@ QStringList TVMDBQbe::criteriaFields() const
 }
 
 TVMDBQbe::Conditions TVMDBQbe::conditionsFor(const QList<QbeCriterion>& criteria,
-                                             const QbeStatement* statement) const
+                                             const QbeStatement& statement) const
 {
     if (!dataset_)
         throw DataError(QStringLiteral("TVMDBQbe.applyCriteria: %1 has no dataset").arg(objectName()));
@@ -196,15 +196,12 @@ TVMDBQbe::Conditions TVMDBQbe::conditionsFor(const QList<QbeCriterion>& criteria
             throw DataError(QStringLiteral("El campo %1 no se puede consultar").arg(c.field));
         const data::Field& field = dataset_->fieldByName(name);
         const QString caption = field.displayLabel();
-        QString column;
-        if (statement) {
-            column = statement->columnExpression(name);
-            if (column.isEmpty())
-                throw DataError(QStringLiteral("El campo %1 no se puede consultar: la consulta no dice de dónde sale")
-                                    .arg(caption));
-            column = QStringLiteral("(") + column + QStringLiteral(")");
-        }
-        QStringList& target = statement && statement->isAggregate(name) ? out.having : out.where;
+        QString column = statement.columnExpression(name);
+        if (column.isEmpty())
+            throw DataError(
+                QStringLiteral("El campo %1 no se puede consultar: la consulta no dice de dónde sale").arg(caption));
+        column = QStringLiteral("(") + column + QStringLiteral(")");
+        QStringList& target = statement.isAggregate(name) ? out.having : out.where;
         if (c.op == QbeOperator::IsNull || c.op == QbeOperator::IsNotNull) {
             target << column + QLatin1Char(' ') + sqlOperator(c.op);
             continue;
@@ -250,7 +247,16 @@ TVMDBQbe::Conditions TVMDBQbe::conditionsFor(const QList<QbeCriterion>& criteria
     return out;
 }
 
-void TVMDBQbe::checkCriteria(const QList<QbeCriterion>& criteria) const { conditionsFor(criteria, nullptr); }
+void TVMDBQbe::checkCriteria(const QList<QbeCriterion>& criteria) const
+{
+    if (criteria.isEmpty())
+        return;
+    if (!dataset_)
+        throw DataError(QStringLiteral("TVMDBQbe.applyCriteria: %1 has no dataset").arg(objectName()));
+    // Read as applyCriteria reads it, so that a column the statement does not name is told too.
+    const QbeStatement read(baseStatement());
+    conditionsFor(criteria, read);
+}
 
 void TVMDBQbe::applyCriteria(const QList<QbeCriterion>& criteria)
 {
@@ -264,7 +270,7 @@ void TVMDBQbe::applyCriteria(const QList<QbeCriterion>& criteria)
         return;
     }
     const QbeStatement read(base);
-    Conditions conditions = conditionsFor(criteria, &read);
+    Conditions conditions = conditionsFor(criteria, read);
     if (company != 0)
         conditions.values.insert(kCompanyParam, company);
     openWith(read.rewritten(company != 0 ? kCompanyParam : QString(), conditions.where, conditions.having),

@@ -111,8 +111,8 @@ public:
     // offered, a missing value or a value the field cannot take, and for a statement that
     // cannot be limited to the company.
     void applyCriteria(const QList<QbeCriterion>& criteria);
-    // The checks of applyCriteria on the values alone, without opening anything (the
-    // criteria dialog asks before it closes).
+    // The checks of applyCriteria, without opening anything (the criteria dialog asks
+    // before it closes).
     void checkCriteria(const QList<QbeCriterion>& criteria) const;
 
     // The company the runs are limited to: the company-code text when it holds a number,
@@ -145,8 +145,8 @@ private:
         QStringList having;
         QVariantMap values;
     };
-    // The criteria as conditions on `statement`'s columns; null: only the values are checked.
-    Conditions conditionsFor(const QList<QbeCriterion>& criteria, const QbeStatement* statement) const;
+    // The criteria as conditions on `statement`'s columns.
+    Conditions conditionsFor(const QList<QbeCriterion>& criteria, const QbeStatement& statement) const;
     QString baseStatement() const;
     void openWith(const QString& statement, const QVariantMap& extraParams);
 
