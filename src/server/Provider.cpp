@@ -211,6 +211,23 @@ void Provider::settleTypes(ResultSet& result)
         result.columns[i].type = result.rows.columnType(i);
 }
 
+void Provider::deleteOwnedRows(Database& db, const QStringList& keys, const RowChange& change) const
+{
+    for (const QString& owned : def_.ownedTables) {
+        const TableDef* table = Schema::instance().table(owned);
+        if (!table)
+            throw ServerError(QStringLiteral("El proveedor %1 nombra una tabla desconocida: %2").arg(def_.name, owned));
+        QStringList where;
+        QVariantList values;
+        for (const QString& k : keys) {
+            where << QStringLiteral("%1 = :K_%1").arg(k);
+            values << change.keyValues.value(k);
+        }
+        db.executePositional(
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(table->name, where.join(QStringLiteral(" AND "))), values);
+    }
+}
+
 void Provider::apply(Database& db, const QList<RowChange>& changes) const
 {
     const TableDef* table = Schema::instance().table(def_.table);
@@ -269,6 +286,7 @@ void Provider::apply(Database& db, const QList<RowChange>& changes) const
             break;
         }
         case RowChange::Kind::Delete:
+            deleteOwnedRows(db, keys, change);
             sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(table->name, where.join(QStringLiteral(" AND ")));
             bound = whereValues;
             break;

@@ -23,6 +23,10 @@ struct ProviderDef
     QString companyColumn;   // rows are limited to the requesting company on this column
     // Builds the statement actually run around the chosen one (names delivered with rows).
     std::function<QString(const QString& statement, bool companyFilter)> wrap;
+    // Tables whose rows belong to a row of `table` by its key columns: they go with the
+    // row when it is deleted, in the same transaction, and are not left for a later row
+    // of the same key to take as its own.
+    QStringList ownedTables = {};
 };
 
 class Provider
@@ -42,6 +46,8 @@ public:
 
 private:
     QStringList keyColumns() const;
+    // Deletes the rows of the owned tables that share the deleted row's key values.
+    void deleteOwnedRows(Database& db, const QStringList& keys, const RowChange& change) const;
     QList<ColumnInfo> describe(const QSqlRecord& record) const;
     // A result ready to be filled: the columns of the statement and a store that brings
     // the rows to their types as they arrive.

@@ -32,11 +32,15 @@ QString wrapTemplates(const QString& statement, bool companyFilter)
 ProviderCatalog::ProviderCatalog()
 {
     const QStringList names{s("NOM_TIPO"), s("NOM_DOCU"), s("NOM_EMPL")};
-    add({s("DtsPGnPplad"), s("GN_PPLAD"),
+    ProviderDef templates{s("DtsPGnPplad"), s("GN_PPLAD"),
          s("SELECT ACT_USUA,ACT_HORA,ACT_ESTA,COD_EMPR,CAS_CONT,COD_PPLA,NOM_PPLA,PLA_PPLA,COD_DOCU,COD_GENE,"
            "MAN_DGST,EMA_NOTI,TXT_NOTI,MAN_INGD,MAN_PAKC,MAN_ONLI,KEY_FLDS,MAN_FLWT,COD_TIPO,MAN_GRAF,MAN_MKWR,"
            "USA_DQBE,QBE_SSQL,ADJ_GUID,MAN_FLAD FROM GN_PPLAD"),
-         true, {}, names, s("COD_EMPR"), wrapTemplates});
+         true, {}, names, s("COD_EMPR"), wrapTemplates};
+    // A template's field rows, graph image and approval stages have no meaning without it.
+    // Its permissions are no part of it: a template that has any is not deleted.
+    templates.ownedTables = {s("GN_DPLAD"), s("GN_GRPLA"), s("GN_DFADC")};
+    add(std::move(templates));
     add({s("DtsPGnPepla"), s("GN_PEPLA"),
          s("SELECT COD_PPLA FROM GN_PEPLA WHERE COD_EMPR = :PSM_COD_EMPR AND COD_PPLA = :PIN_COD_PPLA"), false, {},
          {}, {}, {}});

@@ -330,6 +330,39 @@ private slots:
                  QString("RENOMBRADA"));
     }
 
+    // A template's field rows, graph image and stages go with it, in its transaction;
+    // the other company's rows of the same code stay, and a refused delete keeps them all.
+    void deletingATemplateDeletesItsDetailRows()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        TestDatabase db(backend);
+        db.seedDemo();
+        const QStringList details{"GN_DPLAD", "GN_GRPLA", "GN_DFADC"};
+        auto detailCounts = [&](int empr) {
+            QList<int> counts;
+            for (const QString& t : details)
+                counts << db.count(t, "COD_EMPR = :E AND COD_PPLA = 2", {empr});
+            return counts;
+        };
+        const QList<int> kept = detailCounts(2);
+        QVERIFY(!detailCounts(1).contains(0));
+        const QVariant hora = db.scalar("SELECT ACT_HORA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2");
+        RowChange del;
+        del.kind = RowChange::Kind::Delete;
+        del.keyValues = {{"COD_EMPR", 1}, {"COD_PPLA", 2}};
+        del.originalValues = {{"ACT_HORA", QDateTime(QDate(2001, 1, 1), QTime(0, 0))}};
+        // Read before another user changed the row: refused after its details were deleted,
+        // and the rollback brings them back.
+        QVERIFY_THROWS_EXCEPTION(ServerError, db.server()->applyUpdates("DtsPGnPplad", {del}));
+        QCOMPARE(db.count("GN_PPLAD", "COD_EMPR = 1 AND COD_PPLA = 2"), 1);
+        QVERIFY(!detailCounts(1).contains(0));
+        del.originalValues = {{"ACT_HORA", hora}};
+        db.server()->applyUpdates("DtsPGnPplad", {del});
+        QCOMPARE(db.count("GN_PPLAD", "COD_EMPR = 1 AND COD_PPLA = 2"), 0);
+        QCOMPARE(detailCounts(1), QList<int>({0, 0, 0}));
+        QCOMPARE(detailCounts(2), kept);
+    }
+
     void lostConnectionIsReportedAndRecovered()
     {
         QFETCH_GLOBAL(QString, backend);

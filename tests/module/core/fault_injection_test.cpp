@@ -151,11 +151,19 @@ Action templateEditWithWorkflowSwitches()
             }};
 }
 
+// The template's field rows, graph image and stages go with it; company 2's stay.
 Action templateDelete()
 {
-    return {[](Fixture& f) { f.at(1, 4); },
+    return {[](Fixture& f) { f.at(1, 2); },
             [](Fixture& f) { f.dtm.QryGnPplad->deleteRecord(); },
-            [](Fixture& f) { QCOMPARE(f.db.count("GN_PPLAD", "COD_EMPR = 1 AND COD_PPLA = 4"), 0); }};
+            [](Fixture& f) {
+                QCOMPARE(f.db.count("GN_PPLAD", "COD_EMPR = 1 AND COD_PPLA = 2"), 0);
+                QCOMPARE(f.db.count("GN_DPLAD", "COD_EMPR = 1 AND COD_PPLA = 2"), 0);
+                QCOMPARE(graphCount(f, 1, 2), 0);
+                QCOMPARE(stageCount(f, 1, 2), 0);
+                QCOMPARE(stageCount(f, 2, 2), 3);
+                QCOMPARE(graphCount(f, 2, 2), 1);
+            }};
 }
 
 Action graphImageStore()
