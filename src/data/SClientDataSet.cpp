@@ -368,9 +368,25 @@ void SClientDataSet::setFieldValue(Field& field, const QVariant& value)
         modified_ = true;
     if (field.onChange)
         field.onChange(field);
-    if (field.kind() == FieldKind::Data && autoCalcFields_ && calcFieldCount_ > 0)
+    QList<QVariant> calculatedBefore;
+    const bool recalculate = field.kind() == FieldKind::Data && autoCalcFields_ && calcFieldCount_ > 0;
+    if (recalculate) {
+        calculatedBefore = edit_.calc;
         calculate(edit_);
+    }
     dataChanged(&field);
+    if (recalculate) {
+        // A name calculated from the changed code is a changed field too: its controls
+        // show the new value at once, not at the next record change.
+        for (const auto& f : fields_) {
+            if (f->kind() == FieldKind::Data || f->slot_ >= edit_.calc.size())
+                continue;
+            const QVariant before = f->slot_ < calculatedBefore.size() ? calculatedBefore[f->slot_] : QVariant();
+            const QVariant& now = edit_.calc[f->slot_];
+            if (before.isNull() != now.isNull() || before != now)
+                dataChanged(f.get());
+        }
+    }
 }
 
 void SClientDataSet::calculateFor(Record* record, int row)

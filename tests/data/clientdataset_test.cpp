@@ -365,13 +365,22 @@ private slots:
         // Making a row current reads it into the buffer again.
         ds->next();
         QCOMPARE(computed, ds->recordCount() + 1);
-        // In an insert the calculation follows every field change.
+        // In an insert the calculation follows every field change, and the controls of a
+        // calculated field that changed with it hear of it.
+        SDataSource src;
+        src.setDataSet(ds.get());
+        QStringList heard;
+        src.onDataChange = [&](SDataSource&, Field* fld) { heard << (fld ? fld->fieldName() : "record"); };
         ds->insert();
         QVERIFY(ds->fieldByName("DtfLargo").isNull());
+        heard.clear();
         ds->fieldByName("NOM_PPLA").setAsString("ABC");
         QVERIFY(ds->fieldByName("DtfLargo").isNull());
+        QCOMPARE(heard, QStringList{"NOM_PPLA"});
+        heard.clear();
         ds->fieldByName("COD_PPLA").setAsInteger(77);
         QCOMPARE(ds->fieldByName("DtfLargo").asString(), QString("3"));
+        QCOMPARE(heard, (QStringList{"COD_PPLA", "DtfLargo"}));
         ds->cancel();
         // A validate handler sees the new value and can refuse it.
         ds->fieldByName("NOM_PPLA").onValidate = [](Field& fld) {

@@ -1,0 +1,88 @@
+// The template screen's record as a person works on it: the names the pickers fill in, the
+// proposed code of a new template and its place in the list after the post, through the
+// real widgets on the offscreen platform, with the picker's answers scripted.
+#include "screen_fixture.h"
+
+#include "data/Field.h"
+#include "suite/widgets/TDBCheckBox.h"
+#include "suite/widgets/TDBEdit.h"
+#include "suite/widgets/TVPField.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace vgn;
+using testing::ScreenFixture;
+
+namespace {
+
+QString backend()
+{
+    QFETCH_GLOBAL(QString, backend);
+    return backend;
+}
+
+} // namespace
+
+class UGnPpladRecordsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase_data() { testing::addBackendRows(); }
+
+    // Each lookup button of a new template: the name box beside it shows the picked row's
+    // name as soon as the picker closes, before anything is posted.
+    void pickedNamesShowAtOnce_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("nameBox");
+        QTest::addColumn<QString>("section"); // the box that enables the button
+        QTest::addColumn<QStringList>("nameColumns");
+        QTest::newRow("Tipo Documental")
+            << "VPFieldRMT_TIPO" << "DBEDtfNmbTipo" << "DBChckBxMAN_INGD" << QStringList{"NOM_TIPO"};
+        QTest::newRow("Documento Asociado")
+            << "VPFieldCOD_DOCU" << "DBEDtfNmbDocumento" << "DBChckBxMAN_PAKC" << QStringList{"NOM_DOCU"};
+        QTest::newRow("Responsable Firma")
+            << "VPFieldCOD_GENE" << "DBEDtfNmbEmpleado" << "DBChckBxMAN_DGST" << QStringList{"APE_EMPL", "NOM_EMPL"};
+    }
+
+    void pickedNamesShowAtOnce()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, nameBox);
+        QFETCH(QString, section);
+        QFETCH(QStringList, nameColumns);
+        ScreenFixture f(backend());
+        f.screen().show();
+        data::SClientDataSet& t = f.plantillas();
+        t.insert();
+        t.fieldByName("COD_PPLA").setAsInteger(77);
+        t.fieldByName("NOM_PPLA").setAsString("NUEVA");
+        for (const QString& name : {QStringLiteral("DBChckBxMAN_FLWT"), section}) {
+            auto* check = f.find<suite::TDBCheckBox>(name.toLatin1().constData());
+            QVERIFY(check->isEnabled());
+            check->click();
+        }
+        auto* box = f.find<suite::TDBEdit>(nameBox.toLatin1().constData());
+        QCOMPARE(box->text(), QString());
+        QString picked;
+        f.picker().execDialog = [&](module::TCaptura& d) {
+            d.CdsTmp->setRecNo(2);
+            QStringList parts;
+            for (const QString& c : nameColumns)
+                parts << d.CdsTmp->fieldByName(c).asString().trimmed();
+            picked = parts.join(QLatin1Char(' '));
+            d.BitBtnAceptar->click();
+            return d.result();
+        };
+        f.find<suite::TVPField>(button.toLatin1().constData())->click();
+        QVERIFY(!picked.isEmpty());
+        QCOMPARE(t.state(), data::DataSetState::Insert);
+        QCOMPARE(box->text().trimmed(), picked);
+        QVERIFY(f.dialogs().texts().isEmpty());
+        t.cancel();
+    }
+};
+
+QTEST_MAIN(UGnPpladRecordsTest)
+#include "ugnpplad_records_test.moc"
