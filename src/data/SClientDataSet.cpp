@@ -735,9 +735,14 @@ void SClientDataSet::post()
             throw DataError(QStringLiteral("El campo '%1' debe tener un valor").arg(f->displayLabel()));
     }
     RowChange change = changeFor(edit_, inserting ? RowChange::Kind::Insert : RowChange::Kind::Modify, &original_);
-    if (c) {
-        if (inserting || !change.newValues.isEmpty())
+    if (c && (inserting || !change.newValues.isEmpty())) {
+        try {
             c->applyUpdates(providerName_, {change});
+        } catch (const std::exception& refusal) {
+            if (onPostError)
+                onPostError(*this, refusal);
+            throw;
+        }
     }
     action.commit();
     if (!c)

@@ -135,6 +135,9 @@ public:
     Event beforeDelete, afterDelete;
     Event beforeScroll, afterScroll;
     Event onCalcFields;
+    // Runs when the server refuses a posted row, with the refusal; it may throw an error of
+    // its own in its place (a clearer text). When it returns, the refusal goes on unchanged.
+    std::function<void(SClientDataSet&, const std::exception&)> onPostError;
 
     // --- Used by fields and data sources ---------------------------------------------
     QVariant fieldValue(const Field& field) const;

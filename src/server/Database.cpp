@@ -211,6 +211,33 @@ void Database::close()
 
 bool Database::isOpen() const { return db_.isValid() && db_.isOpen(); }
 
+namespace {
+
+// PostgreSQL's unique_violation; SQLite's constraint codes, the plain one only for a
+// unique or primary key (it also stands for NOT NULL and CHECK failures).
+bool isKeyViolation(Dialect dialect, const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    if (dialect == Dialect::PostgreSQL)
+        return code == QLatin1String("23505");
+    if (code == QLatin1String("1555") || code == QLatin1String("2067"))
+        return true;
+    const QString text = error.databaseText();
+    return code == QLatin1String("19")
+           && (text.contains(QLatin1String("UNIQUE constraint")) || text.contains(QLatin1String("PRIMARY KEY")));
+}
+
+// SQLite's busy and locked codes: another connection's write stands in the way, or was
+// committed after this transaction began reading.
+bool isBusy(Dialect dialect, const QSqlError& error)
+{
+    const QString code = error.nativeErrorCode();
+    return dialect == Dialect::SQLite
+           && (code == QLatin1String("5") || code == QLatin1String("517") || code == QLatin1String("6"));
+}
+
+} // namespace
+
 void Database::fail(const QString& what, const QSqlError& error)
 {
     if (depth_ > 0)
@@ -218,6 +245,12 @@ void Database::fail(const QString& what, const QSqlError& error)
     QString detail = error.databaseText().trimmed();
     if (detail.isEmpty())
         detail = error.text().trimmed();
+    if (isKeyViolation(params_.dialect, error))
+        throw KeyViolation(what, detail);
+    if (isBusy(params_.dialect, error))
+        throw ServerError(QStringLiteral("Otro usuario grabó cambios en la base de datos al mismo tiempo; vuelva a "
+                                         "intentarlo"),
+                          detail);
     throw ServerError(what, detail);
 }
 

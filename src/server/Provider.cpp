@@ -291,8 +291,24 @@ void Provider::apply(Database& db, const QList<RowChange>& changes) const
             bound = whereValues;
             break;
         }
+        if (change.kind == RowChange::Kind::Insert) {
+            try {
+                db.executePositional(sql, bound);
+            } catch (const KeyViolation& e) {
+                QVariantMap keyValues;
+                QStringList spelled;
+                for (const QString& k : keys) {
+                    keyValues.insert(k, change.newValues.value(k));
+                    spelled << QStringLiteral("%1 = %2").arg(k, change.newValues.value(k).toString());
+                }
+                throw KeyViolation(QStringLiteral("Ya existe un registro de %1 con la llave %2")
+                                       .arg(table->name, spelled.join(QStringLiteral(", "))),
+                                   e.detail(), table->name, keyValues);
+            }
+            continue;
+        }
         QSqlQuery& query = db.executePositional(sql, bound);
-        if (change.kind != RowChange::Kind::Insert && query.numRowsAffected() != 1)
+        if (query.numRowsAffected() != 1)
             throw ServerError(
                 QStringLiteral("El registro de %1 ya no existe o fue cambiado por otro usuario").arg(table->name));
     }

@@ -293,18 +293,29 @@ private slots:
                            {"COD_EMPR", 1}, {"COD_PPLA", 4}, {"COD_OPCI", opci}};
             return c;
         };
-        // The second row violates the key: the first is not written either.
+        // The second row violates the key: the first is not written either, and the refusal
+        // names the table and the key it was sent with.
         try {
             db.server()->applyUpdates("DtsPGnDplad", {insert(500), insert(500)});
             QFAIL("duplicate key accepted");
-        } catch (const ServerError& e) {
+        } catch (const KeyViolation& e) {
             QVERIFY(!e.detail().isEmpty());
+            QCOMPARE(e.text(), QString("Ya existe un registro de GN_DPLAD con la llave COD_EMPR = 1, COD_PPLA = 4, "
+                                       "COD_OPCI = 500"));
+            QCOMPARE(e.table(), QString("GN_DPLAD"));
+            QCOMPARE(e.keyValues().value("COD_OPCI").toInt(), 500);
         }
         QCOMPARE(db.count("GN_DPLAD"), before);
-        // A required column left null is refused by the database.
+        // A required column left null is refused by the database, and is no key violation.
         RowChange bad = insert(501);
         bad.newValues.remove("ACT_USUA");
-        QVERIFY_THROWS_EXCEPTION(ServerError, db.server()->applyUpdates("DtsPGnDplad", {bad}));
+        try {
+            db.server()->applyUpdates("DtsPGnDplad", {bad});
+            QFAIL("null required column accepted");
+        } catch (const KeyViolation&) {
+            QFAIL("a null column reported as a key violation");
+        } catch (const ServerError&) {
+        }
         QCOMPARE(db.count("GN_DPLAD"), before);
         // An action rolled back takes back what a server method wrote inside it.
         db.server()->beginAction();

@@ -59,6 +59,7 @@ void TDtmGnPplad::attachRules()
     t.afterEdit = [this](SClientDataSet& ds) { QryGnPpladAfterEdit(ds); };
     t.beforeDelete = [this](SClientDataSet& ds) { QryGnPpladBeforeDelete(ds); };
     t.onCalcFields = [this](SClientDataSet& ds) { QryGnPpladCalcFields(ds); };
+    t.onPostError = [this](SClientDataSet& ds, const std::exception& e) { QryGnPpladPostError(ds, e); };
     t.fieldByName(QStringLiteral("USA_DQBE")).onValidate = [this](data::Field& f) { QryGnPpladUSA_DQBEValidate(f); };
 
     QryGnDplad->beforeInsert = [this](SClientDataSet& ds) { QryGnDpladBeforeInsert(ds); };

@@ -83,6 +83,9 @@ public:
     void QryGnPpladAfterScroll(data::SClientDataSet& dataSet);
     void QryGnPpladCalcFields(data::SClientDataSet& dataSet);
     void QryGnPpladUSA_DQBEValidate(data::Field& sender);
+    // Throws DataError with the message to show when the server refused a new template
+    // because its code was taken meanwhile; otherwise returns and the refusal goes on.
+    void QryGnPpladPostError(data::SClientDataSet& dataSet, const std::exception& refusal);
 
     // --- Detail rules -------------------------------------------------------------------------
     // Throws DataError unless the template is saved and not being edited.
@@ -98,6 +101,11 @@ public:
     QString BuscarNombreTipo();
     QString BuscarNombreEmpleado();
     QString BuscarNombreResponsableEtapa();
+    // The code a new template of the current company is offered: one above every code the
+    // company's templates, or rows left by a template deleted long ago, use (1 when none).
+    int BuscarSiguienteCodigo();
+    // Whether the current company has a template of this code.
+    bool ExistePlantilla(int codPpla);
 
     // Deletes every approval stage of the current template on the server (EjecutarSQL),
     // inside the user action in progress. Returns true; errors propagate.
@@ -178,7 +186,8 @@ private:
     void attachRules();
     data::SClientDataSet* makeDataSet(const char* name, const char* provider, bool auditFields);
     data::SDataSource* makeDataSource(const char* name, data::SClientDataSet* dataSet);
-    // The shared lookup procedure: `lines` with :COD_EMPR and the second parameter.
+    // The shared lookup procedure: `lines` with :COD_EMPR and the second parameter (none
+    // when `param` is empty).
     data::SClientDataSet& runLookup(const QStringList& lines, const QString& param, const QVariant& value,
                                     bool asDouble);
     QString employeeName(const QVariant& code);

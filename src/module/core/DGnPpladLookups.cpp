@@ -26,9 +26,9 @@ SClientDataSet& TDtmGnPplad::runLookup(const QStringList& lines, const QString& 
     if (tmp.sql() != lines)
         tmp.setSql(lines);
     tmp.paramByName(QStringLiteral("COD_EMPR")).setAsSmallInt(currentCompany());
-    if (asDouble)
+    if (!param.isEmpty() && asDouble)
         tmp.paramByName(param).setAsFloat(value.toDouble());
-    else
+    else if (!param.isEmpty())
         tmp.paramByName(param).setAsInteger(value.toLongLong());
     tmp.open();
     return tmp;
@@ -73,6 +73,30 @@ QString TDtmGnPplad::BuscarNombreEmpleado()
 QString TDtmGnPplad::BuscarNombreResponsableEtapa()
 {
     return employeeName(SClntGnDfadc->fieldByName(QStringLiteral("COD_RTFA")).value());
+}
+
+int TDtmGnPplad::BuscarSiguienteCodigo()
+{
+    // The detail tables count as well: a code whose field rows, graph or stages outlived
+    // their template is not offered, or the new template would show them as its own.
+    SClientDataSet& tmp = runLookup({QStringLiteral("Select MAX(COD_PPLA) AS COD_PPLA from ("),
+                                     QStringLiteral("  Select COD_EMPR, COD_PPLA from GN_PPLAD"),
+                                     QStringLiteral("  union all Select COD_EMPR, COD_PPLA from GN_DPLAD"),
+                                     QStringLiteral("  union all Select COD_EMPR, COD_PPLA from GN_GRPLA"),
+                                     QStringLiteral("  union all Select COD_EMPR, COD_PPLA from GN_DFADC"),
+                                     QStringLiteral("  union all Select COD_EMPR, COD_PPLA from GN_PEPLA"),
+                                     QStringLiteral(") T where T.COD_EMPR = :COD_EMPR")},
+                                    QString(), QVariant(), false);
+    const data::Field& highest = tmp.fieldByName(QStringLiteral("COD_PPLA"));
+    return tmp.isEmpty() || highest.isNull() ? 1 : highest.asInteger() + 1;
+}
+
+bool TDtmGnPplad::ExistePlantilla(int codPpla)
+{
+    SClientDataSet& tmp = runLookup({QStringLiteral("Select COD_PPLA from GN_PPLAD"), kWhereEmpresa,
+                                     QStringLiteral("   and COD_PPLA = :COD_PPLA  ")},
+                                    QStringLiteral("COD_PPLA"), codPpla, false);
+    return !tmp.isEmpty();
 }
 
 } // namespace vgn::module

@@ -9,6 +9,7 @@
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "module/core/ScreenControls.h"
+#include "server/ServerError.h"
 #include "suite/core/TVMDBQbe.h"
 
 namespace vgn::module {
@@ -38,6 +39,18 @@ const QString kFaltaTipo = QStringLiteral("No existe Tipo Documental asociado pa
 const QString kFaltaResponsable =
     QStringLiteral("No existe Funcionario Responsable asociado para Firma Digital!!. Verifique");
 const QString kTienePermisos = QStringLiteral("La plantilla seleccionada tiene permisos asociados...");
+
+// The template's code and company as the person knows them: the company by its code and,
+// when the company list has it, its name.
+QString codigoRepetido(SClientDataSet& ds)
+{
+    QString empresa = fld(ds, "COD_EMPR").asString();
+    const QString nombre = fld(ds, "DtfNmbEmpresa").asString().trimmed();
+    if (!nombre.isEmpty())
+        empresa += QStringLiteral(" (%1)").arg(nombre);
+    return QStringLiteral("Ya existe una plantilla con el código %1 en la empresa %2. Escriba otro código.")
+        .arg(fld(ds, "COD_PPLA").asString(), empresa);
+}
 
 // The graph row goes with its own template only. While a template is inserted the graph
 // list may still show the row of the template shown before, which is not this post's to
@@ -75,6 +88,8 @@ void TDtmGnPplad::QryGnPpladNewRecord(SClientDataSet& ds)
 {
     fld(ds, "MAN_FLWT").setAsString(QStringLiteral("N"));
     fld(ds, "COD_EMPR").setAsInteger(currentCompany());
+    // A proposal the person may type over; the post checks whatever code it then holds.
+    fld(ds, "COD_PPLA").setAsInteger(BuscarSiguienteCodigo());
     fld(ds, "ACT_USUA").setAsString(loginUser());
     fld(ds, "ACT_HORA").setAsDateTime(BuscarFechaServidor());
     fld(ds, "ACT_ESTA").setAsString(QStringLiteral("A"));
@@ -99,6 +114,11 @@ void TDtmGnPplad::QryGnPpladBeforePost(SClientDataSet& ds)
     }
     if (ds.state() == DataSetState::Edit)
         fld(ds, "ACT_ESTA").setAsString(QStringLiteral("M"));
+    // Before anything is sent: a taken code is refused with its own message, not with the
+    // database's text after the stages were already deleted.
+    if (ds.state() == DataSetState::Insert && !fld(ds, "COD_PPLA").isNull()
+        && ExistePlantilla(fld(ds, "COD_PPLA").asInteger()))
+        throw data::DataError(codigoRepetido(ds));
 
     if (isN(ds, "MAN_FLWT")) {
         for (const char* n : {"COD_DOCU", "COD_GENE", "COD_TIPO", "TXT_NOTI"})
@@ -212,6 +232,15 @@ void TDtmGnPplad::QryGnPpladCalcFields(SClientDataSet& ds)
         const Field& nom = fld(ds, "NOM_DOCU");
         fld(ds, "DtfNmbDocumento").setAsString(nom.isNull() ? BuscarNombreDocumento() : nom.asString());
     }
+}
+
+void TDtmGnPplad::QryGnPpladPostError(SClientDataSet& ds, const std::exception& refusal)
+{
+    // Another user took the code between the check above and the insert.
+    const auto* taken = dynamic_cast<const server::KeyViolation*>(&refusal);
+    if (taken && ds.state() == DataSetState::Insert
+        && taken->table().compare(QLatin1String("GN_PPLAD"), Qt::CaseInsensitive) == 0)
+        throw data::DataError(codigoRepetido(ds));
 }
 
 void TDtmGnPplad::QryGnPpladUSA_DQBEValidate(Field& sender)

@@ -64,6 +64,7 @@ private slots:
         DtmFixture f(backend);
         SClientDataSet& t = f.templates();
         t.insert();
+        t.fieldByName("COD_PPLA").clear(); // the proposed code taken away
         f.resetCounts();
         t.fieldByName("COD_TIPO").setAsInteger(3);
         QCOMPARE(text(t, "DtfNmbTipo"), QString()); // no code yet: no names, no lookup

@@ -114,7 +114,8 @@ private slots:
         QCOMPARE(f.screen.tabVisible, std::optional<bool>(false));
         QCOMPARE(t.fieldByName("MAN_FLWT").asString(), QStringLiteral("N"));
         QCOMPARE(t.fieldByName("COD_EMPR").asInteger(), 1);
-        QVERIFY(t.fieldByName("COD_PPLA").isNull());
+        // The next free code is proposed, past the orphan stage's.
+        QCOMPARE(t.fieldByName("COD_PPLA").asInteger(), 902);
         QVERIFY(!t.fieldByName("ACT_HORA").isNull());
         t.fieldByName("COD_PPLA").setAsInteger(901);
         t.fieldByName("NOM_PPLA").setAsString("NUEVA");
@@ -259,6 +260,80 @@ private slots:
         t.cancel();
     }
 
+    // A new template's code taken already, or by another user between the check and the
+    // insert: the same clear message, the row still in insert with what the person typed,
+    // and nothing of the post written.
+    void takenCodeIsRefusedClearly_data()
+    {
+        QTest::addColumn<bool>("meanwhile");
+        QTest::addColumn<QVariantMap>("changes");
+        // The task flow off deletes the code's stages first: the check comes before that.
+        QTest::newRow("taken before the post") << false << flags({{"MAN_FLWT", N}});
+        QTest::newRow("taken between the check and the insert")
+            << true << flags({{"MAN_FLWT", S}, {"MAN_DGST", S}, {"MAN_GRAF", S}});
+    }
+
+    void takenCodeIsRefusedClearly()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(bool, meanwhile);
+        QFETCH(QVariantMap, changes);
+        DtmFixture f(backend);
+        auto takeCode = [&f] {
+            f.db.exec("INSERT INTO GN_PPLAD (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_PPLA, NOM_PPLA, MAN_FLWT) "
+                      "VALUES ('OTRO', :H, 'A', 1, 903, 'DE OTRO USUARIO', 'N')",
+                      {QDateTime::currentDateTime()});
+        };
+        // A stage under the code: a stage deletion sent before the refusal would take it.
+        f.db.exec("INSERT INTO GN_DFADC (ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, COD_PPLA, SEC_ETFA, NOM_ETFA, "
+                  "COD_RTFA) VALUES ('OTRO', :H, 'A', 1, 903, 1, 'ETAPA', 10001037)",
+                  {QDateTime::currentDateTime()});
+        SClientDataSet& t = f.templates();
+        t.insert();
+        t.fieldByName("COD_PPLA").setAsInteger(903);
+        t.fieldByName("NOM_PPLA").setAsString("MIA");
+        apply(t, changes);
+        if (meanwhile) {
+            f.connection.onRequest = [&](const QString& what) {
+                f.requests[what.toUpper()]++;
+                if (what == QLatin1String("DtsPGnPplad") && !f.db.count("GN_PPLAD", "COD_PPLA = 903"))
+                    takeCode();
+            };
+        } else {
+            takeCode();
+        }
+        auto refusal = [&t] {
+            try {
+                t.post();
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QStringLiteral("post accepted a taken code");
+        };
+        f.resetCounts();
+        QString shown = refusal();
+        if (meanwhile && backend == QLatin1String("sqlite")) {
+            // SQLite refuses the write of a transaction that read before the other user's
+            // commit; posting again meets the check.
+            QVERIFY2(shown.startsWith(QStringLiteral("Otro usuario grabó cambios")), qPrintable(shown));
+            QCOMPARE(t.state(), DataSetState::Insert);
+            shown = refusal();
+        }
+        QCOMPARE(shown, QStringLiteral("Ya existe una plantilla con el código 903 en la empresa 1 (VELMOR DEMO S.A.S.). "
+                                       "Escriba otro código."));
+        QCOMPARE(f.count("EjecutarSQL"), 0);
+        QCOMPARE(f.count("DtsPGnPplad"), meanwhile ? 1 : 0);
+        QCOMPARE(t.state(), DataSetState::Insert);
+        QCOMPARE(t.fieldByName("COD_PPLA").asInteger(), 903);
+        QCOMPARE(t.fieldByName("NOM_PPLA").asString(), QStringLiteral("MIA"));
+        QCOMPARE(f.stored("NOM_PPLA", 1, 903).toString(), QStringLiteral("DE OTRO USUARIO"));
+        QCOMPARE(f.stages(1, 903), 1);
+        // Another code goes through.
+        t.fieldByName("COD_PPLA").setAsInteger(904);
+        t.post();
+        QCOMPARE(f.stored("NOM_PPLA", 1, 904).toString(), QStringLiteral("MIA"));
+    }
+
     void deleteChecksPermissionsOfCurrentCompany_data()
     {
         QTest::addColumn<int>("company");
@@ -357,8 +432,9 @@ private slots:
         t.insert();
         QCOMPARE(f.dtm.SClntDtStGnGrpla->recordCount(), 1);
         QCOMPARE(f.dtm.SClntGnDfadc->recordCount(), 3);
-        QCOMPARE(f.dtm.QryGnDplad->paramByName("PIN_COD_PPLA").value().toInt(), 0);
-        QCOMPARE(f.dtm.QryGnDplad->recordCount(), 1);
+        // The new template's field rows are those of its proposed code: none.
+        QCOMPARE(f.dtm.QryGnDplad->paramByName("PIN_COD_PPLA").value().toInt(), 1);
+        QCOMPARE(f.dtm.QryGnDplad->recordCount(), 0);
         QCOMPARE(f.screen.tabVisible, std::optional<bool>(false));
         t.fieldByName("COD_PPLA").setAsInteger(77);
         t.fieldByName("NOM_PPLA").setAsString("TEMPORAL");

@@ -6,6 +6,7 @@
 #include "data/Field.h"
 #include "suite/widgets/TDBCheckBox.h"
 #include "suite/widgets/TDBEdit.h"
+#include "suite/widgets/TVNavegador.h"
 #include "suite/widgets/TVPField.h"
 
 #include <QPushButton>
@@ -81,6 +82,34 @@ private slots:
         QCOMPARE(box->text().trimmed(), picked);
         QVERIFY(f.dialogs().texts().isEmpty());
         t.cancel();
+    }
+
+    // A new template offers the next free code of the company; a taken one typed over it is
+    // refused with its own message through the dialog door, the record kept as typed.
+    void takenCodeIsRefusedWithTheRecordKept()
+    {
+        ScreenFixture f(backend());
+        f.screen().show();
+        auto* nav = f.screen().VNvgdrFrm;
+        nav->btnClick(suite::NavigateBtn::Insert);
+        auto* code = f.find<suite::TDBEdit>("DBEdtCodPpla");
+        auto* name = f.find<suite::TDBEdit>("DBENOM_PPLA");
+        QCOMPARE(code->text(), QStringLiteral("7"));
+        QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(code, QStringLiteral("3"));
+        code->updateRecord();
+        QTest::keyClicks(name, QStringLiteral("OTRA CARTA"));
+        name->updateRecord();
+        nav->btnClick(suite::NavigateBtn::Post);
+        QCOMPARE(f.dialogs().texts(),
+                 QStringList{"Ya existe una plantilla con el código 3 en la empresa 1 (VELMOR DEMO S.A.S.). "
+                             "Escriba otro código."});
+        QCOMPARE(f.plantillas().state(), data::DataSetState::Insert);
+        QCOMPARE(code->text(), QStringLiteral("3"));
+        QCOMPARE(name->text(), QStringLiteral("OTRA CARTA"));
+        QCOMPARE(f.db().scalar("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 3").toString(),
+                 QStringLiteral("CARTA DE VACACIONES"));
+        f.plantillas().cancel();
     }
 };
 

@@ -589,6 +589,8 @@ void UGnPpladTest::aTemplateThroughTheNavigatorAndItsRefusals()
     QCOMPARE(f.plantillas().state(), data::DataSetState::Insert);
     auto* code = f.find<TDBEdit>("DBEdtCodPpla");
     auto* name = f.find<TDBEdit>("DBENOM_PPLA");
+    QCOMPARE(code->text(), QStringLiteral("7")); // the next free code, typed over
+    QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(code, QStringLiteral("77"));
     QTest::keyClicks(name, QStringLiteral("CONSTANCIA DE PRUEBA"));
     name->updateRecord();
