@@ -745,11 +745,13 @@ void SClientDataSet::post()
         }
     }
     action.commit();
+    const bool written = c && !c->inAction();
     if (!c)
         changeLog_.push_back(std::move(change));
     Record posted = std::move(edit_);
     edit_ = Record();
     posted.calcDone = false;
+    const server::RowValues postedValues = posted.values;
     if (inserting) {
         insertAt_ = std::clamp(insertAt_, 0, recordCount());
         rows_.insertRow(insertAt_, posted.values);
@@ -762,9 +764,68 @@ void SClientDataSet::post()
     modified_ = false;
     eof_ = bof_ = false;
     setState(DataSetState::Browse);
-    recalcCurrent();
-    run(afterPost);
-    dataChanged(nullptr);
+    finishCommitted(written, {[&] {
+                                  if (inserting && c)
+                                      placeAsListed(*c, postedValues);
+                                  recalcCurrent();
+                              },
+                              [this] { run(afterPost); }, [this] { dataChanged(nullptr); }});
+}
+
+void SClientDataSet::placeAsListed(SDCOMConnection& connection, const server::RowValues& posted)
+{
+    QList<Field*> keys;
+    QVariantList values;
+    for (const auto& f : fields_) {
+        if (f->kind() == FieldKind::Data && f->isKey() && f->slot_ >= 0 && f->slot_ < posted.size()) {
+            keys << f.get();
+            values << posted[f->slot_];
+        }
+    }
+    if (keys.isEmpty())
+        return;
+    server::ResultSet result = connection.open(providerName_, commandText_, params_.toMap());
+    if (result.columns.size() != fieldDefs_.size())
+        return;
+    for (int i = 0; i < fieldDefs_.size(); ++i)
+        if (result.columns[i].name.compare(fieldDefs_[i].name, Qt::CaseInsensitive) != 0)
+            return;
+    server::RowStore kept = std::move(rows_);
+    std::vector<Calculated> keptCalc = std::move(calc_);
+    rows_ = std::move(result.rows);
+    calc_.assign(static_cast<size_t>(rows_.size()), Calculated{});
+    for (int row = 0; row < recordCount(); ++row) {
+        if (matches(row, keys, values, 0)) {
+            cursor_ = row;
+            bof_ = row == 0;
+            eof_ = false;
+            return;
+        }
+    }
+    rows_ = std::move(kept);
+    calc_ = std::move(keptCalc);
+}
+
+void SClientDataSet::finishCommitted(bool written, std::initializer_list<std::function<void()>> steps)
+{
+    std::exception_ptr failure;
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (!failure)
+        return;
+    if (!written)
+        std::rethrow_exception(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        throw NotRefreshedError(QString::fromUtf8(e.what()));
+    }
 }
 
 void SClientDataSet::cancel()
@@ -806,6 +867,7 @@ void SClientDataSet::deleteRecord()
     if (c)
         c->applyUpdates(providerName_, {change});
     action.commit();
+    const bool written = c && !c->inAction();
     if (!c)
         changeLog_.push_back(std::move(change));
     rows_.removeRow(cursor_);
@@ -815,11 +877,9 @@ void SClientDataSet::deleteRecord()
         eof_ = bof_ = true;
     } else {
         cursor_ = std::min(cursor_, recordCount() - 1);
-        recalcCurrent();
     }
-    run(afterDelete);
-    dataChanged(nullptr);
-    run(afterScroll);
+    finishCommitted(written, {[this] { recalcCurrent(); }, [this] { run(afterDelete); },
+                              [this] { dataChanged(nullptr); }, [this] { run(afterScroll); }});
 }
 
 int SClientDataSet::applyUpdates(int maxErrors)

@@ -180,6 +180,13 @@ private:
     void calculateRow(int row) { calculateFor(nullptr, row); }
     void calculateFor(Record* record, int row);
     void recalcCurrent();
+    // After an insert was written: the list read again from the provider, in its order, with
+    // the posted row (found by its key) current. Keeps the list as it is when the row is not
+    // among those read (a filter, another company) or the fields have no key.
+    void placeAsListed(SDCOMConnection& connection, const server::RowValues& posted);
+    // Runs the steps that follow a committed change, every one of them even when an earlier
+    // one fails; the first failure is then thrown, as NotRefreshedError when `written`.
+    void finishCommitted(bool written, std::initializer_list<std::function<void()>> steps);
     void moveTo(int row, bool bof, bool eof);
     void dataChanged(Field* field);
     void run(const Event& event) { if (event) event(*this); }

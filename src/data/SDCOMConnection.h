@@ -51,6 +51,9 @@ public:
     // list, say) registers how to put it back: the undos run, newest first, when the
     // outermost action ends without committing, and are dropped when it commits.
     void onActionRollback(std::function<void()> undo);
+    // Whether a user action's transaction is open: a change committed inside it is written
+    // for good only when the outermost action commits.
+    bool inAction() const { return actionDepth_ > 0; }
 
     // The transaction of one user action. Nested scopes join the outermost one.
     class ActionScope

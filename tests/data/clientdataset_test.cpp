@@ -10,6 +10,7 @@
 #include "server/ServerError.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace vgn::data;
 using vgn::server::ColumnType;
@@ -231,6 +232,105 @@ private slots:
         ds->fieldByName("NOM_PPLA").setAsString("CONTRATO");
         ds->post();
         QCOMPARE(f.db.count("GN_DFADC", "COD_EMPR = 1 AND COD_PPLA = 2"), 0);
+    }
+
+    // A posted insert stands where the provider's order puts it and is the current row,
+    // wherever the cursor stood when it was started; the count includes it.
+    void postedInsertTakesItsPlaceInTheList_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("recNo");
+        QTest::newRow("first") << 0 << 1;
+        QTest::newRow("between") << 4 << 4;
+        QTest::newRow("last") << 10 << 6;
+    }
+
+    void postedInsertTakesItsPlaceInTheList()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(int, code);
+        QFETCH(int, recNo);
+        Fixture f(backend);
+        f.db.exec("DELETE FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 4");
+        auto ds = f.templates();
+        ds->open();
+        QVERIFY(ds->locate("COD_PPLA", 2));
+        ds->insert();
+        f.stamp(*ds);
+        ds->fieldByName("COD_EMPR").setAsInteger(1);
+        ds->fieldByName("COD_PPLA").setAsInteger(code);
+        ds->fieldByName("NOM_PPLA").setAsString("NUEVA");
+        ds->fieldByName("MAN_FLWT").setAsString("N");
+        ds->post();
+        QCOMPARE(ds->recordCount(), 6);
+        QCOMPARE(ds->recNo(), recNo);
+        QCOMPARE(ds->fieldByName("COD_PPLA").asInteger(), code);
+        QCOMPARE(ds->fieldByName("NOM_PPLA").asString(), QString("NUEVA"));
+        ds->first();
+        QList<int> codes;
+        for (; !ds->eof(); ds->next())
+            codes << ds->fieldByName("COD_PPLA").asInteger();
+        QVERIFY(std::is_sorted(codes.begin(), codes.end()));
+    }
+
+    // A read that fails once the change is committed (the list read back after an insert, a
+    // calculated field, an after-scroll handler): the change stays saved, the after event
+    // has run, and the refusal says the change was saved.
+    void aReadFailingAfterTheCommitSaysTheChangeWasSaved_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("insert") << "insert";
+        QTest::newRow("edit") << "edit";
+        QTest::newRow("delete") << "delete";
+    }
+
+    void aReadFailingAfterTheCommitSaysTheChangeWasSaved()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(QString, change);
+        Fixture f(backend);
+        auto ds = f.fieldRows(1, 2);
+        ds->addCalculatedField("DtfHora", ColumnType::DateTime);
+        ds->onCalcFields = [&](SClientDataSet& d) {
+            d.fieldByName("DtfHora").setAsDateTime(f.connection.call("BuscarFechaServidor").toDateTime());
+        };
+        QStringList after;
+        ds->afterPost = [&](SClientDataSet&) { after << "afterPost"; };
+        ds->afterDelete = [&](SClientDataSet&) { after << "afterDelete"; };
+        ds->afterScroll = [&](SClientDataSet&) { f.connection.call("BuscarFechaServidor"); };
+        ds->open();
+        const int rows = ds->recordCount();
+        if (change == "insert") {
+            ds->append();
+            f.stamp(*ds);
+            ds->fieldByName("COD_EMPR").setAsInteger(1);
+            ds->fieldByName("COD_PPLA").setAsInteger(2);
+            ds->fieldByName("COD_OPCI").setAsInteger(700);
+        } else if (change == "edit") {
+            ds->edit();
+            ds->fieldByName("ACT_ESTA").setAsString("M");
+        }
+        // The change itself is the first request; the one after it fails.
+        int requests = 0;
+        f.connection.onRequest = [&](const QString& what) {
+            if (++requests == 2)
+                throw vgn::server::ServerError("Se perdió la comunicación con el servidor de aplicaciones", what);
+        };
+        try {
+            change == "delete" ? ds->deleteRecord() : ds->post();
+            QFAIL("the failing read was not reported");
+        } catch (const NotRefreshedError& e) {
+            QVERIFY2(QString::fromUtf8(e.what())
+                         .startsWith("Los cambios quedaron grabados, pero la lista no se pudo actualizar: Se perdió"),
+                     e.what());
+        }
+        QCOMPARE(ds->state(), DataSetState::Browse);
+        QCOMPARE(after, QStringList{change == "delete" ? "afterDelete" : "afterPost"});
+        const int stored = f.db.count("GN_DPLAD", "COD_EMPR = 1 AND COD_PPLA = 2");
+        QCOMPARE(stored, change == "insert" ? rows + 1 : change == "delete" ? rows - 1 : rows);
+        QCOMPARE(ds->recordCount(), stored);
+        if (change == "edit")
+            QCOMPARE(f.db.count("GN_DPLAD", "COD_EMPR = 1 AND COD_PPLA = 2 AND ACT_ESTA = 'M'"), 1);
     }
 
     void theDatabaseGoingAwayInTheMiddleOfAPost()

@@ -55,9 +55,9 @@ private slots:
         QCOMPARE(text(t, "DtfNmbEmpleado"), QStringLiteral("GARCIA LOPEZ ANA MARIA"));
     }
 
-    // A posted new template has no provider names: each computation of its calculated
-    // fields costs one lookup per name, and a name the provider delivered wins even after
-    // its code changed.
+    // A new template has no provider names until it is posted and read back: each computation
+    // of its calculated fields costs one lookup per name, and a name the provider delivered
+    // wins even after its code changed.
     void missingNamesAreLookedUpEachTime()
     {
         QFETCH_GLOBAL(QString, backend);
@@ -71,6 +71,10 @@ private slots:
         QCOMPARE(f.count("DtsPTemporal"), 0);
         t.fieldByName("COD_PPLA").setAsInteger(950);
         QCOMPARE(text(t, "DtfNmbTipo"), QStringLiteral("NOVEDADES DE NOMINA"));
+        // A code without a row gives an empty name, not an error.
+        t.fieldByName("COD_TIPO").setAsInteger(99);
+        QCOMPARE(text(t, "DtfNmbTipo"), QString());
+        t.fieldByName("COD_TIPO").setAsInteger(3);
         t.fieldByName("NOM_PPLA").setAsString("CON NOMBRES");
         t.fieldByName("MAN_FLWT").setAsString("S");
         t.fieldByName("MAN_INGD").setAsString("S");
@@ -78,18 +82,21 @@ private slots:
         t.fieldByName("MAN_GRAF").setAsString("S");
         t.fieldByName("COD_DOCU").setAsInteger(2);
         t.fieldByName("COD_GENE").setAsFloat(10001037.0);
+        // Every change of the unsaved row computes its names again: no cache.
+        for (int pass = 0; pass < 2; ++pass) {
+            f.resetCounts();
+            t.fieldByName("KEY_FLDS").setAsString(QStringLiteral("COD_EMPL %1").arg(pass));
+            QCOMPARE(f.count("DtsPTemporal"), 3);
+        }
         t.post();
+        // Read back after the post, the row carries the provider's names and needs no lookup.
         f.at(1, 1);
         f.resetCounts();
         f.at(1, 950);
-        QCOMPARE(f.count("DtsPTemporal"), 3);
+        QCOMPARE(f.count("DtsPTemporal"), 0);
         QCOMPARE(text(t, "DtfNmbTipo"), QStringLiteral("NOVEDADES DE NOMINA"));
         QCOMPARE(text(t, "DtfNmbDocumento"), QStringLiteral("CONTRATO DE TRABAJO"));
         QCOMPARE(text(t, "DtfNmbEmpleado"), QStringLiteral("RODRIGUEZ PEREZ MIGUEL"));
-        f.at(1, 1);
-        f.resetCounts();
-        f.at(1, 950);
-        QCOMPARE(f.count("DtsPTemporal"), 3); // no cache
 
         // Parameters as the statements expect them.
         QCOMPARE(f.dtm.BuscarNombreEmpleado(), QStringLiteral("RODRIGUEZ PEREZ MIGUEL"));
@@ -98,12 +105,6 @@ private slots:
         QCOMPARE(f.dtm.BuscarNombreDocumento(), QStringLiteral("CONTRATO DE TRABAJO"));
         QCOMPARE(f.dtm.SClntDtStTemporal->paramByName("COD_DOCU").type(), data::ParamType::Integer);
         QCOMPARE(f.dtm.SClntDtStTemporal->sql().at(1), QStringLiteral(" where COD_EMPR = :COD_EMPR  "));
-
-        // A code without a row gives an empty name, not an error.
-        t.edit();
-        t.fieldByName("COD_TIPO").setAsInteger(99);
-        QCOMPARE(text(t, "DtfNmbTipo"), QString());
-        t.cancel();
 
         // Provider names win over the changed code.
         f.at(1, 2);

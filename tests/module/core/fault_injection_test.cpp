@@ -37,6 +37,7 @@ using data::SClientDataSet;
 namespace {
 
 const QString kFault = QStringLiteral("Se perdió la comunicación con el servidor de aplicaciones");
+const QString kSaved = QStringLiteral("Los cambios quedaron grabados, pero la lista no se pudo actualizar");
 
 using Screen = testing::ScreenStub;
 using testing::tableRows;
@@ -106,6 +107,9 @@ struct Action
     std::function<void(Fixture&)> prepare;
     std::function<void(Fixture&)> act;
     std::function<void(Fixture&)> check;
+    // A read that fails after the commit is told as such: the change was saved. Query
+    // generation prepares its result after its post, outside the dataset, and is not.
+    bool toldSavedAfterCommit = true;
 };
 
 int stageCount(Fixture& f, int empr, int ppla)
@@ -237,7 +241,8 @@ Action generation()
             },
             [](Fixture& f) {
                 QVERIFY(!f.db.scalar("SELECT QBE_SSQL FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2").isNull());
-            }};
+            },
+            false};
 }
 
 int gFaults = 0;
@@ -315,6 +320,10 @@ private slots:
                     ++gAfterCommit;
                 QVERIFY2(done == expected,
                          (where + " half-written: " + firstDifference(before, afterFault).toUtf8()).constData());
+                if (action.toldSavedAfterCommit)
+                    QVERIFY2(f.dialogs->texts().join(QLatin1Char('\n')).startsWith(kSaved),
+                             (where + " not told saved: " + f.dialogs->texts().join(QLatin1Char('\n')).toUtf8())
+                                 .constData());
                 continue;
             }
 
@@ -373,6 +382,15 @@ private slots:
                                          .toUtf8();
             QVERIFY2(!ended, where.constData());
             QVERIFY2(!f.dialogs->texts().isEmpty(), where.constData());
+            if (tableRows(f.db.params(), true) != before) {
+                // The list read back after the commit met the lost connection: the row is
+                // saved whole, and the person is told so.
+                ++gAfterCommit;
+                QVERIFY2(tableRows(f.db.params(), false) == expected, (where + " half-written").constData());
+                QVERIFY2(f.dialogs->texts().join(QLatin1Char('\n')).startsWith(kSaved), where.constData());
+                QVERIFY2(!f.dtm.QryGnPplad->isEditing(), where.constData());
+                continue;
+            }
             QVERIFY2(f.dtm.QryGnPplad->isEditing(), where.constData());
             QCOMPARE(f.dtm.QryGnPplad->fieldByName("NOM_PPLA").value(), name);
             const QStringList afterFault = tableRows(f.db.params(), true);

@@ -8,7 +8,9 @@
 #include "suite/widgets/TDBEdit.h"
 #include "suite/widgets/TVNavegador.h"
 #include "suite/widgets/TVPField.h"
+#include "suite/widgets/TVelmorDBgrid.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -110,6 +112,36 @@ private slots:
         QCOMPARE(f.db().scalar("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 3").toString(),
                  QStringLiteral("CARTA DE VACACIONES"));
         f.plantillas().cancel();
+    }
+
+    // Posted from the second row, a new template stands where the list's order puts it, is
+    // the current row and is counted.
+    void postedTemplateStandsInItsPlace()
+    {
+        ScreenFixture f(backend(), [](testing::TestDatabase& db) {
+            db.exec("DELETE FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 4");
+        });
+        f.screen().show();
+        f.show(2);
+        auto* nav = f.screen().VNvgdrFrm;
+        nav->btnClick(suite::NavigateBtn::Insert);
+        auto* code = f.find<suite::TDBEdit>("DBEdtCodPpla");
+        QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(code, QStringLiteral("4"));
+        code->updateRecord();
+        auto* name = f.find<suite::TDBEdit>("DBENOM_PPLA");
+        QTest::keyClicks(name, QStringLiteral("PAZ Y SALVO NUEVO"));
+        name->updateRecord();
+        nav->btnClick(suite::NavigateBtn::Post);
+        QVERIFY2(f.dialogs().texts().isEmpty(), qPrintable(f.dialogs().texts().join('\n')));
+        QCOMPARE(f.plantillas().recNo(), 4);
+        QCOMPARE(f.plantillas().fieldByName("COD_PPLA").asInteger(), 4);
+        QCOMPARE(f.find<QLabel>("PnlEstado")->text(), QStringLiteral("Consultando  Registro 4 de 6"));
+        auto* grid = f.find<suite::TVelmorDBgrid>("DBGFrm");
+        QCOMPARE(grid->currentIndex().row(), 3);
+        QCOMPARE(grid->model()->index(3, 0).data().toString(), QStringLiteral("4"));
+        QCOMPARE(code->text(), QStringLiteral("4"));
+        QCOMPARE(name->text(), QStringLiteral("PAZ Y SALVO NUEVO"));
     }
 };
 
