@@ -100,8 +100,8 @@ private slots:
             QSKIP("needs VGN_TEST_PG_STOP and VGN_TEST_PG_START (scripts/with-postgres.sh sets them)");
     }
 
-    // The server dies at the post's first request (before anything reached it) and at its
-    // last one (the rest already sent, in the open transaction).
+    // The server dies at the post's first request (before anything reached it) and at the
+    // last one of its transaction (the rest already sent).
     void serverKilledDuringAPost_data()
     {
         QTest::addColumn<bool>("atLastRequest");
@@ -121,8 +121,14 @@ private slots:
             t.fieldByName("COD_PPLA").setAsInteger(901);
             t.fieldByName("NOM_PPLA").setAsString("NUEVA");
             counting.requests = 0;
+            // The last request inside the post's transaction; the list read back after the
+            // commit comes after it.
+            counting.connection.onRequest = [&](const QString&) {
+                ++counting.requests;
+                if (counting.connection.inAction())
+                    lastRequest = counting.requests;
+            };
             QVERIFY(suite::runUserAction([&] { counting.dtm.QryGnPplad->post(); }));
-            lastRequest = counting.requests;
         }
         QVERIFY(lastRequest > 0);
         // A fixture sets the application's dialogs: the counting one is gone before this one.
