@@ -248,9 +248,8 @@ void Database::fail(const QString& what, const QSqlError& error)
     if (isKeyViolation(params_.dialect, error))
         throw KeyViolation(what, detail);
     if (isBusy(params_.dialect, error))
-        throw ServerError(QStringLiteral("Otro usuario grabó cambios en la base de datos al mismo tiempo; vuelva a "
-                                         "intentarlo"),
-                          detail);
+        throw ServerError(
+            QStringLiteral("La base de datos está ocupada con los cambios de otro usuario; vuelva a intentarlo"), detail);
     throw ServerError(what, detail);
 }
 

@@ -315,7 +315,8 @@ private slots:
         if (meanwhile && backend == QLatin1String("sqlite")) {
             // SQLite refuses the write of a transaction that read before the other user's
             // commit; posting again meets the check.
-            QVERIFY2(shown.startsWith(QStringLiteral("Otro usuario grabó cambios")), qPrintable(shown));
+            QVERIFY2(shown.startsWith(QStringLiteral("La base de datos está ocupada con los cambios de otro usuario")),
+                     qPrintable(shown));
             QCOMPARE(t.state(), DataSetState::Insert);
             shown = refusal();
         }
