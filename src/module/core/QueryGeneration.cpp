@@ -289,13 +289,21 @@ bool QueryGeneration::generateSql()
     plantilla.fieldByName(QStringLiteral("QBE_SSQL")).setAsString(ds_.QryDQBE->commandText());
     plantilla.post();
 
-    const int company = suite::ApplicationObject::instance().tag();
-    qbe.SetDataset(ds_.QryDQBE);
-    qbe.setCodigoEmpresa(QString::number(company));
-    qbe.Inicializar(suite::gBoUsuaAudi);
-    qbe.setFormatoFecha(QLocale::system().dateFormat(QLocale::ShortFormat));
-    qbe.Kquery(clausulaKquery(company, qbe.Tag()));
-    qbe.setEnabled(true);
+    // From here on the statement is stored for good: a failure to run its result is told
+    // as a saved change whose result could not be read, never as a lost one.
+    try {
+        const int company = suite::ApplicationObject::instance().tag();
+        qbe.SetDataset(ds_.QryDQBE);
+        qbe.setCodigoEmpresa(QString::number(company));
+        qbe.Inicializar(suite::gBoUsuaAudi);
+        qbe.setFormatoFecha(QLocale::system().dateFormat(QLocale::ShortFormat));
+        qbe.Kquery(clausulaKquery(company, qbe.Tag()));
+        qbe.setEnabled(true);
+    } catch (const data::NotRefreshedError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw data::NotRefreshedError(QString::fromUtf8(e.what()));
+    }
 
     if (screen_.isSqlPageVisible())
         screen_.activateSqlPage();

@@ -107,9 +107,6 @@ struct Action
     std::function<void(Fixture&)> prepare;
     std::function<void(Fixture&)> act;
     std::function<void(Fixture&)> check;
-    // A read that fails after the commit is told as such: the change was saved. Query
-    // generation prepares its result after its post, outside the dataset, and is not.
-    bool toldSavedAfterCommit = true;
 };
 
 int stageCount(Fixture& f, int empr, int ppla)
@@ -241,8 +238,7 @@ Action generation()
             },
             [](Fixture& f) {
                 QVERIFY(!f.db.scalar("SELECT QBE_SSQL FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2").isNull());
-            },
-            false};
+            }};
 }
 
 int gFaults = 0;
@@ -320,10 +316,10 @@ private slots:
                     ++gAfterCommit;
                 QVERIFY2(done == expected,
                          (where + " half-written: " + firstDifference(before, afterFault).toUtf8()).constData());
-                if (action.toldSavedAfterCommit)
-                    QVERIFY2(f.dialogs->texts().join(QLatin1Char('\n')).startsWith(kSaved),
-                             (where + " not told saved: " + f.dialogs->texts().join(QLatin1Char('\n')).toUtf8())
-                                 .constData());
+                // A read that fails after the commit is told as such: the change was saved.
+                QVERIFY2(f.dialogs->texts().join(QLatin1Char('\n')).startsWith(kSaved),
+                         (where + " not told saved: " + f.dialogs->texts().join(QLatin1Char('\n')).toUtf8())
+                             .constData());
                 continue;
             }
 
