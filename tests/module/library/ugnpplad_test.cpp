@@ -678,6 +678,8 @@ void UGnPpladTest::insertKeyFromTheNameStartsANewTemplate()
     QVERIFY(name->hasFocus());
     QTest::keyClick(name, Qt::Key_Insert, Qt::ControlModifier);
     QCOMPARE(f.plantillas().state(), data::DataSetState::Insert);
+    // The new template proposes the next free code; the person types over it.
+    code->selectAll();
     QTest::keyClicks(code, QStringLiteral("78"));
     name->setFocus();
     QTest::keyClicks(name, QStringLiteral("PLANTILLA POR TECLADO"));
