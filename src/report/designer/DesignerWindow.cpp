@@ -20,6 +20,7 @@
 #include "report/model/ReportPage.h"
 #include "report/model/Units.h"
 #include "report/model/View.h"
+#include "report/preview/FileDialog.h"
 #include "report/preview/PreviewWindow.h"
 #include "report/xml/LayoutReader.h"
 #include "report/xml/LayoutWriter.h"
@@ -27,7 +28,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -523,8 +523,8 @@ void DesignerWindow::insertPicture()
         throw DesignerError(tr("objects go on a band: add a band first"));
     const QString path = dialogs_.chooseFile
                              ? dialogs_.chooseFile(tr("Picture"), tr("Pictures (*.png *.jpg *.jpeg *.bmp)"), false)
-                             : QFileDialog::getOpenFileName(this, tr("Picture"), QString(),
-                                                            tr("Pictures (*.png *.jpg *.jpeg *.bmp)"));
+                             : chooseFileName(this, tr("Picture"), tr("Pictures (*.png *.jpg *.jpeg *.bmp)"),
+                                              FileDialogMode::Open);
     if (path.isEmpty())
         return;
     doc_.addPictureFromFile(band, QRectF(0, 0, units::mmToPx(30), std::min(units::mmToPx(20), band->height())), path);
@@ -639,7 +639,7 @@ bool DesignerWindow::saveAs()
     const QString ext = doc_.settings().fileExtension;
     const QString filter = tr("Layouts (*.%1)").arg(ext);
     QString path = dialogs_.chooseFile ? dialogs_.chooseFile(tr("Save layout"), filter, true)
-                                       : QFileDialog::getSaveFileName(this, tr("Save layout"), filePath_, filter);
+                                       : chooseFileName(this, tr("Save layout"), filter, FileDialogMode::Save, filePath_);
     if (path.isEmpty())
         return false;
     if (QFileInfo(path).suffix().isEmpty())
@@ -666,7 +666,7 @@ void DesignerWindow::open()
 {
     const QString filter = tr("Layouts (*.%1)").arg(doc_.settings().fileExtension);
     const QString path = dialogs_.chooseFile ? dialogs_.chooseFile(tr("Open layout"), filter, false)
-                                             : QFileDialog::getOpenFileName(this, tr("Open layout"), QString(), filter);
+                                             : chooseFileName(this, tr("Open layout"), filter, FileDialogMode::Open);
     if (path.isEmpty())
         return;
     // Read into a scratch report first: a file that does not load leaves the layout on screen.

@@ -6,12 +6,12 @@
 #include "report/export/ExportError.h"
 #include "report/export/Exporter.h"
 #include "report/model/Report.h"
+#include "report/preview/FileDialog.h"
 #include "report/preview/PageView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -46,8 +46,7 @@ PreviewWindow::PreviewWindow(PreparedReport report, QWidget* parent) : QMainWind
     });
     onError = [](const QString&) {};
     askFileName = [this](const QString& caption, const QString& filter, bool save) {
-        return save ? QFileDialog::getSaveFileName(this, caption, QString(), filter)
-                    : QFileDialog::getOpenFileName(this, caption, QString(), filter);
+        return chooseFileName(this, caption, filter, save ? FileDialogMode::Save : FileDialogMode::Open);
     };
     askText = [this](const QString& caption) { return QInputDialog::getText(this, caption, caption); };
     buildActions();

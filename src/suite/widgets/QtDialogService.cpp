@@ -2,9 +2,9 @@
 
 #include "report/designer/Designer.h"
 #include "report/designer/DesignerWindow.h"
+#include "report/preview/FileDialog.h"
 #include "suite/widgets/MailDialog.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -43,12 +43,12 @@ void QtDialogService::showError(const QString& caption, const QString& text)
 
 QString QtDialogService::openFileName(const QString& caption, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent_, caption, QString(), filter);
+    return report::chooseFileName(parent_, caption, filter, report::FileDialogMode::Open);
 }
 
 QString QtDialogService::saveFileName(const QString& caption, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent_, caption, QString(), filter);
+    return report::chooseFileName(parent_, caption, filter, report::FileDialogMode::Save);
 }
 
 bool QtDialogService::printerSetup(QPrinter* printer, QWidget* parent)
