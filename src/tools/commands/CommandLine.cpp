@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <map>
+#include <optional>
 
 namespace vgn::tools {
 
@@ -18,7 +19,19 @@ std::map<QString, Entry>& registry()
     static std::map<QString, Entry> commands;
     return commands;
 }
+std::optional<QProcessEnvironment>& keptEnvironment()
+{
+    static std::optional<QProcessEnvironment> kept;
+    return kept;
+}
 } // namespace
+
+void keepUserEnvironment() { keptEnvironment() = QProcessEnvironment::systemEnvironment(); }
+
+QProcessEnvironment userEnvironment()
+{
+    return keptEnvironment().value_or(QProcessEnvironment::systemEnvironment());
+}
 
 CommandRegistration::CommandRegistration(const char* name, const char* usage, CommandFunction run)
 {

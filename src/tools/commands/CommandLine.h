@@ -5,6 +5,7 @@
 
 #include "base/Error.h"
 
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTextStream>
 #include <functional>
@@ -44,6 +45,13 @@ QString defaultDemoDatabase();
 QStringList defaultDatabaseCandidates();
 // The error text for a default database that is not there, naming where it was looked for.
 std::string missingDefaultDatabase();
+
+// The environment the person started the tool in, before the tool set its own defaults (the
+// offscreen platform, a runtime folder): a program started for the person, such as the
+// designer, gets this one and so the person's display. main() keeps it first thing; without
+// that, the process's environment.
+void keepUserEnvironment();
+QProcessEnvironment userEnvironment();
 
 int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& err);
 

@@ -1,6 +1,7 @@
 // "vgnpplad design LAYOUT.fr3 [--db DATABASE --company N]": the tool links no widgets, so the
 // designer is the program vgnpplad-design installed beside it (or, in a build tree, in the
-// design folder next to this program's); this command runs it with the same arguments.
+// design folder next to this program's); this command runs it with the same arguments, on the
+// person's display: the tool's own offscreen platform is not passed on.
 #include "tools/commands/CommandLine.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,19 @@ int runDesign(CommandContext& c)
     const QString program = designProgram();
     if (program.isEmpty())
         throw CommandError("the designer program vgnpplad-design is not installed beside vgnpplad (built without widgets?)");
+    QProcessEnvironment environment = userEnvironment();
+    const bool hasDisplay = !environment.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() ||
+                            !environment.value(QStringLiteral("DISPLAY")).isEmpty() ||
+                            !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+    if (!hasDisplay) {
+        // A picture of the window is unattended work; a designer for a person is not, and one
+        // drawn nowhere would only wait for a close that cannot come.
+        if (!c.args.contains(QLatin1String("--screenshot")))
+            throw CommandError("the designer needs a display: none of DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is set");
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(program, c.args);
     if (!p.waitForStarted())

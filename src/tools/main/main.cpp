@@ -1,6 +1,7 @@
 // Entry of the command-line tool: a Qt GUI application without widgets (text layout and
 // painting for reports need one) on the offscreen platform unless told otherwise, and the
-// command registry.
+// command registry. The person's own environment is kept first, for the programs the tool
+// starts on the person's display.
 #include "tools/commands/CommandLine.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    vgn::tools::keepUserEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A runtime folder of our own keeps Qt from warning on stderr, which carries only the
