@@ -32,15 +32,15 @@ private slots:
     }
 
     // The designer is started with the display settings the person started the tool with; the
-    // tool's own defaults (offscreen, a runtime folder of its own) stay with the tool.
+    // tool's offscreen platform stays with the tool (its runtime folder stands in only where
+    // the person had none).
     void designerGetsThePersonsDisplay_data()
     {
         QTest::addColumn<QStringList>("given");    // NAME=VALUE set when the tool starts
         QTest::addColumn<QStringList>("expected"); // what the designer sees; "NAME=" is unset
         QTest::addColumn<QStringList>("args");     // after "design LAYOUT"
         QTest::newRow("X11 desktop") << QStringList{"DISPLAY=:12"}
-                                     << QStringList{"DISPLAY=:12", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=",
-                                                    "XDG_RUNTIME_DIR="}
+                                     << QStringList{"DISPLAY=:12", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY="}
                                      << QStringList();
         QTest::newRow("Wayland desktop")
             << QStringList{"WAYLAND_DISPLAY=wayland-0", "XDG_RUNTIME_DIR=/run/user/1000"}
@@ -48,9 +48,9 @@ private slots:
             << QStringList();
         QTest::newRow("platform chosen")
             << QStringList{"QT_QPA_PLATFORM=minimal", "DISPLAY=:3"}
-            << QStringList{"DISPLAY=:3", "QT_QPA_PLATFORM=minimal", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="} << QStringList();
+            << QStringList{"DISPLAY=:3", "QT_QPA_PLATFORM=minimal", "WAYLAND_DISPLAY="} << QStringList();
         QTest::newRow("no display, picture only")
-            << QStringList() << QStringList{"DISPLAY=", "QT_QPA_PLATFORM=offscreen", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR="}
+            << QStringList() << QStringList{"DISPLAY=", "QT_QPA_PLATFORM=offscreen", "WAYLAND_DISPLAY="}
             << QStringList{"--screenshot", "shot.png"};
     }
 

@@ -40,6 +40,10 @@ int runDesign(CommandContext& c)
             throw CommandError("the designer needs a display: none of DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is set");
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
+    // The tool's own runtime folder stands in only where the person had none, so the
+    // designer's standard error carries its messages and no warning about it.
+    if (environment.value(QStringLiteral("XDG_RUNTIME_DIR")).isEmpty() && qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
     QProcess p;
     p.setProcessEnvironment(environment);
     p.setProcessChannelMode(QProcess::ForwardedChannels);
