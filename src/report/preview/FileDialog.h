@@ -14,7 +14,9 @@ enum class FileDialogMode { Open, Save };
 
 // A modal file dialog over `parent`, starting in `start` (a folder or a file; the working
 // folder when empty). Returns the chosen path, empty when the person cancels. Open asks for
-// an existing file; Save for any name.
+// an existing file; Save for any name. Throws vgn::Error when the chosen file is one this
+// process holds open (its database or one of SQLite's files beside it): reading or writing it
+// here would drop the process's locks on it or overwrite it under the connection.
 QString chooseFileName(QWidget* parent, const QString& caption, const QString& filter, FileDialogMode mode,
                        const QString& start = QString());
 

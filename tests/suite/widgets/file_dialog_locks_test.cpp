@@ -2,8 +2,10 @@
 // must not open the database's files, as any open and close of them in this process drops the
 // locks SQLite holds. Without its locks the connection no longer counts for other programs: the
 // next one to close takes the write-ahead log away and this process's later saves reach nobody.
-// A second process checks the locks and reads a save made after the dialog.
+// A second process checks the locks and reads a save made after the dialog. Choosing one of
+// the database's own files is refused without it being opened.
 #include "TestDatabase.h"
+#include "base/Error.h"
 #include "report/preview/FileDialog.h"
 #include "suite/widgets/QtDialogService.h"
 
@@ -14,6 +16,7 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QPointer>
 #include <QProcess>
@@ -73,6 +76,11 @@ void whenListed(const QString& folder, const QString& choice)
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
         name->setText(choice);
+        // Saving over a file asks first; the answer is yes.
+        QTimer::singleShot(300, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->button(QMessageBox::Yes)->click();
+        });
         auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
         QVERIFY(buttons);
         for (QAbstractButton* button : buttons->buttons())
@@ -111,19 +119,26 @@ private slots:
         QTest::addColumn<QString>("way"); // the dialog door, or the engine's own (designer, preview)
         QTest::addColumn<bool>("save");
         QTest::addColumn<QString>("filter");
-        QTest::addColumn<QString>("choice"); // empty: cancelled
+        QTest::addColumn<QString>("choice"); // empty: cancelled; DB: the database's file name
+        QTest::addColumn<bool>("refused");
         const QString pictures = QStringLiteral("Imágenes (*.bmp *.gif *.jpeg *.jpg *.png)");
         const QString layouts = QStringLiteral("Layouts (*.fr3)");
         const QString pdf = QStringLiteral("PDF (*.pdf)");
-        QTest::newRow("graph image cancelled") << "door" << false << pictures << QString();
-        QTest::newRow("graph image chosen") << "door" << false << pictures << QStringLiteral("grafo.png");
-        QTest::newRow("layout open cancelled") << "door" << false << layouts << QString();
-        QTest::newRow("layout open chosen") << "door" << false << layouts << QStringLiteral("plantilla.fr3");
-        QTest::newRow("layout save chosen") << "door" << true << layouts << QStringLiteral("nueva.fr3");
-        QTest::newRow("export save cancelled") << "door" << true << pdf << QString();
-        QTest::newRow("export save chosen") << "door" << true << pdf << QStringLiteral("lista.pdf");
-        QTest::newRow("designer picture chosen") << "engine" << false << pictures << QStringLiteral("grafo.png");
-        QTest::newRow("preview export chosen") << "engine" << true << pdf << QStringLiteral("lista.pdf");
+        QTest::newRow("graph image cancelled") << "door" << false << pictures << QString() << false;
+        QTest::newRow("graph image chosen") << "door" << false << pictures << QStringLiteral("grafo.png") << false;
+        QTest::newRow("layout open cancelled") << "door" << false << layouts << QString() << false;
+        QTest::newRow("layout open chosen") << "door" << false << layouts << QStringLiteral("plantilla.fr3") << false;
+        QTest::newRow("layout save chosen") << "door" << true << layouts << QStringLiteral("nueva.fr3") << false;
+        QTest::newRow("export save cancelled") << "door" << true << pdf << QString() << false;
+        QTest::newRow("export save chosen") << "door" << true << pdf << QStringLiteral("lista.pdf") << false;
+        QTest::newRow("designer picture chosen") << "engine" << false << pictures << QStringLiteral("grafo.png") << false;
+        QTest::newRow("preview export chosen") << "engine" << true << pdf << QStringLiteral("lista.pdf") << false;
+        // An open dialog offers only the files its filter lets through; one that lets all through:
+        const QString all = QStringLiteral("Todos los archivos (*)");
+        QTest::newRow("open: the database") << "door" << false << all << QStringLiteral("DB") << true;
+        QTest::newRow("open: its log") << "door" << false << all << QStringLiteral("DB-wal") << true;
+        QTest::newRow("export over the database") << "door" << true << pdf << QStringLiteral("DB") << true;
+        QTest::newRow("engine open: its shared memory") << "engine" << false << all << QStringLiteral("DB-shm") << true;
     }
 
     void dialogInDatabaseFolderKeepsLocks()
@@ -132,28 +147,45 @@ private slots:
         QFETCH(bool, save);
         QFETCH(QString, filter);
         QFETCH(QString, choice);
+        QFETCH(bool, refused);
         const QString& path = path_;
         testing::TestDatabase db(QStringLiteral("sqlite"), path);
         db.seedDemo();
         auto server = db.server();
         const QString database = db.params().database;
         QCOMPARE(peerView(database).locks, QStringLiteral("db=held shm=held"));
+        if (choice.startsWith(QLatin1String("DB")))
+            choice.replace(0, 2, QFileInfo(database).fileName());
 
         // The dialogs open in the working folder, as the host's do when started there.
         const QString before = QDir::currentPath();
         QDir::setCurrent(path);
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
         whenListed(path, choice);
         const auto mode = save ? report::FileDialogMode::Save : report::FileDialogMode::Open;
         QString chosen;
-        if (way == QLatin1String("door")) {
-            suite::QtDialogService door;
-            chosen = save ? door.saveFileName(QStringLiteral("Cargar Grafo/Firma"), filter)
-                          : door.openFileName(QStringLiteral("Cargar Grafo/Firma"), filter);
-        } else {
-            chosen = report::chooseFileName(nullptr, QStringLiteral("Exportar"), filter, mode);
+        QString refusal;
+        try {
+            if (way == QLatin1String("door")) {
+                suite::QtDialogService door;
+                chosen = save ? door.saveFileName(QStringLiteral("Cargar Grafo/Firma"), filter)
+                              : door.openFileName(QStringLiteral("Cargar Grafo/Firma"), filter);
+            } else {
+                chosen = report::chooseFileName(nullptr, QStringLiteral("Exportar"), filter, mode);
+            }
+        } catch (const Error& e) {
+            refusal = e.text();
         }
-        QDir::setCurrent(before);
-        QCOMPARE(chosen, choice.isEmpty() ? QString() : path + QLatin1Char('/') + choice);
+        const QString full = choice.isEmpty() ? QString() : path + QLatin1Char('/') + choice;
+        if (refused) {
+            QVERIFY(chosen.isEmpty());
+            QCOMPARE(refusal, QStringLiteral("El archivo %1 está en uso por este programa (es su base de datos o uno "
+                                             "de sus archivos); elija otro archivo.")
+                                  .arg(full));
+        } else {
+            QCOMPARE(refusal, QString());
+            QCOMPARE(chosen, full);
+        }
 
         // The peer's own read closes its connection: were this process's locks gone, that
         // close would take the log away with the save below in it.
