@@ -12,7 +12,8 @@ seconds=${FUZZ_SECONDS:-20}
 CXX=clang++ CC=clang cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVGN_WITH_FUZZ=ON \
   -DVGN_WITH_TESTS=OFF -DVGN_WITH_BENCH=OFF -DVGN_WITH_WIDGETS=OFF >/dev/null
 targets=(fuzz_report_layout_reader:layout_reader fuzz_report_expression:expression fuzz_report_script:script
-         fuzz_separarparametros:separarparametros fuzz_qbe_criteria:qbe_criteria fuzz_report_csv_reader:csv_reader)
+         fuzz_separarparametros:separarparametros fuzz_qbe_criteria:qbe_criteria fuzz_report_csv_reader:csv_reader
+         fuzz_sqltext:sqltext)
 names=()
 for t in "${targets[@]}"; do names+=("${t%%:*}"); done
 cmake --build "$build" -j"$(nproc)" --target "${names[@]}"

@@ -10,8 +10,18 @@ namespace vgn::server {
 
 namespace {
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool isIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+// Names as both servers' scanners read them: ASCII letters, "_" and every character
+// outside ASCII (each of its UTF-8 bytes is above 0x7F) start one; digits and "$"
+// continue it. Qt's idea of a letter is not theirs: "€" is none, yet part of a name.
+bool isAsciiLetter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+}
+bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool isIdentStart(QChar c) { return isAsciiLetter(c) || c == QLatin1Char('_') || c.unicode() >= 0x80; }
+bool isIdentChar(QChar c) { return isIdentStart(c) || isAsciiDigit(c) || c == QLatin1Char('$'); }
+// A dollar quote's tag continues as a name does, without "$".
+bool isTagChar(QChar c) { return isIdentStart(c) || isAsciiDigit(c); }
 
 // Index just past a quoted run that opened at `i` with `quote` and closes on the same
 // character (doubled to stand for itself); `backslash` also lets "\x" stand for x.
@@ -38,16 +48,17 @@ int skipQuoted(const QString& s, int i, QChar quote, bool backslash)
 }
 
 // PostgreSQL's $tag$ ... $tag$: the length of the opening tag at `i`, or 0 when `i` does
-// not open one (a "$" inside a name or a $1 placeholder does not).
-int dollarTagLength(const QString& s, int i)
+// not open one (a "$" inside a name or a $1 placeholder does not). `inName`: the
+// character before `i` continues a name.
+int dollarTagLength(const QString& s, int i, bool inName)
 {
-    if (i > 0 && isIdentChar(s.at(i - 1)))
+    if (inName)
         return 0;
     int j = i + 1;
     if (j < s.size() && s.at(j) != QLatin1Char('$')) {
         if (!isIdentStart(s.at(j)))
             return 0;
-        while (j < s.size() && (s.at(j).isLetterOrNumber() || s.at(j) == QLatin1Char('_')))
+        while (j < s.size() && isTagChar(s.at(j)))
             ++j;
     }
     if (j >= s.size() || s.at(j) != QLatin1Char('$'))
@@ -65,14 +76,18 @@ void scan(const QString& s, Dialect dialect, CodeFn code, NameFn name)
     const bool pg = dialect == Dialect::PostgreSQL;
     const int n = s.size();
     int i = 0;
+    // Whether the last character of code continues a name: a quote prefix or a "$"
+    // there is part of the name (a number's digits start none, so "1$a$" opens a quote).
+    bool inName = false;
     auto literal = [&](int end, bool comment = false) {
         i = end;
+        inName = false;
         return code(-1 - end, QChar(QLatin1Char(comment ? ' ' : '\'')));
     };
     while (i < n) {
         const QChar c = s.at(i);
         const QChar next = i + 1 < n ? s.at(i + 1) : QChar();
-        const bool wordBefore = i > 0 && isIdentChar(s.at(i - 1));
+        const bool wordBefore = inName;
         bool go = true;
         if (c == QLatin1Char('\'')) {
             go = literal(skipQuoted(s, i, c, false));
@@ -93,8 +108,8 @@ void scan(const QString& s, Dialect dialect, CodeFn code, NameFn name)
             const int end = close < 0 ? n : close + 1;
             name(s.mid(i + 1, std::max(0, end - i - 2)));
             go = literal(end);
-        } else if (pg && c == QLatin1Char('$') && dollarTagLength(s, i) > 0) {
-            const int tagLength = dollarTagLength(s, i);
+        } else if (pg && c == QLatin1Char('$') && dollarTagLength(s, i, wordBefore) > 0) {
+            const int tagLength = dollarTagLength(s, i, wordBefore);
             const QString tag = s.mid(i, tagLength);
             const int close = s.indexOf(tag, i + tagLength);
             go = literal(close < 0 ? n : close + tagLength);
@@ -119,6 +134,7 @@ void scan(const QString& s, Dialect dialect, CodeFn code, NameFn name)
             }
             go = literal(j, true);
         } else {
+            inName = wordBefore ? isIdentChar(c) : isIdentStart(c);
             go = code(i, c);
             ++i;
         }
@@ -147,6 +163,13 @@ StatementCode codeOf(const QString& s, Dialect dialect)
     return out;
 }
 
+// The servers end a text at a zero character, the reader reads on: none is sent.
+void requireNoZeroCharacter(const QString& statement)
+{
+    if (statement.contains(QChar(0)))
+        throw ServerError(QStringLiteral("Sentencia rechazada: la sentencia contiene un carácter nulo"));
+}
+
 void requireSingle(const QString& code)
 {
     const int semi = code.indexOf(QLatin1Char(';'));
@@ -162,7 +185,7 @@ const QSet<QString>& refusedWords()
     static const QSet<QString> words = [] {
         QSet<QString> w;
         for (const char* word :
-             {"INSERT", "UPDATE", "DELETE", "MERGE", "UPSERT", "DROP", "ALTER", "CREATE", "REPLACE", "TRUNCATE",
+             {"INSERT", "UPDATE", "DELETE", "MERGE", "UPSERT", "DROP", "ALTER", "CREATE", "TRUNCATE",
               "GRANT", "REVOKE", "ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX", "ANALYZE", "COPY", "INTO",
               "CALL", "DO", "EXECUTE", "PREPARE", "DEALLOCATE", "DISCARD", "RESET", "LOCK", "LISTEN", "NOTIFY",
               "UNLISTEN", "SET", "SET_CONFIG", "BEGIN", "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "SECURITY",
@@ -172,7 +195,11 @@ const QSet<QString>& refusedWords()
               "LOWRITE", "PG_READ_FILE", "PG_READ_BINARY_FILE", "PG_LS_DIR", "PG_STAT_FILE", "PG_FILE_WRITE",
               "DBLINK", "DBLINK_EXEC", "DBLINK_CONNECT", "SETVAL", "NEXTVAL", "QUERY_TO_XML",
               "QUERY_TO_XMLSCHEMA", "QUERY_TO_XML_AND_XMLSCHEMA", "CURSOR_TO_XML", "PG_ADVISORY_LOCK",
-              "PG_ADVISORY_LOCK_SHARED", "PG_ADVISORY_XACT_LOCK", "PG_TRY_ADVISORY_LOCK", "PG_NOTIFY",
+              "PG_ADVISORY_LOCK_SHARED", "PG_ADVISORY_XACT_LOCK", "PG_ADVISORY_XACT_LOCK_SHARED",
+              "PG_TRY_ADVISORY_LOCK", "PG_TRY_ADVISORY_LOCK_SHARED", "PG_TRY_ADVISORY_XACT_LOCK",
+              "PG_TRY_ADVISORY_XACT_LOCK_SHARED", "PG_ADVISORY_UNLOCK", "PG_ADVISORY_UNLOCK_SHARED",
+              "PG_ADVISORY_UNLOCK_ALL", "TS_STAT", "TS_REWRITE", "TABLE_TO_XML", "TABLE_TO_XMLSCHEMA",
+              "TABLE_TO_XML_AND_XMLSCHEMA", "SCHEMA_TO_XML", "DATABASE_TO_XML", "PG_NOTIFY",
               "PG_LOGICAL_EMIT_MESSAGE", "PG_CREATE_RESTORE_POINT", "PG_SWITCH_WAL", "PG_PROMOTE",
               "U&"})
             w.insert(QString::fromLatin1(word));
@@ -280,16 +307,20 @@ QString codeMask(const QString& statement, Dialect dialect)
     return mask;
 }
 
+QString statementCode(const QString& statement, Dialect dialect) { return codeOf(statement, dialect).code; }
+
 void requireSingleStatement(const QString& statement)
 {
     // Both readings must agree that there is one statement: a text that is one statement
     // only for one database is not sent to either.
+    requireNoZeroCharacter(statement);
     requireSingle(codeOf(statement, Dialect::PostgreSQL).code);
     requireSingle(codeOf(statement, Dialect::SQLite).code);
 }
 
 void requireSingleReadOnlyStatement(const QString& statement)
 {
+    requireNoZeroCharacter(statement);
     for (Dialect dialect : {Dialect::PostgreSQL, Dialect::SQLite}) {
         const StatementCode code = codeOf(statement, dialect);
         requireSingle(code.code);

@@ -29,6 +29,10 @@ ParsedStatement parseParameters(const QString& statement, Dialect dialect = Dial
 // of a literal or a quoted name turned into a quote (') and of a comment into a blank.
 QString codeMask(const QString& statement, Dialect dialect);
 
+// The statement as `dialect` reads it: its code in upper case, every literal, quoted name
+// and comment reduced to one blank.
+QString statementCode(const QString& statement, Dialect dialect);
+
 // Throws ServerError unless `statement` is exactly one statement (a trailing ";" and
 // blanks or comments after it are allowed) as both databases read it.
 void requireSingleStatement(const QString& statement);
