@@ -75,6 +75,13 @@ private slots:
         QTest::newRow("bracketed function") << "SELECT [fts3_tokenizer]('simple')" << false;
         QTest::newRow("array subscript") << "SELECT (ARRAY[1,2])[1]" << true;
         QTest::newRow("doubled quote") << "SELECT 'it''s; fine' FROM GN_EMPRE" << true;
+        // Names as the servers read them: "$" and every character outside ASCII continue
+        // one, so no quote opens inside it.
+        QTest::newRow("dollar inside a name outside ASCII")
+            << "SELECT 1 AS \u20ac$a$, ARRAY[pg_terminate_backend(pid)] AS k FROM pg_stat_activity -- $a$" << false;
+        QTest::newRow("shared advisory lock") << "SELECT pg_try_advisory_lock_shared(1)" << false;
+        QTest::newRow("replace function") << "SELECT replace(NOM_EMPR, 'a', 'b') FROM GN_EMPRE" << true;
+        QTest::newRow("replace statement") << "REPLACE INTO GN_EMPRE SELECT * FROM GN_EMPRE" << false;
     }
     void readOnlyCheck()
     {
