@@ -3,6 +3,7 @@
 #include "server/Database.h"
 
 #include "server/DriverHandles.h"
+#include "server/Schema.h"
 #include "server/ServerError.h"
 #include "server/SqliteClientGuard.h"
 #include "server/SqlText.h"
@@ -451,8 +452,9 @@ bool refusedFunction(const char* name)
 }
 
 // What a client's statement may do on SQLite, asked by SQLite as the statement is
-// compiled: reading (and, for EjecutarSQL, changing rows); never attaching, pragmas,
-// schema changes, transactions or the functions that reach outside the database.
+// compiled: reading (and, for EjecutarSQL, changing rows of the module's tables); never
+// attaching, pragmas, schema changes, transactions or the functions that reach outside
+// the database.
 // The program's own statements, compiled while no client statement is current, pass.
 int allowClientAction(void* context, int action, const char* first, const char* second, const char*, const char*)
 {
@@ -467,7 +469,8 @@ int allowClientAction(void* context, int action, const char* first, const char* 
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE:
-        return watch->writing && first && qstrnicmp(first, "sqlite_", 7) != 0 ? SQLITE_OK : SQLITE_DENY;
+        return watch->writing && first && Schema::instance().table(QString::fromUtf8(first)) ? SQLITE_OK
+                                                                                              : SQLITE_DENY;
     default: return SQLITE_DENY;
     }
 }

@@ -1,5 +1,6 @@
 #include "server/SqlText.h"
 
+#include "server/Schema.h"
 #include "server/ServerError.h"
 
 #include <QSet>
@@ -241,6 +242,63 @@ void requireReadOnlyWords(const StatementCode& statement)
         throw ServerError(QStringLiteral("Sentencia rechazada: solo se admiten consultas de lectura"));
 }
 
+QStringList codeWords(const QString& code)
+{
+    QStringList words;
+    QString word;
+    for (QChar c : code) {
+        if (isIdentChar(c)) {
+            word.append(c);
+        } else if (!word.isEmpty()) {
+            words.append(word);
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+// The table a row change writes: "INSERT INTO t", "UPDATE t ... SET", "DELETE FROM t",
+// and no other word of the list but those the change's own form needs.
+QString requireRowChangeWords(const StatementCode& statement)
+{
+    auto refuse = [](const QString& word) {
+        throw ServerError(QStringLiteral("Sentencia rechazada: solo se admite una sentencia INSERT, UPDATE o DELETE "
+                                         "sobre las tablas del módulo (%1)")
+                              .arg(word));
+    };
+    for (const QString& name : statement.names) {
+        if (refusedWords().contains(name.trimmed()))
+            refuse(name.trimmed());
+        for (const QString& part : name.split(QLatin1Char('.')))
+            if (refusedWords().contains(part.trimmed()))
+                refuse(part.trimmed());
+    }
+    const QStringList words = codeWords(statement.code);
+    const QString verb = words.value(0);
+    const bool insert = verb == QLatin1String("INSERT");
+    const bool update = verb == QLatin1String("UPDATE");
+    if (!insert && !update && verb != QLatin1String("DELETE"))
+        refuse(verb);
+    if (!update && words.value(1) != QLatin1String(insert ? "INTO" : "FROM"))
+        refuse(words.value(1));
+    bool setSeen = false;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& word = words.at(i);
+        if (!refusedWords().contains(word) || (insert && i == 1))
+            continue;
+        if (update && word == QLatin1String("SET") && !setSeen) {
+            setSeen = true;
+            continue;
+        }
+        refuse(word);
+    }
+    if (update && !setSeen)
+        refuse(verb);
+    return words.value(update ? 1 : 2);
+}
+
 } // namespace
 
 ParsedStatement parseParameters(const QString& statement, Dialect dialect)
@@ -318,6 +376,19 @@ void requireSingleStatement(const QString& statement)
     requireSingle(codeOf(statement, Dialect::SQLite).code);
 }
 
+QString requireSingleRowChange(const QString& statement)
+{
+    requireSingleStatement(statement);
+    QString target;
+    for (Dialect dialect : {Dialect::PostgreSQL, Dialect::SQLite}) {
+        const QString table = requireRowChangeWords(codeOf(statement, dialect));
+        if (!target.isEmpty() && table != target)
+            throw ServerError(QStringLiteral("Sentencia rechazada: la tabla de la sentencia no es clara"));
+        target = table;
+    }
+    return target;
+}
+
 void requireSingleReadOnlyStatement(const QString& statement)
 {
     requireNoZeroCharacter(statement);
@@ -358,7 +429,12 @@ ParsedStatement checkedClientRead(const QString& statement, Dialect dialect)
 ParsedStatement checkedClientChange(const QString& statement, Dialect dialect)
 {
     thread_local CheckedTexts kept[2];
-    return checkedOnce(kept[dialect == Dialect::SQLite ? 1 : 0], statement, dialect, requireSingleStatement);
+    return checkedOnce(kept[dialect == Dialect::SQLite ? 1 : 0], statement, dialect, [](const QString& text) {
+        const QString table = requireSingleRowChange(text);
+        if (!Schema::instance().table(table))
+            throw ServerError(
+                QStringLiteral("Sentencia rechazada: %1 no es una tabla del módulo").arg(table));
+    });
 }
 
 } // namespace vgn::server

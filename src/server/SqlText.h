@@ -37,12 +37,18 @@ QString statementCode(const QString& statement, Dialect dialect);
 // blanks or comments after it are allowed) as both databases read it.
 void requireSingleStatement(const QString& statement);
 
+// Throws ServerError unless `statement` is one INSERT, UPDATE or DELETE that holds no
+// other word that writes, changes the session or reaches outside the database; returns
+// the table it writes, in upper case (a quoted or qualified name is refused).
+QString requireSingleRowChange(const QString& statement);
+
 // Throws ServerError unless `statement` is one statement that only reads: it starts with
 // SELECT, WITH or VALUES and holds no word that writes, changes the session or reaches
 // outside the database, neither in its code nor as a quoted name.
 void requireSingleReadOnlyStatement(const QString& statement);
 
-// A client's text checked (requireSingleReadOnlyStatement, requireSingleStatement) and
+// A client's text checked (requireSingleReadOnlyStatement; a change: requireSingleRowChange
+// on one of the schema's tables) and
 // its parameters read as parseParameters does, once per text: the verdict depends on
 // the text alone, and clients send the same few texts again and again. Only texts that
 // passed are remembered (a bounded number per thread); a refused one is checked and

@@ -92,6 +92,12 @@ private slots:
             {"sleep", {"SELECT pg_sleep(30)", Readers | Ejecutar}},
             {"writing statement through EjecutarSQL with a hidden drop",
              {"DELETE FROM GN_DFADC WHERE NOM_ETFA = E'\\''; DROP TABLE GN_PPLAD; --'", Ejecutar}},
+            // EjecutarSQL runs one row change on the module's tables, nothing else.
+            {"drop table through EjecutarSQL", {"DROP TABLE GN_DFADC", Ejecutar}},
+            {"alter role through EjecutarSQL", {"ALTER ROLE CURRENT_USER CREATEROLE", Ejecutar}},
+            {"create function through EjecutarSQL",
+             {"CREATE FUNCTION intrusa() RETURNS int LANGUAGE sql AS 'SELECT 1'", Ejecutar}},
+            {"change of a table outside the module", {"DELETE FROM pg_largeobject_metadata", Ejecutar}},
             {"runaway recursion in a write",
              {"UPDATE GN_EMPRE SET NOM_EMPR = NOM_EMPR WHERE COD_EMPR IN (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
               "SELECT n + 1 FROM r) SELECT count(*) FROM r)", Ejecutar}},
@@ -167,12 +173,19 @@ private slots:
                               "UPDATE GN_EMPRE SET NOM_EMPR = NOM_EMPR "
                               "WHERE set_config('search_path', 'pg_temp', false) IS NOT NULL")}),
                           QVariant(QVariantList()), QVariant(QString())};
-        server->callMethod(QStringLiteral("EjecutarSQL"), args);
+        // Refused by the check; were it let through, the setting would still not stay.
+        auto change = [&] {
+            try {
+                server->callMethod(QStringLiteral("EjecutarSQL"), args);
+            } catch (const ServerError&) {
+            }
+        };
+        change();
         QCOMPARE(setting(), before);
         server->beginAction();
-        server->callMethod(QStringLiteral("EjecutarSQL"), args);
+        change();
         QCOMPARE(setting(), before);
-        server->commitAction();
+        server->rollbackAction();
         QCOMPARE(setting(), before);
     }
 

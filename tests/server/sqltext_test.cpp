@@ -113,14 +113,56 @@ private slots:
     void rememberedTextsKeepTheirDialect()
     {
         const QString text = QStringLiteral("SELECT [:X] FROM GN_EMPRE WHERE COD_EMPR = :Y");
+        const QString change = QStringLiteral("DELETE FROM GN_EMPRE WHERE [:X] IS NULL AND COD_EMPR = :Y");
         for (int pass = 0; pass < 2; ++pass) {
             QCOMPARE(checkedClientRead(text, Dialect::SQLite).parameters, QStringList{"Y"});
             QCOMPARE(checkedClientRead(text, Dialect::PostgreSQL).parameters, (QStringList{"X", "Y"}));
-            QCOMPARE(checkedClientChange(text, Dialect::SQLite).sql,
-                     QStringLiteral("SELECT [:X] FROM GN_EMPRE WHERE COD_EMPR = ?"));
+            QCOMPARE(checkedClientChange(change, Dialect::SQLite).sql,
+                     QStringLiteral("DELETE FROM GN_EMPRE WHERE [:X] IS NULL AND COD_EMPR = ?"));
         }
         QVERIFY_THROWS_EXCEPTION(ServerError, checkedClientChange(QStringLiteral("SELECT 1; SELECT 2"), Dialect::SQLite));
         QVERIFY_THROWS_EXCEPTION(ServerError, checkedClientRead(QStringLiteral("DELETE FROM GN_PPLAD"), Dialect::SQLite));
+    }
+
+    // EjecutarSQL takes one INSERT, UPDATE or DELETE on a table of the module, nothing else.
+    void rowChangeCheck_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("stage deletion")
+            << "Delete from GN_DFADC             WHERE (COD_EMPR = :P_COD_EMPR)    AND (COD_PPLA = :P_COD_PPLA) " << true;
+        QTest::newRow("update") << "UPDATE GN_EMPRE SET NOM_EMPR = :N WHERE COD_EMPR = :E" << true;
+        QTest::newRow("insert select") << "INSERT INTO GN_DPLAD SELECT * FROM GN_DPLAD WHERE 1 = 0" << true;
+        QTest::newRow("drop table") << "DROP TABLE GN_PPLAD" << false;
+        QTest::newRow("alter role") << "ALTER ROLE vgn SUPERUSER" << false;
+        QTest::newRow("create function")
+            << "CREATE FUNCTION intrusa() RETURNS int LANGUAGE sql AS 'SELECT 1'" << false;
+        QTest::newRow("select") << "SELECT 1" << false;
+        QTest::newRow("table outside the module") << "DELETE FROM pg_largeobject" << false;
+        QTest::newRow("qualified table") << "DELETE FROM public.GN_DFADC" << false;
+        QTest::newRow("quoted table") << "DELETE FROM \"GN_DFADC\"" << false;
+        QTest::newRow("second change inside") << "INSERT INTO GN_DPLAD WITH d AS (DELETE FROM GN_PPLAD RETURNING *) "
+                                                 "SELECT * FROM d" << false;
+        QTest::newRow("side effect inside") << "DELETE FROM GN_DFADC WHERE pg_sleep(30) IS NULL" << false;
+        QTest::newRow("quoted side effect inside") << "DELETE FROM GN_DFADC WHERE \"pg_sleep\"(30) IS NULL" << false;
+        QTest::newRow("setting inside")
+            << "UPDATE GN_EMPRE SET NOM_EMPR = NOM_EMPR WHERE set_config('search_path', 'pg_temp', false) IS NULL"
+            << false;
+    }
+    void rowChangeCheck()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, accepted);
+        for (Dialect dialect : {Dialect::PostgreSQL, Dialect::SQLite}) {
+            bool ok = true;
+            try {
+                checkedClientChange(statement, dialect);
+            } catch (const ServerError& e) {
+                QVERIFY(e.text().startsWith(QLatin1String("Sentencia rechazada")));
+                ok = false;
+            }
+            QCOMPARE(ok, accepted);
+        }
     }
 
     void loginChoosesConnection()
