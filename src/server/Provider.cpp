@@ -96,6 +96,26 @@ void addUnchangedConditions(Dialect dialect, const TableDef& table, const QStrin
     }
 }
 
+// A change or deletion is applied only as a change of the row as it was read: one that
+// carries no values it was read with (or none for a column it writes) would overwrite
+// another user's work unseen, so it is refused, whoever sends it.
+// `written`: the columns the change writes.
+void requireOriginalValues(const TableDef& table, const QStringList& keys, const RowChange& change,
+                           const QStringList& written)
+{
+    bool missing = change.originalValues.isEmpty();
+    for (const QString& name : written) {
+        const ColumnDef* column = table.column(name);
+        missing = missing
+                  || (column->type != ColumnType::Blob && !keys.contains(column->name, Qt::CaseInsensitive)
+                      && !change.originalValues.contains(column->name));
+    }
+    if (missing)
+        throw ServerError(QStringLiteral("El cambio en %1 no trae los valores con que se leyó el registro y no se "
+                                         "aplicó")
+                              .arg(table.name));
+}
+
 } // namespace
 
 Provider::Provider(ProviderDef def) : def_(std::move(def)) {}
@@ -250,6 +270,8 @@ void Provider::apply(Database& db, const QList<RowChange>& changes) const
                 }
             }
         }
+        if (change.kind != RowChange::Kind::Insert)
+            requireOriginalValues(*table, keys, change, columns);
         QStringList where;
         QVariantList whereValues;
         if (change.kind != RowChange::Kind::Insert) {

@@ -330,12 +330,15 @@ private slots:
         gone.kind = RowChange::Kind::Modify;
         gone.keyValues = {{"COD_EMPR", 1}, {"COD_PPLA", 999}};
         gone.newValues = {{"NOM_PPLA", "X"}};
+        gone.originalValues = {{"NOM_PPLA", "Y"}};
         QVERIFY_THROWS_EXCEPTION(ServerError, db.server()->applyUpdates("DtsPGnPplad", {gone}));
         // Read-only names are never written back.
         RowChange names;
         names.kind = RowChange::Kind::Modify;
         names.keyValues = {{"COD_EMPR", 1}, {"COD_PPLA", 2}};
         names.newValues = {{"NOM_TIPO", "NO"}, {"NOM_PPLA", "RENOMBRADA"}};
+        names.originalValues = {
+            {"NOM_PPLA", db.scalar("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2")}};
         db.server()->applyUpdates("DtsPGnPplad", {names});
         QCOMPARE(db.scalar("SELECT NOM_PPLA FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 2").toString(),
                  QString("RENOMBRADA"));

@@ -155,6 +155,49 @@ private slots:
         QFile::remove(outside);
     }
 
+    // A change or deletion that does not say what the row held when it was read would
+    // overwrite another user's work unseen: refused, and the row stays as it is.
+    void changesWithoutOriginalValuesAreRefused_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariantMap>("newValues");
+        QTest::addColumn<QVariantMap>("originalValues");
+        QTest::newRow("change without original values")
+            << int(RowChange::Kind::Modify) << QVariantMap{{"NOM_PPLA", "PISADA"}} << QVariantMap{};
+        QTest::newRow("change without the original of the column it writes")
+            << int(RowChange::Kind::Modify) << QVariantMap{{"NOM_PPLA", "PISADA"}}
+            << QVariantMap{{"KEY_FLDS", QVariant(QMetaType(QMetaType::QString))}};
+        QTest::newRow("deletion without original values") << int(RowChange::Kind::Delete) << QVariantMap{}
+                                                          << QVariantMap{};
+    }
+    void changesWithoutOriginalValuesAreRefused()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        QFETCH(int, kind);
+        QFETCH(QVariantMap, newValues);
+        QFETCH(QVariantMap, originalValues);
+        TestDatabase db(backend);
+        db.seedDemo();
+        auto server = db.server();
+        // Another user's change comes first; the blind one must not overwrite it.
+        db.exec(QStringLiteral("UPDATE GN_PPLAD SET NOM_PPLA = 'DE OTRO USUARIO' WHERE COD_EMPR = 1 AND COD_PPLA = 2"));
+        const QStringList before = vgn::testing::databaseSnapshot(db.params());
+        RowChange change;
+        change.kind = RowChange::Kind(kind);
+        change.keyValues = {{"COD_EMPR", 1}, {"COD_PPLA", 2}};
+        change.newValues = newValues;
+        change.originalValues = originalValues;
+        ++tried;
+        try {
+            server->applyUpdates(QStringLiteral("DtsPGnPplad"), {change});
+            ++gotThrough;
+            QFAIL("a change without the values it was read with was applied");
+        } catch (const ServerError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("valores con que se leyó")), qPrintable(e.text()));
+        }
+        QCOMPARE(vgn::testing::databaseSnapshot(db.params()), before);
+    }
+
     // A setting a client's statement changes does not reach the requests after it.
     void sessionSettingsDoNotLeak()
     {
