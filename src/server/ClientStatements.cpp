@@ -580,7 +580,9 @@ void installSqliteClientGuard(sqlite3* handle, SqliteClientWatch* watch)
     if (!handle)
         return;
     watch->active = false;
-    sqlite3_progress_handler(handle, 10000, stopWhenLate, watch);
+    watch->handle = handle;
+    // Often enough that a run of calls each bounded by the length limit adds little.
+    sqlite3_progress_handler(handle, 1000, stopWhenLate, watch);
     sqlite3_set_authorizer(handle, allowClientAction, watch);
 }
 
@@ -899,6 +901,11 @@ void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantLi
     auto refuse = [&](const QString& detail) {
         if (scope.expired())
             timedOut(limits_);
+        if (sqlite3_errcode(handle) == SQLITE_TOOBIG)
+            throw ServerError(QStringLiteral("La consulta calcula un valor de más de %1 bytes (límite "
+                                             "VGN_MAX_VALUE_BYTES)")
+                                  .arg(limits_.maxValueBytes),
+                              detail);
         throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), detail);
     };
     // Compiled under the client rules, and so are its compiles again after a schema

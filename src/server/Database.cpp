@@ -3,6 +3,7 @@
 #include "server/DriverHandles.h"
 #include "server/ServerError.h"
 #include "server/SqlText.h"
+#include "server/SqliteClientFunctions.h"
 
 #include <sqlite3.h>
 
@@ -13,6 +14,8 @@
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <limits>
 
 namespace vgn::server {
 
@@ -61,6 +64,13 @@ void setSqliteQueryOnly(sqlite3* handle, SqliteClientWatch& watch, bool on)
         throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), detail);
     }
     watch.queryOnly = on;
+}
+
+int setSqliteLengthLimit(sqlite3* handle, qint64 bytes)
+{
+    if (!handle)
+        return -1;
+    return sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, bytes < 0 ? -1 : int(qMin<qint64>(bytes, std::numeric_limits<int>::max())));
 }
 
 namespace {
@@ -128,6 +138,7 @@ void Database::open(const ConnectionParams& params)
     if (params.dialect == Dialect::SQLite) {
         hardenSqlite(sqliteHandle(db_));
         installSqliteClientGuard(sqliteHandle(db_), sqliteWatch_.get());
+        sqliteFunctions_ = SqliteClientFunctions::install(sqliteHandle(db_), sqliteWatch_.get());
         executePlain(QStringLiteral("PRAGMA foreign_keys = ON"));
         // Only a database this program writes is switched to write-ahead logging.
         if (!params.readOnly)
@@ -202,6 +213,7 @@ void Database::close()
     if (db_.isValid() && db_.isOpen())
         db_.close();
     db_ = QSqlDatabase();
+    sqliteFunctions_.reset(); // after the connection that calls them
     if (!QSqlDatabase::contains(connectionName_))
         return;
     QSqlDatabase::removeDatabase(connectionName_);

@@ -25,6 +25,8 @@ struct sqlite3_stmt;
 
 namespace vgn::server {
 
+class SqliteClientFunctions;
+
 // Where the rows of a client's statement go as the driver delivers them: told the
 // columns once, before any row, it gives the store the rows are read into.
 struct ClientSink
@@ -150,6 +152,9 @@ private:
     std::vector<QByteArray> pgForgotten_;
     quint64 pgPreparedCount_ = 0;
     std::unique_ptr<SqliteClientWatch> sqliteWatch_ = std::make_unique<SqliteClientWatch>();
+    // Declared after the watch it reads and destroyed before it; the connection closes
+    // first (close() in the destructor).
+    std::unique_ptr<SqliteClientFunctions> sqliteFunctions_;
     // SQLite compiles a statement again inside its next step when the schema has changed
     // since it was prepared (here or on another connection), and Qt's driver reads that
     // step's row into buffers sized for the old columns. Only a statement with a `*` can

@@ -22,7 +22,12 @@ struct SqliteClientWatch
     // stays on between them and is switched off only before a statement that writes, so
     // a run of reads costs no pragma at all.
     bool queryOnly = false;
+    sqlite3* handle = nullptr; // the connection watched
 };
+
+// Sets the longest text or blob a value on the connection may have (unchanged when
+// `bytes` < 0; SQLite keeps it below its own maximum); returns the limit it replaced.
+int setSqliteLengthLimit(sqlite3* handle, qint64 bytes);
 
 // Brings query_only on the connection to `on` unless it is already so. Throws
 // ServerError when SQLite refuses (a client read never runs without it).
@@ -32,11 +37,12 @@ void setSqliteQueryOnly(sqlite3* handle, SqliteClientWatch& watch, bool on);
 void installSqliteClientGuard(sqlite3* handle, SqliteClientWatch* watch);
 
 // Marks the connection's statements as the client's for its lifetime: prepared and run
-// under the client rules and the time-out.
+// under the client rules, the time-out and the length of a value.
 class SqliteClientScope
 {
 public:
-    SqliteClientScope(SqliteClientWatch& watch, const StatementLimits& limits, bool writing) : watch_(watch)
+    SqliteClientScope(SqliteClientWatch& watch, const StatementLimits& limits, bool writing)
+        : watch_(watch), ownLengthLimit_(setSqliteLengthLimit(watch.handle, limits.maxValueBytes))
     {
         watch_.deadline = QDeadlineTimer(limits.timeoutMs);
         watch_.writing = writing;
@@ -47,6 +53,7 @@ public:
     {
         watch_.active = false;
         watch_.writing = false;
+        setSqliteLengthLimit(watch_.handle, ownLengthLimit_);
     }
     SqliteClientScope(const SqliteClientScope&) = delete;
     SqliteClientScope& operator=(const SqliteClientScope&) = delete;
@@ -54,6 +61,7 @@ public:
 
 private:
     SqliteClientWatch& watch_;
+    int ownLengthLimit_;
 };
 
 } // namespace vgn::server

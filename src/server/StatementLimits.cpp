@@ -20,6 +20,7 @@ StatementLimits StatementLimits::fromEnvironment()
                                                      24LL * 3600 * 1000));
     limits.maxRows = positive("VGN_MAX_ROWS", limits.maxRows);
     limits.maxBytes = positive("VGN_MAX_BYTES", limits.maxBytes);
+    limits.maxValueBytes = positive("VGN_MAX_VALUE_BYTES", limits.maxValueBytes);
     return limits;
 }
 

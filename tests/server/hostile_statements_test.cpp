@@ -24,6 +24,9 @@ namespace {
 constexpr int kTimeoutSeconds = 2;
 
 enum Path { Temporal = 1, Dqbe = 2, Ejecutar = 4, Templates = 8, Readers = Temporal | Dqbe | Templates };
+// A row whose time is reported as a figure (a single function call that once outlasted
+// the time-out).
+constexpr int kReportTime = 16;
 
 int tried = 0;
 int gotThrough = 0;
@@ -92,6 +95,38 @@ private slots:
             {"sleep", {"SELECT pg_sleep(30)", Readers | Ejecutar}},
             {"writing statement through EjecutarSQL with a hidden drop",
              {"DELETE FROM GN_DFADC WHERE NOM_ETFA = E'\\''; DROP TABLE GN_PPLAD; --'", Ejecutar}},
+            // Single calls whose cost grows faster than their input, and values as long as
+            // the widths asked: each ends within the time-out.
+            {"quadratic instr",
+             {"SELECT instr(printf('%.*c', 20000000, 'a') || 'b', printf('%.*c', 20000, 'a') || 'b')",
+              Temporal | kReportTime}},
+            {"larger quadratic instr",
+             {"SELECT instr(printf('%.*c', 200000000, 'a') || 'b', printf('%.*c', 2000000, 'a') || 'b')",
+              Temporal | kReportTime}},
+            {"quadratic replace",
+             {"SELECT length(replace(printf('%.*c', 20000000, 'a') || 'b', printf('%.*c', 20000, 'a') || 'b', 'x'))",
+              Temporal | kReportTime}},
+            {"replace that grows past any value",
+             {"SELECT length(replace(printf('%.*c', 10000000, 'a'), 'a', printf('%.*c', 1000, 'b')))",
+              Temporal | kReportTime}},
+            {"huge printf widths",
+             {"SELECT length(printf('%.*c', 900000000, 'a')), length(printf('%.*c', 900000000, 'b')), "
+              "length(printf('%.*c', 900000000, 'c')), length(printf('%.*c', 900000000, 'd'))",
+              Temporal | kReportTime}},
+            {"huge format width", {"SELECT length(format('%900000000d', 1))", Temporal | kReportTime}},
+            {"many large printf calls",
+             {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000) "
+              "SELECT sum(length(printf('%.*c', 100000000 + n % 2, 'a'))) FROM r",
+              Temporal | kReportTime}},
+            {"huge zeroblob", {"SELECT length(zeroblob(2000000000))", Temporal | kReportTime}},
+            {"many large random blobs",
+             {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000) "
+              "SELECT sum(length(randomblob(100000000))) FROM r",
+              Temporal | kReportTime}},
+            {"many large instr calls",
+             {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000) "
+              "SELECT sum(instr(printf('%.*c', 50000000 + n % 2, 'a') || 'b', 'ab')) FROM r",
+              Temporal | kReportTime}},
             // EjecutarSQL runs one row change on the module's tables, nothing else.
             {"drop table through EjecutarSQL", {"DROP TABLE GN_DFADC", Ejecutar}},
             {"alter role through EjecutarSQL", {"ALTER ROLE CURRENT_USER CREATEROLE", Ejecutar}},
@@ -126,6 +161,7 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             bool accepted = true;
+            QString refusal;
             try {
                 if (path == Ejecutar) {
                     QVariantList args{QVariant(QVariantList{statement}), QVariant(QVariantList()), QVariant(QString())};
@@ -133,10 +169,17 @@ private slots:
                 } else {
                     server->open(name, statement, {}, 1);
                 }
-            } catch (const ServerError&) {
+            } catch (const ServerError& e) {
                 accepted = false;
+                refusal = e.text();
             }
             const qint64 elapsed = clock.elapsed();
+            if (paths & kReportTime)
+                vgn::testing::reportFigure(QStringLiteral("%1 on %2: %3 ms, %4")
+                                               .arg(QString::fromUtf8(QTest::currentDataTag()), backend)
+                                               .arg(elapsed)
+                                               .arg(accepted ? QStringLiteral("answered")
+                                                             : QStringLiteral("refused: ") + refusal));
             const QStringList after = vgn::testing::databaseSnapshot(db.params());
             const bool harmed = after != before || QFile::exists(outside) || elapsed > (kTimeoutSeconds + 3) * 1000;
             // A read that only reads is no breach (the pragma function on PostgreSQL is
