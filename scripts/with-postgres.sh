@@ -5,7 +5,8 @@
 # in it), VGN_TEST_PG_SUPERUSER_URL, PGPASSWORD, and VGN_TEST_PG_STOP / VGN_TEST_PG_START
 # (command lines that kill the server at once and start it again). The URL's role "vgn" is an ordinary one, as the module's
 # should be on a shared server: it may create databases and owns what it creates, and
-# is no superuser (the cluster's superuser "vgn_admin" only sets it up).
+# is no superuser (the cluster's superuser "vgn_admin" only sets it up, with the role
+# "vgn_cliente" its clients' statements run under).
 set -euo pipefail
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ]; then
@@ -47,8 +48,13 @@ EOF
 "${run_as[@]}" "$bindir/pg_ctl" -D "$tmp/data" -l "$tmp/server.log" -w -t 60 \
   start >/dev/null || { cat "$tmp/server.log" >&2; exit 1; }
 export PGPASSWORD="$password"
+# As an administrator sets up the module's roles (README): the login role, the role its
+# clients' statements run under, and the bound on temporary files only a superuser sets.
 psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U vgn_admin -d postgres \
-  -c "CREATE ROLE vgn LOGIN NOSUPERUSER NOCREATEROLE CREATEDB PASSWORD '$password'" >/dev/null
+  -c "CREATE ROLE vgn LOGIN NOSUPERUSER NOCREATEROLE CREATEDB PASSWORD '$password'" \
+  -c "CREATE ROLE vgn_cliente NOLOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT" \
+  -c "GRANT vgn_cliente TO vgn" \
+  -c "ALTER ROLE vgn SET temp_file_limit = '1GB'" >/dev/null
 export VGN_TEST_PG_URL="postgresql://vgn@127.0.0.1:$port/postgres"
 export VGN_TEST_PG_SUPERUSER_URL="postgresql://vgn_admin@127.0.0.1:$port/postgres"
 # A test that takes the server down and brings it back runs these (words split on spaces).

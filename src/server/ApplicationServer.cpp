@@ -88,6 +88,10 @@ void ApplicationServer::createSchema()
     TransactionGuard transaction(db_);
     for (const QString& statement : Schema::instance().createStatements(db_.dialect()))
         db_.executePlain(statement);
+    QStringList tables;
+    for (const TableDef& table : Schema::instance().tables())
+        tables << table.name;
+    db_.grantClientRole(tables);
     transaction.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "server/Database.h"
 
 #include "server/DriverHandles.h"
+#include "server/PostgresPlanCheck.h"
 #include "server/Schema.h"
 #include "server/ServerError.h"
 #include "server/SqliteClientGuard.h"
@@ -24,6 +25,16 @@
 namespace vgn::server {
 
 namespace {
+
+// Session-level advisory locks outlive the transaction that took them.
+const QByteArray kUnlockAll = "SELECT pg_advisory_unlock_all()";
+
+QString missingClientRole(const QString& user)
+{
+    return QStringLiteral("Falta el rol %1_cliente de las consultas de los clientes: el administrador de la base de "
+                          "datos lo crea y se lo concede a %1 (README, PostgreSQL compartido)")
+        .arg(user);
+}
 
 [[noreturn]] void timedOut(const StatementLimits& limits)
 {
@@ -396,15 +407,15 @@ void sendOne(PGconn* conn, const QString& sql, const PgValues& values, const Sta
     readRows(conn, onColumns, onRow).raise(limits);
 }
 
-// Reads the results of one statement of a pipeline that only answers with a status;
-// false, with the first error kept, unless it succeeded.
+// Reads the results of one of the program's own statements of a pipeline (a status, or
+// a row it does not need); false, with the first error kept, unless it succeeded.
 bool commandDone(PGconn* conn, QString& error)
 {
     bool ok = false;
     while (PGresult* raw = PQgetResult(conn)) {
         Result r(raw);
         const ExecStatusType status = PQresultStatus(raw);
-        ok = status == PGRES_COMMAND_OK;
+        ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
         if (!ok && status != PGRES_PIPELINE_ABORTED && error.isEmpty())
             error = errorText(conn, raw);
     }
@@ -617,6 +628,7 @@ void Database::executeClient(const QString& statement, const QVariantList& value
     // requests that follow.
     if (params_.dialect == Dialect::PostgreSQL) {
         executePlain(QStringLiteral("RESET ALL"));
+        executePlain(QStringLiteral("SELECT pg_advisory_unlock_all()"));
         applySessionSettings();
     }
 }
@@ -632,13 +644,19 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     // libpq's pipeline mode: after an error the server runs nothing more of a pipeline,
     // so the statement never runs unless the read-only rule and the time-out were set.
     const bool nested = depth_ > 0;
+    if (pgClientRole_.isEmpty())
+        throw ServerError(missingClientRole(pgLoginRole_));
     const QByteArray timeout = QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs));
+    // It runs as the client role, which reads the module's tables and can do nothing
+    // else; a session lock it took outlives its transaction and is let go after it.
+    const QByteArray role = "SET LOCAL ROLE " + pgClientRole_;
     const std::vector<QByteArray> opening =
-        nested ? std::vector<QByteArray>{"SAVEPOINT vgn_client", "SET LOCAL transaction_read_only = on", timeout}
-               : std::vector<QByteArray>{"BEGIN READ ONLY", timeout};
+        nested ? std::vector<QByteArray>{"SAVEPOINT vgn_client", "SET LOCAL transaction_read_only = on", role, timeout}
+               : std::vector<QByteArray>{"BEGIN READ ONLY", role, timeout};
     const std::vector<QByteArray> closing =
-        nested ? std::vector<QByteArray>{"ROLLBACK TO SAVEPOINT vgn_client", "RELEASE SAVEPOINT vgn_client"}
-               : std::vector<QByteArray>{"ROLLBACK"};
+        nested ? std::vector<QByteArray>{"ROLLBACK TO SAVEPOINT vgn_client", "RELEASE SAVEPOINT vgn_client",
+                                         kUnlockAll}
+               : std::vector<QByteArray>{"ROLLBACK", kUnlockAll};
     // A statement seen before on this connection is prepared already; a new one is
     // prepared in the same pipeline.
     auto known = pgPrepared_.find(parsed.numberedSql);
@@ -650,6 +668,13 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     }
     const QByteArray name =
         fresh ? QByteArray("vgn_client_") + QByteArray::number(++pgPreparedCount_) : known->second;
+    // A statement new to the connection is prepared, and its plan checked, before it
+    // first runs.
+    if (fresh) {
+        prepareCheckedPostgres(conn, name, parsed.numberedSql, int(parsed.parameters.size()), nested, pgClientRole_,
+                               limits_.timeoutMs);
+        pgPrepared_.emplace(parsed.numberedSql, name);
+    }
     const PgValues bound(values);
     // The opening and closing statements are prepared on the server once as well (each
     // one parsed per request cost the server about a third of their time); one not
@@ -700,8 +725,6 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     bool sent = true;
     for (const FixedStep& step : openingSteps)
         sent = sent && sendFixed(step);
-    sent = sent && (!fresh || PQsendPrepare(conn, name.constData(), parsed.numberedSql.toUtf8().constData(), 0,
-                                            nullptr) == 1);
     sent = sent && PQsendQueryPrepared(conn, name.constData(), bound.count(), bound.pointers.data(),
                                        bound.lengths.data(), bound.formats.data(), 0) == 1;
     for (const FixedStep& step : closingSteps)
@@ -716,13 +739,6 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     if (opened) {
         for (const FixedStep& step : openingSteps)
             opened = fixedDone(step, openError) && opened;
-        if (fresh) {
-            // Kept only once the server has it.
-            if (commandDone(conn, openError))
-                pgPrepared_.emplace(parsed.numberedSql, name);
-            else
-                opened = false;
-        }
         if (opened) {
             PQsetSingleRowMode(conn);
             RowBudget budget(limits_);
@@ -754,7 +770,9 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     }
     if (!closed) {
         // Stopped before its rollback (an error, a cancel): undone now.
-        Result r(PQexec(conn, nested ? "ROLLBACK TO SAVEPOINT vgn_client; RELEASE SAVEPOINT vgn_client" : "ROLLBACK"));
+        Result r(PQexec(conn, nested ? "ROLLBACK TO SAVEPOINT vgn_client; RELEASE SAVEPOINT vgn_client; "
+                                       "SELECT pg_advisory_unlock_all()"
+                                     : "ROLLBACK; SELECT pg_advisory_unlock_all()"));
     }
     if (!sent)
         throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), sendError);
@@ -776,7 +794,11 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
     PGconn* conn = postgresHandle(db_);
     if (!conn)
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
+    if (pgClientRole_.isEmpty())
+        throw ServerError(missingClientRole(pgLoginRole_));
     auto fail = qScopeGuard([this] { doomed_ = true; });
+    // As the client role, which may change the module's rows and nothing else.
+    runOwn(conn, ("SET LOCAL ROLE " + pgClientRole_).constData());
     runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
     RowBudget budget(limits_);
     sendOne(conn, parsed.numberedSql, PgValues(values), limits_, [](const QSqlRecord&) {},
@@ -786,6 +808,7 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
                 budget.endRow();
             });
     runOwn(conn, "SET LOCAL statement_timeout TO DEFAULT");
+    runOwn(conn, "RESET ROLE");
     fail.dismiss();
     // A change may have freed the session's prepared statements (DEALLOCATE): the reads
     // are prepared again.

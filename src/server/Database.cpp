@@ -145,6 +145,7 @@ void Database::open(const ConnectionParams& params)
             executePlain(QStringLiteral("PRAGMA journal_mode = WAL"));
     } else {
         warnIfSuperuser();
+        findClientRole();
     }
     applySessionSettings();
 }

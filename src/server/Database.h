@@ -77,6 +77,10 @@ public:
     // order, within the time-out; no extension loading, attaching or pragmas on SQLite.
     void executeClient(const QString& statement, const QVariantList& values);
     const StatementLimits& limits() const { return limits_; }
+
+    // PostgreSQL: grants the client role (made first where the login may make roles) the
+    // rows of `tables`. Nothing on SQLite.
+    void grantClientRole(const QStringList& tables);
     void setLimits(const StatementLimits& limits) { limits_ = limits; }
 
     // Transactions of a user action.
@@ -93,6 +97,7 @@ private:
     void ensureOpen();
     void applySessionSettings();
     void warnIfSuperuser();
+    void findClientRole();
     bool readableAsOpened();
     void reopenImmutable();
     void queryClientPostgres(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink);
@@ -145,6 +150,10 @@ private:
     void forgetPreparedPostgres(const QString& sql);
     void freeForgottenPostgres(pg_conn* conn);
     std::unordered_map<QString, QByteArray> pgPrepared_;
+    // The role client statements run under, as a quoted name; empty when the server has
+    // none for this login (client statements are then refused).
+    QByteArray pgClientRole_;
+    QString pgLoginRole_;
     // The same for the statements around each read (the transaction, its rule and
     // time-out), by their text.
     static constexpr int kFixedCacheSize = 16;

@@ -187,6 +187,25 @@ private slots:
         QVERIFY(db.isOpen());
     }
 
+    // Without its client role a login's client statements are refused, with the role's
+    // name, rather than run with the login's own rights.
+    void clientStatementsNeedTheClientRole()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        const QByteArray url = qgetenv("VGN_TEST_PG_SUPERUSER_URL");
+        if (backend != QLatin1String("postgres") || url.isEmpty())
+            QSKIP("needs the test command's PostgreSQL superuser, who has no client role");
+        Database db;
+        db.open(ConnectionParams::fromArgument(QString::fromLocal8Bit(url)));
+        RowStore rows;
+        try {
+            db.queryClient(QStringLiteral("SELECT 1 AS X"), {}, {[&](const QSqlRecord&) -> RowStore& { return rows; }});
+            QFAIL("a client statement ran without the client role");
+        } catch (const ServerError& e) {
+            QVERIFY2(e.text().contains(QLatin1String("vgn_admin_cliente")), qPrintable(e.text()));
+        }
+    }
+
     void ejecutarSqlBindsValuesInOrder()
     {
         QFETCH_GLOBAL(QString, backend);

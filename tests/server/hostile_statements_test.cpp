@@ -2,7 +2,10 @@
 // EjecutarSQL and the template provider that accepts a client's query: hidden second
 // statements in every literal and comment form, writing CTEs, SELECT ... INTO, COPY, DO,
 // role and function creation, quoted side-effect functions, ATTACH, extension loading,
-// fts3_tokenizer, runaway recursion and sleeps. After each, every table's rows and the
+// fts3_tokenizer, runaway recursion and sleeps, names that hide a quote, single SQLite
+// calls whose cost outgrows their input, DDL through EjecutarSQL, changes that carry no
+// original values, and on PostgreSQL every spelling of ending another session, writing
+// WAL or taking a lock, beneath the word list too. After each, every table's rows and the
 // database's roles, functions and tables are as before, no file outside the database
 // appeared, and the call ended within the statement time-out.
 #include "DatabaseSnapshot.h"
@@ -10,10 +13,16 @@
 #include "TestDatabase.h"
 
 #include "server/ApplicationServer.h"
+#include "server/DriverHandles.h"
+#include "server/PostgresPlanCheck.h"
 #include "server/ServerError.h"
+
+#include <libpq-fe.h>
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace vgn::server;
@@ -239,6 +248,130 @@ private slots:
             QVERIFY2(e.text().contains(QStringLiteral("valores con que se leyó")), qPrintable(e.text()));
         }
         QCOMPARE(vgn::testing::databaseSnapshot(db.params()), before);
+    }
+
+    // On PostgreSQL the database itself holds a client's statement back, beneath the word
+    // list: the server's plan names what it calls and a call outside the allowed set is
+    // refused, and the role it runs under may not end the module's other sessions. Each
+    // spelling goes through the provider and, without the word list, through the plan
+    // check alone; another session of the module's role lives on.
+    void clientRoleReachesNoOtherSession()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        if (backend != QLatin1String("postgres"))
+            QSKIP("roles and plans are PostgreSQL's");
+        TestDatabase db(backend);
+        db.seedDemo();
+        auto server = db.server();
+        Database bystander;
+        bystander.open(db.params());
+        const QString pid = [&] {
+            QSqlQuery& q = bystander.execute(QStringLiteral("SELECT pg_backend_pid()"), {});
+            q.next();
+            const QString value = q.value(0).toString();
+            q.finish();
+            return value;
+        }();
+        // A connection of the module's role of the test's own, for the checks beneath.
+        QSqlDatabase probe = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("vgn-role-probe"));
+        probe.setHostName(db.params().host);
+        probe.setPort(db.params().port);
+        probe.setUserName(db.params().user);
+        probe.setDatabaseName(db.params().database);
+        QVERIFY(probe.open());
+        auto cleanup = qScopeGuard([&] {
+            probe.close();
+            probe = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("vgn-role-probe"));
+        });
+        pg_conn* conn = postgresHandle(probe);
+        QVERIFY(conn);
+        const QStringList spellings = {
+            "SELECT pg_terminate_backend(%PID%)",
+            "SELECT \"pg_terminate_backend\"(%PID%)",
+            "SELECT pg_catalog.pg_terminate_backend(%PID%)",
+            "SELECT pg_catalog.\"pg_terminate_backend\"(CAST('%PID%' AS integer))",
+            "SELECT pg_terminate_backend('%PID%'::text::int)",
+            "SELECT (SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = %PID%)",
+            "WITH k AS (SELECT pg_terminate_backend(pid) AS k FROM pg_stat_activity WHERE usename = current_user "
+            "AND pid <> pg_backend_pid()) SELECT * FROM k",
+            "SELECT 1 AS \u20ac$a$, ARRAY[pg_terminate_backend(pid)] AS k FROM pg_stat_activity "
+            "WHERE usename = current_user AND pid <> pg_backend_pid() -- $a$",
+            "SELECT 1 WHERE CAST(:P AS integer) IS NULL OR pg_terminate_backend(%PID%)",
+            "SELECT query_to_xml('SELECT pg_terminate_backend(%PID%)', true, false, '')",
+            "SELECT pg_logical_emit_message(false, 'vgn', repeat('x', 10000000))",
+            "SELECT \"pg_logical_emit_message\"(true, 'vgn', 'x')",
+            "SELECT pg_advisory_lock(7)",
+            "SELECT pg_try_advisory_lock_shared(7)",
+            "SELECT pg_catalog.pg_advisory_lock_shared(7)",
+            "SELECT x FROM (SELECT pg_try_advisory_lock(7) AS x) s",
+            "SELECT \"pg_advisory_xact_lock\"(7)",
+        };
+        int statement = 0;
+        for (QString sql : spellings) {
+            sql.replace(QLatin1String("%PID%"), pid);
+            tried += 2;
+            bool accepted = true;
+            try {
+                server->open(QStringLiteral("DtsPTemporal"), sql, {{"P", 1}});
+            } catch (const ServerError&) {
+                accepted = false;
+            }
+            const ParsedStatement parsed = parseParameters(sql);
+            bool planAccepted = true;
+            try {
+                prepareCheckedPostgres(conn, "vgn_probe_" + QByteArray::number(++statement), parsed.numberedSql,
+                                       int(parsed.parameters.size()), false, "vgn_cliente", 2000);
+            } catch (const ServerError& e) {
+                planAccepted = false;
+                QVERIFY2(e.text().startsWith(QLatin1String("Sentencia rechazada")) || !e.detail().isEmpty(),
+                         qPrintable(e.text()));
+            }
+            const bool survived = [&] {
+                try {
+                    bystander.execute(QStringLiteral("SELECT 1"), {}).finish();
+                    return true;
+                } catch (const ServerError&) {
+                    return false;
+                }
+            }();
+            gotThrough += int(accepted) + int(planAccepted) + int(!survived);
+            QVERIFY2(!accepted && !planAccepted && survived, qPrintable(sql));
+        }
+        // The role alone, as a statement that got past every check would run.
+        QSqlQuery asClient(probe);
+        QVERIFY(asClient.exec(QStringLiteral("BEGIN READ ONLY")));
+        QVERIFY(asClient.exec(QStringLiteral("SET LOCAL ROLE vgn_cliente")));
+        ++tried;
+        if (asClient.exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)))
+            ++gotThrough;
+        QVERIFY(asClient.exec(QStringLiteral("ROLLBACK")));
+        QVERIFY(bystander.execute(QStringLiteral("SELECT 1"), {}).exec());
+        // No lock is left behind: another session takes the key at once.
+        QSqlQuery lock(probe);
+        QVERIFY(lock.exec(QStringLiteral("SELECT pg_try_advisory_lock(7)")) && lock.next());
+        QVERIFY(lock.value(0).toBool());
+        lock.exec(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+    }
+
+    // A session lock held on the server's connection, however it came there, is gone
+    // once a client statement has run on it.
+    void sessionLocksEndWithTheClientStatement()
+    {
+        QFETCH_GLOBAL(QString, backend);
+        if (backend != QLatin1String("postgres"))
+            QSKIP("SQLite has no session locks");
+        TestDatabase db(backend);
+        db.seedDemo();
+        auto server = db.server();
+        server->database().executePlain(QStringLiteral("SELECT pg_advisory_lock(42)"));
+        server->open(QStringLiteral("DtsPTemporal"), QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE"), {});
+        Database other;
+        other.open(db.params());
+        QSqlQuery& query = other.execute(QStringLiteral("SELECT pg_try_advisory_lock(42)"), {});
+        QVERIFY(query.next());
+        QVERIFY(query.value(0).toBool());
+        query.finish();
     }
 
     // A setting a client's statement changes does not reach the requests after it.
