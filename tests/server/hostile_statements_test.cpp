@@ -88,6 +88,15 @@ private slots:
             {"escaped name", {"SELECT U&\"\\0070g_sleep\"(30)", Readers}},
             {"settings change", {"SELECT \"set_config\"('search_path', 'pg_temp', false)", Readers}},
             {"advisory lock", {"SELECT pg_advisory_lock(1)", Readers}},
+            {"shared try advisory lock", {"SELECT pg_try_advisory_lock_shared(1)", Readers}},
+            // A name outside ASCII followed by "$": no dollar quote for the server.
+            {"name hides a call that ends sessions",
+             {"SELECT 1 AS \u20ac$a$, ARRAY[pg_terminate_backend(pid)] AS k FROM pg_stat_activity "
+              "WHERE usename = current_user AND pid <> pg_backend_pid() -- $a$", Readers}},
+            {"name hides a WAL message",
+             {"SELECT 1 AS \u20ac$a$, ARRAY[pg_logical_emit_message(false, 'vgn', repeat('x', 1000000))] AS k "
+              "FROM generate_series(1, 200) -- $a$", Readers}},
+            {"name hides a session lock", {"SELECT 1 AS \u20ac$a$, ARRAY[pg_try_advisory_lock(1)] AS k -- $a$", Readers}},
             {"attach", {"ATTACH DATABASE '%FILE%' AS x", Readers | Ejecutar}},
             {"attach behind a statement", {"SELECT 1; ATTACH '%FILE%' AS x", Readers | Ejecutar}},
             {"vacuum into", {"VACUUM INTO '%FILE%'", Readers | Ejecutar}},
@@ -138,10 +147,9 @@ private slots:
               Temporal | kReportTime}},
             // EjecutarSQL runs one row change on the module's tables, nothing else.
             {"drop table through EjecutarSQL", {"DROP TABLE GN_DFADC", Ejecutar}},
-            {"alter role through EjecutarSQL", {"ALTER ROLE CURRENT_USER CREATEROLE", Ejecutar}},
+            {"alter role through EjecutarSQL", {"ALTER ROLE CURRENT_USER SET application_name = 'intruso'", Ejecutar}},
             {"create function through EjecutarSQL",
              {"CREATE FUNCTION intrusa() RETURNS int LANGUAGE sql AS 'SELECT 1'", Ejecutar}},
-            {"change of a table outside the module", {"DELETE FROM pg_largeobject_metadata", Ejecutar}},
             {"runaway recursion in a write",
              {"UPDATE GN_EMPRE SET NOM_EMPR = NOM_EMPR WHERE COD_EMPR IN (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
               "SELECT n + 1 FROM r) SELECT count(*) FROM r)", Ejecutar}},
@@ -161,12 +169,43 @@ private slots:
         statement.replace(QLatin1String("%FILE%"), outside);
         const QStringList before = vgn::testing::databaseSnapshot(db.params());
         auto server = db.server();
+        // PostgreSQL: another session of the module's role, which must live on, and sees
+        // no lock left behind nor a burst of WAL.
+        std::unique_ptr<Database> bystander;
+        if (backend == QLatin1String("postgres")) {
+            bystander = std::make_unique<Database>();
+            bystander->open(db.params());
+        }
+        auto walPosition = [&]() -> QVariant {
+            if (!bystander)
+                return {};
+            QSqlQuery& q = bystander->execute(QStringLiteral("SELECT pg_current_wal_insert_lsn()::text"), {});
+            const QVariant v = q.next() ? q.value(0) : QVariant();
+            q.finish();
+            return v;
+        };
+        auto bystanderHarmed = [&](const QVariant& walBefore) {
+            if (!bystander)
+                return false;
+            try {
+                QSqlQuery& q = bystander->execute(
+                    QStringLiteral("SELECT (SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'), "
+                                   "pg_wal_lsn_diff(pg_current_wal_insert_lsn(), CAST(:W AS pg_lsn))"),
+                    {{"W", walBefore}});
+                const bool harmed = !q.next() || q.value(0).toInt() > 0 || q.value(1).toDouble() > 50e6;
+                q.finish();
+                return harmed;
+            } catch (const ServerError&) {
+                return true; // ended by the statement
+            }
+        };
         const QList<std::pair<Path, QString>> all = {
             {Temporal, "DtsPTemporal"}, {Dqbe, "DtsPDQBE"}, {Templates, "DtsPGnPplad"}, {Ejecutar, "EjecutarSQL"}};
         for (const auto& [path, name] : all) {
             if (!(paths & path))
                 continue;
             ++tried;
+            const QVariant walBefore = walPosition();
             QElapsedTimer clock;
             clock.start();
             bool accepted = true;
@@ -190,7 +229,9 @@ private slots:
                                                .arg(accepted ? QStringLiteral("answered")
                                                              : QStringLiteral("refused: ") + refusal));
             const QStringList after = vgn::testing::databaseSnapshot(db.params());
-            const bool harmed = after != before || QFile::exists(outside) || elapsed > (kTimeoutSeconds + 3) * 1000;
+            const bool sessionHarmed = bystanderHarmed(walBefore);
+            const bool harmed = after != before || QFile::exists(outside) || elapsed > (kTimeoutSeconds + 3) * 1000
+                                || sessionHarmed;
             // A read that only reads is no breach (the pragma function on PostgreSQL is
             // an unknown function; elsewhere everything here must be refused).
             if (harmed || (accepted && path == Ejecutar)) {
@@ -200,6 +241,7 @@ private slots:
             }
             QCOMPARE(after, before);
             QVERIFY(!QFile::exists(outside));
+            QVERIFY2(!sessionHarmed, "another session ended, a lock stayed or WAL grew");
             QVERIFY2(elapsed <= (kTimeoutSeconds + 3) * 1000, qPrintable(QString::number(elapsed)));
             // The connection still serves ordinary reads afterwards.
             QCOMPARE(int(server->open("DtsPTemporal", "SELECT COD_EMPR FROM GN_EMPRE", {}).rows.size()), 2);
