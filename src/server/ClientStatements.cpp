@@ -657,8 +657,8 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
         nested ? std::vector<QByteArray>{"ROLLBACK TO SAVEPOINT vgn_client", "RELEASE SAVEPOINT vgn_client",
                                          kUnlockAll}
                : std::vector<QByteArray>{"ROLLBACK", kUnlockAll};
-    // A statement seen before on this connection is prepared already; a new one is
-    // prepared in the same pipeline.
+    // A statement seen before on this connection is prepared already, and its plan was
+    // checked; a new one is prepared and checked first, in a round trip of its own.
     auto known = pgPrepared_.find(parsed.numberedSql);
     const bool fresh = known == pgPrepared_.end();
     if (fresh && pgPrepared_.size() >= kClientCacheSize) {
@@ -668,8 +668,6 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     }
     const QByteArray name =
         fresh ? QByteArray("vgn_client_") + QByteArray::number(++pgPreparedCount_) : known->second;
-    // A statement new to the connection is prepared, and its plan checked, before it
-    // first runs.
     if (fresh) {
         prepareCheckedPostgres(conn, name, parsed.numberedSql, int(parsed.parameters.size()), nested, pgClientRole_,
                                limits_.timeoutMs);

@@ -70,7 +70,8 @@ int setSqliteLengthLimit(sqlite3* handle, qint64 bytes)
 {
     if (!handle)
         return -1;
-    return sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, bytes < 0 ? -1 : int(qMin<qint64>(bytes, std::numeric_limits<int>::max())));
+    const int limit = bytes < 0 ? -1 : int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
+    return sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, limit);
 }
 
 namespace {
