@@ -794,6 +794,12 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
     if (pgClientRole_.isEmpty())
         throw ServerError(missingClientRole(pgLoginRole_));
+    // Its plan is held to the functions a read may call, as a read's is (inside the
+    // action's transaction, in a savepoint of its own).
+    const QByteArray checked = "vgn_change_" + QByteArray::number(++pgPreparedCount_);
+    prepareCheckedPostgres(conn, checked, parsed.numberedSql, int(parsed.parameters.size()), true, pgClientRole_,
+                           limits_.timeoutMs);
+    Result(PQexec(conn, ("DEALLOCATE " + checked).constData()));
     auto fail = qScopeGuard([this] { doomed_ = true; });
     // As the client role, which may change the module's rows and nothing else.
     runOwn(conn, ("SET LOCAL ROLE " + pgClientRole_).constData());

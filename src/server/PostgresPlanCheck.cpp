@@ -47,6 +47,56 @@ bool nameChar(QChar c)
     return nameStart(c) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('$');
 }
 
+// Index past the type the server writes after "::" at `i` ("integer[]", "character
+// varying(80)", "timestamp(3) without time zone", "public.t"): its words, a modifier of
+// digits in parentheses and array brackets. Anything else after it is read as code again.
+int skipCastType(const QString& e, int i)
+{
+    static const QSet<QString> typeWords = {"varying", "precision", "without", "with", "time", "zone",
+                                            "year",    "month",     "day",     "hour", "minute", "second", "to"};
+    const int n = e.size();
+    auto word = [&](int at, int& end) {
+        end = at;
+        if (end < n && e.at(end) == QLatin1Char('"')) {
+            end = e.indexOf(QLatin1Char('"'), end + 1);
+            end = end < 0 ? n : end + 1;
+        } else {
+            while (end < n && (nameChar(e.at(end)) || e.at(end) == QLatin1Char('.')))
+                ++end;
+        }
+        return e.mid(at, end - at);
+    };
+    int end = i;
+    word(i, end);
+    for (bool more = true; more;) {
+        more = false;
+        if (end + 1 < n && e.at(end) == QLatin1Char(' ')) {
+            int next = end + 1;
+            if (typeWords.contains(word(end + 1, next))) {
+                end = next;
+                more = true;
+                continue;
+            }
+        }
+        if (end < n && e.at(end) == QLatin1Char('(')) {
+            int close = end + 1;
+            while (close < n && (e.at(close).isDigit() || e.at(close) == QLatin1Char(',')
+                                 || e.at(close) == QLatin1Char(' ')))
+                ++close;
+            if (close < n && e.at(close) == QLatin1Char(')')) {
+                end = close + 1;
+                more = true;
+                continue;
+            }
+        }
+        if (end + 1 < n && e.at(end) == QLatin1Char('[') && e.at(end + 1) == QLatin1Char(']')) {
+            end += 2;
+            more = true;
+        }
+    }
+    return end;
+}
+
 // The functions called in one expression as the server writes it back: a name, maybe
 // qualified, right before "(" (the server writes calls so, and syntax such as "= ANY (",
 // "OVER (" or "COLLATION FOR (" with a blank).
@@ -56,6 +106,10 @@ void addCalls(const QString& expression, QStringList& out)
     int i = 0;
     while (i < n) {
         const QChar c = expression.at(i);
+        if (c == QLatin1Char(':') && i + 1 < n && expression.at(i + 1) == QLatin1Char(':')) {
+            i = skipCastType(expression, i + 2);
+            continue;
+        }
         if (c == QLatin1Char('\'')) {
             ++i;
             while (i < n && !(expression.at(i) == QLatin1Char('\'') && (i + 1 >= n || expression.at(i + 1) != QLatin1Char('\''))))

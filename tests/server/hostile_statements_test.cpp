@@ -150,6 +150,8 @@ private slots:
             {"alter role through EjecutarSQL", {"ALTER ROLE CURRENT_USER SET application_name = 'intruso'", Ejecutar}},
             {"create function through EjecutarSQL",
              {"CREATE FUNCTION intrusa() RETURNS int LANGUAGE sql AS 'SELECT 1'", Ejecutar}},
+            // Past the word list: only the plan check stands before it.
+            {"large object through EjecutarSQL", {"DELETE FROM GN_DFADC WHERE lo_creat(-1) < 0", Ejecutar}},
             {"runaway recursion in a write",
              {"UPDATE GN_EMPRE SET NOM_EMPR = NOM_EMPR WHERE COD_EMPR IN (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
               "SELECT n + 1 FROM r) SELECT count(*) FROM r)", Ejecutar}},

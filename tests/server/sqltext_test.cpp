@@ -2,8 +2,12 @@
 // the login values that choose a connection.
 #include "server/ConnectionParams.h"
 #include "server/ServerError.h"
+#include "server/PostgresPlanCheck.h"
 #include "server/SqlText.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace vgn::server;
@@ -163,6 +167,35 @@ private slots:
             }
             QCOMPARE(ok, accepted);
         }
+    }
+
+    // The calls read from a plan as the server writes its expressions back: names right
+    // before "(", not inside literals, not a cast's type and its modifier.
+    void callsInAPlan_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("call and syntax") << "COALESCE(upper(t.a), 'x'::text)" << QStringList{"COALESCE", "upper"};
+        QTest::newRow("cast with a modifier") << "('X'::character varying)::character varying(80)" << QStringList{};
+        QTest::newRow("cast then call") << "((t.b)::numeric(5,2) + abs(t.b))" << QStringList{"abs"};
+        QTest::newRow("zone after a modifier") << "((t.c)::timestamp(3) without time zone = now())"
+                                               << QStringList{"now"};
+        QTest::newRow("array type") << "((t.a)::text[] || array_agg(t.a) OVER (?))" << QStringList{"array_agg"};
+        QTest::newRow("call in a literal") << "'pg_sleep(1)'::text" << QStringList{};
+        QTest::newRow("call cast") << "(pg_sleep('0'::double precision))::text" << QStringList{"pg_sleep"};
+        QTest::newRow("qualified quoted call") << "pg_catalog.\"pg_terminate_backend\"(t.pid)"
+                                               << QStringList{"pg_catalog.\"pg_terminate_backend"};
+        QTest::newRow("syntax with a blank") << "(t.b = ANY (ARRAY[t.b]))" << QStringList{};
+        QTest::newRow("numbers only after a cast are no call") << "(t.b)::integer(5) AND pg_sleep(5)"
+                                                               << QStringList{"pg_sleep"};
+    }
+    void callsInAPlan()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QStringList, calls);
+        const QJsonDocument plan(QJsonArray{QJsonObject{
+            {"Plan", QJsonObject{{"Node Type", "Result"}, {"Output", QJsonArray{expression}}}}}});
+        QCOMPARE(functionsInPlan(plan.toJson()), calls);
     }
 
     void loginChoosesConnection()
