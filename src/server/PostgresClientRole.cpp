@@ -46,9 +46,21 @@ void Database::grantClientRole(const QStringList& tables)
         if (pgClientRole_.isEmpty())
             return;
     }
+    // Only the tables this login owns: another owner's are that owner's to grant, and
+    // db init does not fail on them.
+    QStringList owned;
+    {
+        QSqlQuery query(db_);
+        if (query.exec(QStringLiteral("SELECT upper(c.relname) FROM pg_class c WHERE c.relkind = 'r' "
+                                      "AND c.relnamespace = to_regnamespace(current_schema()) "
+                                      "AND pg_has_role(c.relowner, 'USAGE')")))
+            while (query.next())
+                owned << query.value(0).toString();
+    }
     for (const QString& table : tables)
-        executePlain(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2")
-                         .arg(table, QString::fromUtf8(pgClientRole_)));
+        if (owned.contains(table.toUpper()))
+            executePlain(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2")
+                             .arg(table, QString::fromUtf8(pgClientRole_)));
 }
 
 } // namespace vgn::server
