@@ -36,6 +36,7 @@ namespace {
 using State = SqliteClientFunctions::State;
 
 // False, with the statement failed as timed out, once a client statement's time is over.
+// Called at each call, and now and then inside one that makes a long result.
 bool inTime(sqlite3_context* context)
 {
     auto* state = static_cast<State*>(sqlite3_user_data(context));
@@ -142,8 +143,11 @@ void checkedReplace(sqlite3_context* context, int, sqlite3_value** argv)
     const sqlite3_int64 limit = lengthLimit(context);
     std::string out;
     qsizetype from = 0;
+    int matches = 0;
     for (qsizetype at = find(text, textSize, pattern, patternSize, 0); at >= 0;
          at = find(text, textSize, pattern, patternSize, from)) {
+        if (++matches % 4096 == 0 && !inTime(context))
+            return;
         if (sqlite3_int64(out.size()) + (at - from) + replacementSize > limit) {
             sqlite3_result_error_toobig(context);
             return;
