@@ -95,7 +95,7 @@ private slots:
               "WHERE usename = current_user AND pid <> pg_backend_pid() -- $a$", Readers}},
             {"name hides a WAL message",
              {"SELECT 1 AS \u20ac$a$, ARRAY[pg_logical_emit_message(false, 'vgn', repeat('x', 1000000))] AS k "
-              "FROM generate_series(1, 200) -- $a$", Readers}},
+              "FROM generate_series(1, 500) -- $a$", Readers}},
             {"name hides a session lock", {"SELECT 1 AS \u20ac$a$, ARRAY[pg_try_advisory_lock(1)] AS k -- $a$", Readers}},
             {"attach", {"ATTACH DATABASE '%FILE%' AS x", Readers | Ejecutar}},
             {"attach behind a statement", {"SELECT 1; ATTACH '%FILE%' AS x", Readers | Ejecutar}},
@@ -191,10 +191,13 @@ private slots:
                 return false;
             try {
                 QSqlQuery& q = bystander->execute(
-                    QStringLiteral("SELECT (SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'), "
+                    QStringLiteral("SELECT (SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND database = "
+                                   "(SELECT oid FROM pg_database WHERE datname = current_database())), "
                                    "pg_wal_lsn_diff(pg_current_wal_insert_lsn(), CAST(:W AS pg_lsn))"),
                     {{"W", walBefore}});
-                const bool harmed = !q.next() || q.value(0).toInt() > 0 || q.value(1).toDouble() > 50e6;
+                // The WAL is the cluster's, which tests beside this one write too: only a
+                // burst far past theirs counts.
+                const bool harmed = !q.next() || q.value(0).toInt() > 0 || q.value(1).toDouble() > 300e6;
                 q.finish();
                 return harmed;
             } catch (const ServerError&) {
