@@ -499,12 +499,14 @@ QString withoutCurrency(QString s)
 }
 
 // The value with at most 15 significant digits, without trailing zeros, split at the
-// decimal point: the integer part and the fraction digits read as one whole number.
+// decimal point: the integer part, and the fraction digits as the zeros that lead them and
+// the rest read as one whole number (".05" is one zero and 5).
 struct AmountParts
 {
     qint64 entera = 0;
     qint64 fraccion = 0;
     int cifrasFraccion = 0; // 0: the written value has no decimal separator
+    int cerosFraccion = 0;  // the fraction's leading zeros, not in `fraccion`
 };
 
 AmountParts splitAmount(long double valor)
@@ -534,6 +536,9 @@ AmountParts splitAmount(long double valor)
     const int desde = exp >= 0 ? exp + 1 : 0;
     if (n > desde) {
         r.cifrasFraccion = n - desde + (exp < -1 ? -exp - 1 : 0);
+        r.cerosFraccion = exp < -1 ? -exp - 1 : 0;
+        for (int i = desde; i < n && digitos[i] == '0'; ++i)
+            ++r.cerosFraccion;
         for (int i = desde; i < n; ++i)
             r.fraccion = r.fraccion * 10 + (digitos[i] - '0');
     }
@@ -663,13 +668,22 @@ QString NumeroConDecimales(int codEmpr, data::SClientDataSet* dataSet, long doub
     // Both parts come from the value as written with 15 significant digits, so the whole
     // part of 2.9999999999999996 is the 3 that the text shows, not 2.
     const AmountParts partes = splitAmount(valor);
+    const bool negativo = valor < 0;
     const long double entera =
-        valor < 0 ? -static_cast<long double>(partes.entera) : static_cast<long double>(partes.entera);
-    const QString iw = withoutCurrency(MontoEnLetras(codEmpr, dataSet, false, entera));
+        negativo ? -static_cast<long double>(partes.entera) : static_cast<long double>(partes.entera);
+    QString enteraEnLetras = MontoEnLetras(codEmpr, dataSet, false, entera);
+    // A zero whole part has no sign of its own: -0.5 is still below zero.
+    if (negativo && partes.entera == 0)
+        enteraEnLetras.prepend(QLatin1String("MENOS "));
+    QString iw = withoutCurrency(enteraEnLetras);
+    // The "DE" of a round million joins it to the currency word, which is gone.
+    if (partes.entera >= 1'000'000 && partes.entera % 1'000'000 == 0 && iw.endsWith(QLatin1String(" DE")))
+        iw.chop(3);
     if (partes.cifrasFraccion == 0)
         return iw + QLatin1Char(' ');
-    const QString fw =
-        withoutCurrency(MontoEnLetras(codEmpr, dataSet, false, static_cast<long double>(partes.fraccion)));
+    // The zeros that lead the fraction are spoken, or 10.05 would read as 10.5.
+    QString fw = QStringLiteral("CERO ").repeated(partes.cerosFraccion);
+    fw += withoutCurrency(MontoEnLetras(codEmpr, dataSet, false, static_cast<long double>(partes.fraccion)));
     const QChar sep = MontoSettings::decimalSeparator();
     QLatin1String palabra(" ");
     if (sep == QLatin1Char('.'))

@@ -39,7 +39,10 @@ QString MontoEnLetras(int codEmpr, data::SClientDataSet* dataSet, bool relleno, 
 QString MontoEnLetras(const AmountWords& textos, bool relleno, long double valor);
 
 // The value in words with its decimals ("DOS PUNTO VEINTICINCO"), the decimal separator
-// being MontoSettings::decimalSeparator(). Queries the company row up to three times.
+// being MontoSettings::decimalSeparator(). The decimals are those of the value written
+// with 15 significant digits and no trailing zeros; the zeros that lead them are spoken
+// ("DIEZ PUNTO CERO CINCO"), a value between -1 and 0 keeps its "MENOS", and a round
+// million has no "DE" ("UN MILLON PUNTO CINCO"). Queries the company row up to three times.
 QString NumeroConDecimales(int codEmpr, data::SClientDataSet* dataSet, long double valor);
 
 // The spelling of `valor` digit by digit ("1.50", "-" gives "UNO-PUNTO-CINCO-CERO").

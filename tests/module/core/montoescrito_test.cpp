@@ -149,7 +149,7 @@ private slots:
         row("numero 0.5", "numero", "0.5", ".", "CERO PUNTO CINCO");
         row("numero 2.25", "numero", "2.25", ".", "DOS PUNTO VEINTICINCO");
         row("numero -5.5", "numero", "-5.5", ".", "MENOS CINCO PUNTO CINCO");
-        row("numero 1000000.1", "numero", "1000000.1", ".", "UN MILLON DE PUNTO UN");
+        row("numero 1000000.1", "numero", "1000000.1", ".", "UN MILLON PUNTO UN");
         // Digit by digit.
         row("deletrear 1.50", "deletrear", "1.50", "-", "UNO-PUNTO-CINCO-CERO");
         row("deletrear 905", "deletrear", "905", " ", "NUEVE CERO CINCO");
@@ -192,14 +192,41 @@ private slots:
         row("letras 2000000000000", "letras", "2000000000000", "", "DOS BILLONES DE ");
         row("numero 0", "numero", "0", ".", "CERO ");
         row("numero other separator", "numero", "2.25", ";", "DOS VEINTICINCO");
-        row("numero fraction zeros not spoken", "numero", "10.05", ".", "DIEZ PUNTO CINCO");
-        row("numero between -1 and 0", "numero", "-0.5", ".", "CERO PUNTO CINCO");
         row("numero whole part as written", "numero", "2.9999999999999996", ".", "TRES ");
-        row("numero small fraction", "numero", "0.000001", ".", "CERO PUNTO UN");
         row("deletrear empty", "deletrear", "", "-", "");
         row("deletrear comma", "deletrear", "3,1", "", "TRESCOMAUNO");
     }
     void edgeCases() { runCase(); }
+
+    // Numbers with decimals say the number they mean: the value's decimals as written with 15
+    // significant digits and no trailing zeros (10.50 is the value 10.5), the zeros leading
+    // them spoken, the sign of a value between -1 and 0 kept, and no "DE" left by the currency
+    // words taken out.
+    void numbersWithDecimals_data()
+    {
+        columns();
+        row("10.05", "numero", "10.05", ".", "DIEZ PUNTO CERO CINCO");
+        row("10.5", "numero", "10.5", ".", "DIEZ PUNTO CINCO");
+        row("10.50", "numero", "10.50", ".", "DIEZ PUNTO CINCO");
+        row("100.01", "numero", "100.01", ".", "CIEN PUNTO CERO UN");
+        row("0.05", "numero", "0.05", ".", "CERO PUNTO CERO CINCO");
+        row("0.000001", "numero", "0.000001", ".", "CERO PUNTO CERO CERO CERO CERO CERO UN");
+        row("zeros inside the decimals", "numero", "0.1001", ".", "CERO PUNTO UN MIL UN");
+        row("15 significant digits", "numero", "0.30000000000000004", ".", "CERO PUNTO TRES");
+        row("10.05 comma", "numero", "10.05", ",", "DIEZ COMA CERO CINCO");
+        row("10.05 other separator", "numero", "10.05", ";", "DIEZ CERO CINCO");
+        row("-0.5", "numero", "-0.5", ".", "MENOS CERO PUNTO CINCO");
+        row("-0.05", "numero", "-0.05", ".", "MENOS CERO PUNTO CERO CINCO");
+        row("-1.5", "numero", "-1.5", ".", "MENOS UN PUNTO CINCO");
+        row("negative zero", "numero", "-0", ".", "CERO ");
+        row("1000000.05", "numero", "1000000.05", ".", "UN MILLON PUNTO CERO CINCO");
+        row("2000000.5", "numero", "2000000.5", ".", "DOS MILLONES PUNTO CINCO");
+        row("-3000000.5", "numero", "-3000000.5", ".", "MENOS TRES MILLONES PUNTO CINCO");
+        row("1000000000000.5", "numero", "1000000000000.5", ".", "UN BILLON PUNTO CINCO");
+        row("1000000 keeps its blank", "numero", "1000000", ".", "UN MILLON ");
+        row("2500000.5 never had a DE", "numero", "2500000.5", ".", "DOS MILLONES QUINIENTOS MIL PUNTO CINCO");
+    }
+    void numbersWithDecimals() { runCase(); }
 
     void companyWords_data()
     {
