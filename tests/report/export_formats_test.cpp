@@ -117,7 +117,10 @@ private slots:
         QVERIFY(bytes.contains("C\xD3" "DIGO,NOMBRE,PLANTILLA\r\n"));
         QVERIFY(bytes.contains("\r\n3,Plantilla n\xFAmero 3,X\r\n"));
         QVERIFY(bytes.contains("\r\n2,Plantilla n\xFAmero 2,\r\n"));
-        QVERIFY(!QString::fromUtf8(bytes).isValidUtf16() || !bytes.contains("\xC3\xB1")); // no UTF-8 sequences
+        // No UTF-8 sequences: no lead byte followed by a continuation byte.
+        QVERIFY(std::adjacent_find(bytes.begin(), bytes.end(), [](char lead, char next) {
+                    return uchar(lead) >= 0xC2 && uchar(lead) <= 0xF4 && (uchar(next) & 0xC0) == 0x80;
+                }) == bytes.end());
     }
 
     void csvField_data()

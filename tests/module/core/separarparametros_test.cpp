@@ -78,7 +78,9 @@ void SepararParametrosTest::replacesTheListAndRewritesTheText()
     SepararParametros(second);
     QVERIFY(second.isEmpty());
     QCOMPARE(*vgn::suite::gSlParams, (QStringList{"a", "b"}));
-    QVERIFY(vgn::suite::gSlParams.get() != first || vgn::suite::gSlParams->size() == 2);
+    // A new list, not the first one refilled: it is made while the first still stands, so
+    // the two never share an address.
+    QVERIFY(vgn::suite::gSlParams.get() != first);
 }
 
 void SepararParametrosTest::longTextIsRefusedAndNothingChanges()

@@ -71,6 +71,18 @@ QString groups(const ScreenFixture& f)
            enabledPattern(f, kTexts);
 }
 
+// The named colours the screen gives its data edits, clWindow (enabled) and clBtnFace
+// (disabled), as the standard desktop scheme defines them.
+const QColor kWindowColor(255, 255, 255);
+const QColor kButtonFaceColor(240, 240, 240);
+
+// The colour the edit paints behind its text: a pixel inside its frame, right of any text.
+QColor paintedBackground(QWidget* edit)
+{
+    const QImage image = edit->grab().toImage();
+    return image.pixelColor(image.width() - 6, image.height() / 2);
+}
+
 QString writePicture(const QTemporaryDir& dir, const QString& name, const QColor& color)
 {
     QImage image(24, 12, QImage::Format_RGB32);
@@ -168,9 +180,13 @@ void UGnPpladTest::enablingFollowsTheRecord()
     // Data edits switched off are painted in the button-face colour, others in the window colour.
     for (const char* name : {"DBECOD_GENE", "DBECOD_TIPO", "DBECOD_DOCU"}) {
         auto* e = f.find<TDBEdit>(name);
-        QCOMPARE(e->color(), e->isEnabled() ? TFrmGnPplad::windowColor() : TFrmGnPplad::buttonFaceColor());
+        const QColor expectedColor = e->isEnabled() ? kWindowColor : kButtonFaceColor;
+        QCOMPARE(e->color(), expectedColor);
+        QCOMPARE(paintedBackground(e), expectedColor);
     }
-    QCOMPARE(f.find<TDBEdit>("DBENOM_PPLA")->color(), f.find<TDBEdit>("DBENOM_PPLA")->palette().color(QPalette::Base));
+    // An edit outside the switched sections keeps the colour every edit has.
+    auto* name = f.find<TDBEdit>("DBENOM_PPLA");
+    QCOMPARE(name->color(), QApplication::palette(name).color(QPalette::Base));
 }
 
 void UGnPpladTest::enablingFollowsTheClicks()
