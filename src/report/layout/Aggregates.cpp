@@ -126,8 +126,8 @@ void Accumulator::add(const QVariant& v, const FormatSettings& fs)
         else
             allInteger_ = false;
         sum_ += d;
+        ++numbers_;
     }
-    ++count_;
     // Numbers and dates compare by value, anything else by its text.
     const bool date = value::isDate(v);
     const double key = date ? value::dateToDays(value::toDateTime(v, fs)) : d;
@@ -156,7 +156,7 @@ QVariant Accumulator::value(const QString& function) const
     if (function == QLatin1String("MAX"))
         return max_;
     if (function == QLatin1String("AVG"))
-        return count_ == 0 ? QVariant(0.0) : QVariant(sum_ / double(count_));
+        return numbers_ == 0 ? QVariant(0.0) : QVariant(sum_ / double(numbers_));
     if (allInteger_)
         return integerSum_;
     return sum_;

@@ -36,14 +36,15 @@ public:
     void addRow() { ++rows_; }
     void reset() { *this = Accumulator(); }
     // The function's value over what was added: SUM and AVG 0 and MIN/MAX Null over nothing.
+    // AVG is SUM over the values in it: a null or a text that is no number is not averaged.
     QVariant value(const QString& function) const;
 
 private:
     double sum_ = 0;
     qint64 integerSum_ = 0;
     bool allInteger_ = true;
-    qint64 count_ = 0; // values added
-    qint64 rows_ = 0;  // rows added (COUNT)
+    qint64 numbers_ = 0; // values added to the sum
+    qint64 rows_ = 0;    // rows added (COUNT)
     QVariant min_, max_;
     double minKey_ = 0, maxKey_ = 0;
     QString minText_, maxText_;
