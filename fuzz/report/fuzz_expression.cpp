@@ -1,4 +1,6 @@
-// Fuzzes expression parsing and evaluation, and the expansion of memo texts with [brackets].
+// Fuzzes expression parsing and evaluation, and the expansion of memo texts with [brackets]:
+// each fails only with a ScriptError, so any other exception (an internal fault) escapes and
+// stops the fuzzer.
 #include "report/model/Report.h"
 #include "report/model/ReportDataSet.h"
 #include "report/script/Interpreter.h"
@@ -22,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     in.compile(QString());
     try {
         in.evaluate(text);
-    } catch (const std::exception&) {
+    } catch (const vgn::report::ScriptError&) {
     }
     try {
         in.expandText(text);
-    } catch (const std::exception&) {
+    } catch (const vgn::report::ScriptError&) {
     }
     return 0;
 }

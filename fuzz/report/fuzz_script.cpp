@@ -1,5 +1,6 @@
 // Fuzzes the script parser and interpreter: any text parses or fails with a ScriptError, and a
-// program that parses runs to its end, its step limit or an error, never a crash or a hang.
+// program that parses runs to its end, its step limit or a ScriptError, never a crash or a hang.
+// Any other exception is an internal fault and escapes, so the fuzzer stops on it.
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
 #include "report/model/Report.h"
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         in.compile(text);
         in.runMain();
         in.fireEvent(*band, QStringLiteral("OnBeforePrint"));
-    } catch (const std::exception&) {
+    } catch (const vgn::report::ScriptError&) {
     }
     return 0;
 }
