@@ -169,7 +169,8 @@ private slots:
     void averageLeavesOutRowsWithoutAValue()
     {
         Layout l;
-        MemoryDataSet emp(QStringLiteral("frxEmp"), QStringLiteral("Emp"), {QStringLiteral("DEPT"), QStringLiteral("SALARY")});
+        MemoryDataSet emp(QStringLiteral("frxEmp"), QStringLiteral("Emp"),
+                          {QStringLiteral("DEPT"), QStringLiteral("SALARY")});
         emp.addRow({"A", 100});
         emp.addRow({"A", QVariant()});
         emp.addRow({"A", 200});
@@ -179,7 +180,8 @@ private slots:
         l.report.dataSets().add(&emp);
         Band* dept = l.band(QStringLiteral("TfrxGroupHeader"), QStringLiteral("GroupDept"), 18);
         dept->setProperty(QStringLiteral("Condition"), QStringLiteral("<Emp.\"DEPT\">"));
-        Layout::memo(dept, QStringLiteral("Head"), QStringLiteral("[Emp.\"DEPT\"] avg [AVG(<Emp.\"SALARY\">,MasterData1)]"));
+        Layout::memo(dept, QStringLiteral("Head"),
+                     QStringLiteral("[Emp.\"DEPT\"] avg [AVG(<Emp.\"SALARY\">,MasterData1)]"));
         Band* master = l.band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 18);
         master->setDataSet(QStringLiteral("frxEmp"), QStringLiteral("Emp"));
         Band* foot = l.band(QStringLiteral("TfrxGroupFooter"), QStringLiteral("FootDept"), 18);
@@ -190,7 +192,8 @@ private slots:
                      QStringLiteral("[COUNT(MasterData1)] rows, avg [AVG(<Emp.\"SALARY\">,MasterData1)]"));
         const PreparedReport r = ReportPreparer(l.report).prepare();
         QCOMPARE(texts(r, QStringLiteral("Head")), (QStringList{"A avg 150", "B avg 0", "C avg 30"}));
-        QCOMPARE(texts(r, QStringLiteral("Foot")), (QStringList{"4 rows, avg 150", "1 rows, avg 0", "1 rows, avg 30"}));
+        QCOMPARE(texts(r, QStringLiteral("Foot")),
+                 (QStringList{"4 rows, avg 150", "1 rows, avg 0", "1 rows, avg 30"}));
         QCOMPARE(texts(r, QStringLiteral("Grand")), QStringList{"6 rows, avg 110"});
     }
 

@@ -224,7 +224,8 @@ private slots:
         row("-3000000.5", "numero", "-3000000.5", ".", "MENOS TRES MILLONES PUNTO CINCO");
         row("1000000000000.5", "numero", "1000000000000.5", ".", "UN BILLON PUNTO CINCO");
         row("1000000 keeps its blank", "numero", "1000000", ".", "UN MILLON ");
-        row("2500000.5 never had a DE", "numero", "2500000.5", ".", "DOS MILLONES QUINIENTOS MIL PUNTO CINCO");
+        row("2500000.5 never had a DE", "numero", "2500000.5", ".",
+            "DOS MILLONES QUINIENTOS MIL PUNTO CINCO");
     }
     void numbersWithDecimals() { runCase(); }
 
