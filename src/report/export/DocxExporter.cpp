@@ -6,6 +6,7 @@
 #include "report/export/DocxExporter.h"
 
 #include "report/export/OfficeXml.h"
+#include "report/export/XmlText.h"
 #include "report/export/TextGrid.h"
 #include "report/export/ZipPackage.h"
 
@@ -69,7 +70,7 @@ public:
 void runProperties(Doc& d, const PreparedObject& o)
 {
     d.start(nsW, "rPr");
-    const QString family = officexml::xmlChars(o.font.family);
+    const QString family = XmlText::clean(o.font.family);
     d.w("rFonts", {{"ascii", family}, {"hAnsi", family}, {"cs", family}});
     if (o.font.style & FontBold)
         d.w("b");
@@ -151,7 +152,7 @@ void anchor(Doc& d, const Drawing& drawing, int id)
     d.empty(nsWp, "wrapNone", {});
     d.empty(nsWp, "docPr", {});
     d.x.writeAttribute(QStringLiteral("id"), n(id));
-    d.x.writeAttribute(QStringLiteral("name"), officexml::xmlChars(o.name.isEmpty() ? QStringLiteral("Object%1").arg(id) : o.name));
+    d.x.writeAttribute(QStringLiteral("name"), XmlText::clean(o.name.isEmpty() ? QStringLiteral("Object%1").arg(id) : o.name));
     d.start(nsA, "graphic");
     d.start(nsA, "graphicData");
     auto transform = [&](const QString& ns, bool flip) {
@@ -245,7 +246,7 @@ void cellParagraphs(Doc& d, const PreparedObject& o)
         runProperties(d, o);
         d.start(nsW, "t");
         d.x.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-        d.x.writeCharacters(officexml::xmlChars(p));
+        d.x.writeCharacters(XmlText::clean(p));
         d.end();
         d.end();
         d.end();
@@ -534,7 +535,9 @@ QByteArray DocxExporter::exportToBytes(const PreparedReport& report) const
         zip.add(QStringLiteral("word/media/image%1.png").arg(i + 1), images[i]);
     }
     zip.add(QStringLiteral("word/_rels/document.xml.rels"), relationships(imageRels, nsR + QStringLiteral("/image")));
-    return zip.finish();
+    QByteArray package = zip.finish();
+    XmlText::checkPackage(package, QStringLiteral("the document"));
+    return package;
 }
 
 void DocxExporter::exportToFile(const PreparedReport& report, const QString& path)

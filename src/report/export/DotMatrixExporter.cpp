@@ -142,6 +142,37 @@ bool hasText(const PreparedObject& o)
            (o.kind == PreparedKind::Picture && !o.text.isEmpty());
 }
 
+// Data reaches the printer as printable characters only: a control code in a memo (ESC, BEL,
+// a form feed) would be obeyed by the printer, so it prints as a blank; other characters with
+// no glyph (format marks, lone surrogates, unassigned code points) are left out.
+QString printable(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        switch (QChar::category(c)) { // a surrogate without its other half is Other_Surrogate
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            out += QLatin1Char(' ');
+            break;
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+            break;
+        default:
+            out += QStringView(QChar::fromUcs4(c));
+        }
+    }
+    return out;
+}
+
 // The text lines of a memo with the height each stands at.
 std::vector<std::pair<double, QString>> textLines(const PreparedObject& o)
 {
@@ -158,7 +189,7 @@ std::vector<std::pair<double, QString>> textLines(const PreparedObject& o)
     else if (o.vAlign == VAlign::Bottom)
         y = o.rect.bottom() - o.gapY - block;
     for (const QString& l : lines) {
-        out.emplace_back(y, l);
+        out.emplace_back(y, printable(l));
         y += o.lineHeight;
     }
     return out;
@@ -264,7 +295,18 @@ QString DotMatrixExporter::exportToText(const PreparedReport& report) const
 
 QByteArray DotMatrixExporter::exportToBytes(const PreparedReport& report) const
 {
-    return CodePage::encode(exportToText(report), settings_.codePage);
+    const QByteArray bytes = CodePage::encode(exportToText(report), settings_.codePage);
+    // The line ends and form feeds are the export's own; any other control byte would be a code
+    // page that spells printable text with control codes (UTF-16, say), which no text printer takes.
+    for (const char b : bytes) {
+        const auto u = uchar(b);
+        if ((u < 0x20 && u != '\r' && u != '\n' && u != '\f') || u == 0x7F)
+            throw ExportError(QStringLiteral("The code page %1 turns printable text into control codes (byte 0x%2); "
+                                             "the dot-matrix export needs a code page that keeps ASCII as it is")
+                                  .arg(settings_.codePage)
+                                  .arg(u, 2, 16, QLatin1Char('0')));
+    }
+    return bytes;
 }
 
 void DotMatrixExporter::exportToFile(const PreparedReport& report, const QString& path)

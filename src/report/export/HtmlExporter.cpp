@@ -6,7 +6,8 @@
 // gives them theirs.
 #include "report/export/HtmlExporter.h"
 
-#include "report/export/OfficeXml.h"
+#include "report/export/ExportError.h"
+#include "report/export/XmlText.h"
 
 #include <QBuffer>
 #include <QXmlStreamWriter>
@@ -158,7 +159,7 @@ void writeText(QXmlStreamWriter& x, const PreparedObject& o)
             QStringLiteral("left:%1;top:%2;width:%3;height:%4;line-height:%4;text-align:%5;%6")
                 .arg(px(o.gapX + (o.rightToLeft ? 0 : indent)), px(y), px(std::max(0.0, o.rect.width() - 2 * o.gapX - indent)),
                      px(o.lineHeight), align, font));
-        x.writeCharacters(officexml::xmlChars(o.lines[i]));
+        x.writeCharacters(XmlText::clean(o.lines[i]));
         x.writeEndElement();
     }
 }
@@ -247,7 +248,7 @@ QByteArray HtmlExporter::exportToBytes(const PreparedReport& report) const
     x.writeStartElement(QStringLiteral("head"));
     x.writeEmptyElement(QStringLiteral("meta"));
     x.writeAttribute(QStringLiteral("charset"), QStringLiteral("utf-8"));
-    x.writeTextElement(QStringLiteral("title"), officexml::xmlChars(report.title));
+    x.writeTextElement(QStringLiteral("title"), XmlText::clean(report.title));
     x.writeTextElement(QStringLiteral("style"),
                        QStringLiteral("body{margin:0;background:#808080}"
                                       ".page{position:relative;background:#fff;margin:8px auto;overflow:hidden;"
@@ -318,6 +319,10 @@ QByteArray HtmlExporter::exportToBytes(const PreparedReport& report) const
     x.writeEndElement(); // body
     x.writeEndElement(); // html
     x.writeEndDocument();
+    if (x.hasError())
+        throw ExportError(QStringLiteral("The HTML page could not be written"));
+    // The page is written as XHTML, so an XML parser reads it as a browser does.
+    XmlText::checkWellFormed(bytes, QStringLiteral("an HTML page"));
     return bytes;
 }
 

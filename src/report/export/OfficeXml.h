@@ -1,5 +1,5 @@
-// Small helpers shared by the XML-based exports: text cleaned of what XML cannot hold (the
-// writers escape markup themselves), PNG bytes of a picture, colours and drawing units.
+// Small helpers shared by the XML-based exports: PNG bytes of a picture, colours and drawing
+// units (their text goes through XmlText).
 #pragma once
 
 #include <QBuffer>
@@ -9,21 +9,6 @@
 #include "report/layout/PreparedReport.h"
 
 namespace vgn::report::officexml {
-
-// Drops the characters XML 1.0 cannot hold, for text handed to QXmlStreamWriter (which escapes
-// the markup characters itself).
-inline QString xmlChars(const QString& s)
-{
-    QString out;
-    out.reserve(s.size());
-    for (QChar c : s) {
-        const char16_t u = c.unicode();
-        if ((u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || u == 0xFFFE || u == 0xFFFF)
-            continue;
-        out += c;
-    }
-    return out;
-}
 
 inline QByteArray png(const QImage& image)
 {

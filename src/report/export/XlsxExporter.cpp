@@ -6,6 +6,7 @@
 #include "report/export/CellValue.h"
 #include "report/export/ExportError.h"
 #include "report/export/OfficeXml.h"
+#include "report/export/XmlText.h"
 #include "report/render/PageRenderer.h"
 
 #include <QBuffer>
@@ -177,7 +178,7 @@ public:
         if (auto it = cache_.find(key); it != cache_.end())
             return *it;
         lxw_format* f = workbook_add_format(book_);
-        const QByteArray family = o.font.family.toUtf8();
+        const QByteArray family = XmlText::clean(o.font.family).toUtf8();
         format_set_font_name(f, family.constData());
         format_set_font_size(f, o.font.pixelSize * 0.75);
         format_set_font_color(f, colour(o.font.color));
@@ -223,7 +224,7 @@ public:
         if (wraps)
             format_set_text_wrap(f);
         if (!numberFormat.isEmpty()) {
-            const QByteArray nf = numberFormat.toUtf8();
+            const QByteArray nf = XmlText::clean(numberFormat).toUtf8();
             format_set_num_format(f, nf.constData());
         }
         cache_.insert(key, f);
@@ -268,7 +269,9 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* sheet, Formats& formats, Pict
         if (p.cells.width() > 1 || p.cells.height() > 1)
             check(worksheet_merge_range(sheet, r, c, lxw_row_t(p.cells.bottom()), lxw_col_t(p.cells.right()), "", f),
                   "merged cells");
-        const QByteArray utf8 = v.text.toUtf8();
+        // libxlsxwriter escapes markup but passes U+FFFE and literal "_xHHHH_" as they come.
+        const QString text = XmlText::spreadsheetString(v.text);
+        const QByteArray utf8 = text.toUtf8();
         switch (v.kind) {
         case CellValue::Kind::Number:
             check(worksheet_write_number(sheet, r, c, v.number, f), "number");
@@ -280,7 +283,7 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* sheet, Formats& formats, Pict
             break;
         }
         case CellValue::Kind::Text:
-            if (v.text.isEmpty())
+            if (text.isEmpty())
                 check(worksheet_write_blank(sheet, r, c, f), "cell");
             else
                 check(worksheet_write_string(sheet, r, c, utf8.constData(), f), "text");
@@ -291,17 +294,18 @@ void writeSheet(lxw_workbook* book, lxw_worksheet* sheet, Formats& formats, Pict
 
 QString sheetName(const QString& title, int page, int pages)
 {
-    QString base = title.isEmpty() ? QStringLiteral("Reporte") : title;
+    QString base = XmlText::clean(title);
     for (QChar& ch : base)
         if (QStringLiteral("[]:*?/\\").contains(ch))
             ch = QLatin1Char(' ');
     base = base.trimmed();
     if (base.isEmpty() || base.startsWith(QLatin1Char('\'')))
         base = QStringLiteral("Reporte");
+    // Cut to the 31 characters a sheet name holds, cleaned again for a pair cut in half.
     if (pages <= 1)
-        return base.left(31);
+        return XmlText::clean(base.left(31));
     const QString suffix = QStringLiteral(" %1").arg(page);
-    return base.left(31 - suffix.size()) + suffix;
+    return XmlText::clean(base.left(31 - suffix.size())) + suffix;
 }
 
 } // namespace
@@ -323,7 +327,7 @@ QByteArray XlsxExporter::exportToBytes(const PreparedReport& report) const
             workbook_close(book);
     });
 
-    const QByteArray title = report.title.toUtf8();
+    const QByteArray title = XmlText::clean(report.title).toUtf8();
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.constData());
     properties.author = const_cast<char*>("Brenlo Works");
@@ -363,7 +367,9 @@ QByteArray XlsxExporter::exportToBytes(const PreparedReport& report) const
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly))
         throw ExportError(QStringLiteral("The spreadsheet written cannot be read back"), file.errorString());
-    return file.readAll();
+    const QByteArray bytes = file.readAll();
+    XmlText::checkPackage(bytes, QStringLiteral("the spreadsheet"));
+    return bytes;
 }
 
 void XlsxExporter::exportToFile(const PreparedReport& report, const QString& path)

@@ -5,6 +5,7 @@
 #include "report/export/CellValue.h"
 #include "report/export/ExportError.h"
 #include "report/export/OfficeXml.h"
+#include "report/export/XmlText.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -93,7 +94,7 @@ public:
                 x.writeEndElement();
             }
             x.writeEmptyElement(ss, QStringLiteral("Font"));
-            x.writeAttribute(ss, QStringLiteral("FontName"), officexml::xmlChars(o.font.family));
+            x.writeAttribute(ss, QStringLiteral("FontName"), XmlText::clean(o.font.family));
             x.writeAttribute(ss, QStringLiteral("Size"), QString::number(o.font.pixelSize * 0.75, 'g', 4));
             x.writeAttribute(ss, QStringLiteral("Color"), o.font.color.name().toUpper());
             if (o.font.style & FontBold)
@@ -111,7 +112,7 @@ public:
             }
             if (!s.numberFormat.isEmpty()) {
                 x.writeEmptyElement(ss, QStringLiteral("NumberFormat"));
-                x.writeAttribute(ss, QStringLiteral("Format"), s.numberFormat);
+                x.writeAttribute(ss, QStringLiteral("Format"), XmlText::clean(s.numberFormat));
             }
             x.writeEndElement();
         }
@@ -166,8 +167,8 @@ QByteArray XmlSpreadsheetExporter::exportToBytes(const PreparedReport& report) c
     x.writeComment(QStringLiteral(" Pictures have no place in this format and are not included. "));
     x.writeStartElement(ss, QStringLiteral("Workbook"));
     x.writeStartElement(office, QStringLiteral("DocumentProperties"));
-    x.writeTextElement(office, QStringLiteral("Title"), officexml::xmlChars(report.title));
-    x.writeTextElement(office, QStringLiteral("Author"), officexml::xmlChars(settings_.creator));
+    x.writeTextElement(office, QStringLiteral("Title"), XmlText::clean(report.title));
+    x.writeTextElement(office, QStringLiteral("Author"), XmlText::clean(settings_.creator));
     x.writeTextElement(office, QStringLiteral("Created"),
                        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ")));
     x.writeEndElement();
@@ -178,7 +179,7 @@ QByteArray XmlSpreadsheetExporter::exportToBytes(const PreparedReport& report) c
     for (QChar& ch : name)
         if (QStringLiteral("[]:*?/\\").contains(ch))
             ch = QLatin1Char(' ');
-    x.writeAttribute(ss, QStringLiteral("Name"), officexml::xmlChars(name));
+    x.writeAttribute(ss, QStringLiteral("Name"), XmlText::clean(name));
     x.writeStartElement(ss, QStringLiteral("Table"));
     x.writeAttribute(ss, QStringLiteral("ExpandedColumnCount"), QString::number(std::max<size_t>(1, grid.columnWidths.size())));
     x.writeAttribute(ss, QStringLiteral("ExpandedRowCount"), QString::number(std::max<size_t>(1, grid.rowHeights.size())));
@@ -215,7 +216,7 @@ QByteArray XmlSpreadsheetExporter::exportToBytes(const PreparedReport& report) c
                         break;
                     case CellValue::Kind::Text:
                         x.writeAttribute(ss, QStringLiteral("Type"), QStringLiteral("String"));
-                        x.writeCharacters(officexml::xmlChars(cell.value.text));
+                        x.writeCharacters(XmlText::clean(cell.value.text));
                         break;
                     }
                     x.writeEndElement();
@@ -239,6 +240,7 @@ QByteArray XmlSpreadsheetExporter::exportToBytes(const PreparedReport& report) c
     x.writeEndDocument();
     if (x.hasError())
         throw ExportError(QStringLiteral("The XML spreadsheet could not be written"));
+    XmlText::checkWellFormed(bytes, QStringLiteral("an XML spreadsheet"));
     reportProgress(report.pageCount(), report.pageCount());
     return bytes;
 }
