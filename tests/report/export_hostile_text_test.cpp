@@ -167,6 +167,17 @@ QString convertWithCalc(const QString& path, const QString& to, QString* log)
     return in.absolutePath() + QStringLiteral("/calc/") + in.completeBaseName() + QLatin1Char('.') + to;
 }
 
+// The export must take the text: its refusal (returned) fails the row, as a reader's would.
+QString exportHostile(const QString& format, const QString& text, const QString& path)
+{
+    try {
+        Exporter::create(format)->exportToFile(hostileReport(text), path);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
 QString show(const QList<Cell>& cells)
 {
     QStringList out;
@@ -247,7 +258,8 @@ private slots:
         QFETCH(QString, expected);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile.") + format);
-        Exporter::create(format)->exportToFile(hostileReport(text), path);
+        const QString refused = exportHostile(format, text, path);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
 
         QString log;
         QList<Cell> cells;
@@ -295,7 +307,8 @@ private slots:
             QSKIP("LibreOffice (libreoffice-calc-nogui) not installed");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile.") + format);
-        Exporter::create(format)->exportToFile(hostileReport(text), path);
+        const QString refused = exportHostile(format, text, path);
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
         QString log;
         const QList<Cell> cells = readBack(QStringLiteral("calc-csv"), convertWithCalc(path, QStringLiteral("csv"), &log), &log);
         const QStringList texts = [&] {
