@@ -1,6 +1,6 @@
 // The dot-matrix export: the list report as fixed-pitch text matched against a stored expected
 // text, frames as line characters, the printer code page, and the refusals (an unsupported
-// printer model, a printer queue that does not exist).
+// printer model, a code page that is not ASCII-based, a printer queue that does not exist).
 #include "layout_fixtures.h"
 
 #include "report/export/CodePage.h"
@@ -137,6 +137,17 @@ private slots:
             QVERIFY2(e.text().contains(QLatin1String("a page holds 4000 lines of 400 characters")), e.what());
         }
         QTemporaryDir dir;
+        // A code page that spells letters with zero bytes would feed the printer control codes.
+        DotMatrixExporter wide;
+        wide.settings().codePage = QStringLiteral("UTF-16LE");
+        const QString path = dir.filePath(QStringLiteral("wide.prn"));
+        try {
+            wide.exportToFile(listReport(1), path);
+            QFAIL("wrote text a printer reads as control codes");
+        } catch (const ExportError& e) {
+            QVERIFY2(e.text().contains(QLatin1String("The code page UTF-16LE turns printable text into control codes")), e.what());
+        }
+        QVERIFY(!QFile::exists(path));
         try {
             DotMatrixExporter().printToQueue(listReport(1), QStringLiteral("no-such-queue-vgn"));
             QFAIL("printed to a queue that does not exist");

@@ -126,19 +126,52 @@ private slots:
     void csvField_data()
     {
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isValue");
         QTest::addColumn<QString>("field");
-        QTest::newRow("plain") << "abc" << "abc";
-        QTest::newRow("separator") << "a,b" << "\"a,b\"";
-        QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
-        QTest::newRow("line break becomes blank") << "two\nlines" << "two lines";
-        QTest::newRow("leading blank") << " x" << "\" x\"";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "abc" << false << "abc";
+        QTest::newRow("separator") << "a,b" << false << "\"a,b\"";
+        QTest::newRow("quote") << "say \"hi\"" << false << "\"say \"\"hi\"\"\"";
+        QTest::newRow("line break becomes blank") << "two\nlines" << false << "two lines";
+        QTest::newRow("leading blank") << " x" << false << "\" x\"";
+        QTest::newRow("empty") << "" << false << "";
+        QTest::newRow("formula") << "=1+1" << false << "'=1+1";
+        QTest::newRow("formula with separator") << "=SUM(1,2)" << false << "\"'=SUM(1,2)\"";
+        QTest::newRow("text beginning with a minus") << "-2+3" << false << "'-2+3";
+        QTest::newRow("negative number") << "-5" << true << "-5";
+        QTest::newRow("negative decimal") << "-1.5" << true << "-1.5";
+        QTest::newRow("formula after blanks") << "  @A1" << false << "'  @A1";
+        QTest::newRow("formula after a control code") << "\x1b=1" << false << "' =1";
+        QTest::newRow("leading carriage return") << "\rx" << false << "' x";
+        QTest::newRow("value shown as a formula") << "=5" << true << "'=5";
+        QTest::newRow("minus inside") << "a-b" << false << "a-b";
     }
     void csvField()
     {
         QFETCH(QString, text);
+        QFETCH(bool, isValue);
         QFETCH(QString, field);
-        QCOMPARE(CsvExporter().field(text), field);
+        QCOMPARE(CsvExporter().field(text, isValue), field);
+    }
+
+    // A text that reads as a number is a number in every spreadsheet export, so CSV leaves its
+    // sign alone; the same sign before words is guarded.
+    void csvGuardsTextsNotNumbers()
+    {
+        PreparedReport r;
+        PreparedPage page;
+        const QStringList texts = {QStringLiteral("-5"), QStringLiteral("-1,234.50"), QStringLiteral("-x"), QStringLiteral("=A1")};
+        for (int i = 0; i < texts.size(); ++i) {
+            PreparedObject o;
+            o.text = texts[i];
+            o.lines = {o.text};
+            o.rect = QRectF(40 + 100 * i, 40, 90, 20);
+            page.objects.push_back(o);
+        }
+        r.pages.push_back(page);
+        CsvExporter csv;
+        QCOMPARE(csv.exportToBytes(r), QByteArray("-5,\"-1,234.50\",'-x,'=A1\r\n"));
+        csv.setFormulaGuard(false);
+        QCOMPARE(csv.exportToBytes(r), QByteArray("-5,\"-1,234.50\",-x,=A1\r\n"));
     }
 
     void cp1252Table_data()

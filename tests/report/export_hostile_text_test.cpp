@@ -4,7 +4,10 @@
 // and expat parser for the XML parts (which refuse what is not well-formed), raw bytes for the
 // dot-matrix text. Each row says what a reader must see.
 #include "report/export/CsvExporter.h"
+#include "report/export/ExportError.h"
 #include "report/export/Exporter.h"
+#include "report/export/XmlText.h"
+#include "report/export/ZipPackage.h"
 #include "report/layout/PreparedReport.h"
 
 #include <QJsonArray>
@@ -319,6 +322,29 @@ private slots:
         }();
         QVERIFY2(texts.contains(expected), qPrintable(QStringLiteral("expected «%1» in %2 %3").arg(expected, show(cells), log)));
         QVERIFY2(texts.contains(QStringLiteral("-5")) && texts.contains(QStringLiteral("-1.5")), qPrintable(show(cells)));
+    }
+
+    // The last line of defence: a part that is not well-formed makes the export fail, naming it.
+    void brokenPartsAreErrors_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("control code") << QByteArray("<a>x\x01y</a>");
+        QTest::newRow("noncharacter") << QByteArray("<a>x\xEF\xBF\xBEy</a>");
+        QTest::newRow("surrogate half") << QByteArray("<a>\xED\xA0\x80</a>");
+        QTest::newRow("unclosed") << QByteArray("<a><b></a>");
+    }
+    void brokenPartsAreErrors()
+    {
+        QFETCH(QByteArray, xml);
+        ZipPackage zip;
+        zip.add(QStringLiteral("[Content_Types].xml"), QByteArray("<Types/>"));
+        zip.add(QStringLiteral("xl/sharedStrings.xml"), xml);
+        try {
+            XmlText::checkPackage(zip.finish(), QStringLiteral("the spreadsheet"));
+            QFAIL("a broken part passed");
+        } catch (const ExportError& e) {
+            QVERIFY2(e.text().contains(QLatin1String("the spreadsheet part xl/sharedStrings.xml that is not well-formed")), e.what());
+        }
     }
 
     // The guard can be turned off, for a sheet meant to hold live formulas: Calc then runs it.

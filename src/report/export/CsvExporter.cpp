@@ -11,13 +11,14 @@ namespace vgn::report {
 namespace {
 
 // A spreadsheet may trim leading blanks before it looks for a formula, so the first character
-// that is not a blank counts, and a leading tab or carriage return on its own. A number or a
-// date may begin with a sign ("-5"), never with "=" or "@".
-bool looksLikeFormula(const QString& text, bool isValue)
+// that is not a blank counts (`written` has its control characters made blanks), and a leading
+// tab or carriage return on its own. A number or a date may begin with a sign ("-5"), never
+// with "=" or "@".
+bool looksLikeFormula(const QString& text, const QString& written, bool isValue)
 {
     if (text.startsWith(QLatin1Char('\t')) || text.startsWith(QLatin1Char('\r')))
         return true;
-    for (QChar c : text) {
+    for (QChar c : written) {
         if (c.isSpace())
             continue;
         if (c == QLatin1Char('=') || c == QLatin1Char('@'))
@@ -38,7 +39,7 @@ QString CsvExporter::field(const QString& text, bool isValue) const
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char(' ');
     // The apostrophe is what Calc and Excel both show as text and never evaluate.
-    if (formulaGuard_ && looksLikeFormula(text, isValue))
+    if (formulaGuard_ && looksLikeFormula(text, t, isValue))
         t.prepend(QLatin1Char('\''));
     const bool quote = t.contains(separator_) || t.contains(QLatin1Char('"')) ||
                        (!t.isEmpty() && (t.front() == QLatin1Char(' ') || t.back() == QLatin1Char(' ')));
