@@ -10,6 +10,8 @@
 #include "report/export/ZipPackage.h"
 #include "report/layout/PreparedReport.h"
 
+#include "Figures.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -238,27 +240,34 @@ private slots:
         if (python().isEmpty())
             QSKIP("python3 not installed");
     }
+    // A row that fails is a hostile text that got through: a live formula, a control code
+    // sent on, a file a reader refuses or a text read back as another.
+    void cleanupTestCase()
+    {
+        vgn::testing::reportFigure(
+            QStringLiteral("hostile export texts tried: %1, got through: %2").arg(tried_).arg(tried_ - held_));
+    }
 
     void hostileTextReadsBack_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        int tried = 0;
         for (const Hostile& h : hostileTexts())
             for (const char* format : {"csv", "prn", "xlsx", "xml", "docx", "html"}) {
                 const QString f = QLatin1String(format);
                 const QString expected = f == QLatin1String("csv") ? h.csv : f == QLatin1String("prn") ? h.prn : h.xml;
                 QTest::addRow("%s %s", format, h.name) << f << h.text << expected;
-                ++tried;
             }
-        qInfo("figure: hostile export texts tried: %d (%d texts in 6 formats)", tried, int(hostileTexts().size()));
     }
     void hostileTextReadsBack()
     {
         QFETCH(QString, format);
         QFETCH(QString, text);
         QFETCH(QString, expected);
+        if (format == QLatin1String("csv") && office().isEmpty())
+            QSKIP("LibreOffice (libreoffice-calc-nogui) not installed");
+        ++tried_;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile.") + format);
         const QString refused = exportHostile(format, text, path);
@@ -266,10 +275,7 @@ private slots:
 
         QString log;
         QList<Cell> cells;
-        const bool byCalc = format == QLatin1String("csv");
-        if (byCalc) {
-            if (office().isEmpty())
-                QSKIP("LibreOffice (libreoffice-calc-nogui) not installed");
+        if (format == QLatin1String("csv")) {
             cells = readBack(QStringLiteral("calc-ods"), convertWithCalc(path, QStringLiteral("ods"), &log), &log);
         } else {
             cells = readBack(format, path, &log);
@@ -288,6 +294,7 @@ private slots:
         }
         if (format == QLatin1String("html"))
             QCOMPARE(cells.back().text, expected); // the title as well
+        ++held_;
     }
 
     // Calc as a second reader of the spreadsheets: it drops a row it cannot parse, and decodes
@@ -308,6 +315,7 @@ private slots:
         QFETCH(QString, expected);
         if (office().isEmpty())
             QSKIP("LibreOffice (libreoffice-calc-nogui) not installed");
+        ++tried_;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile.") + format);
         const QString refused = exportHostile(format, text, path);
@@ -322,6 +330,7 @@ private slots:
         }();
         QVERIFY2(texts.contains(expected), qPrintable(QStringLiteral("expected «%1» in %2 %3").arg(expected, show(cells), log)));
         QVERIFY2(texts.contains(QStringLiteral("-5")) && texts.contains(QStringLiteral("-1.5")), qPrintable(show(cells)));
+        ++held_;
     }
 
     // The last line of defence: a part that is not well-formed makes the export fail, naming it.
@@ -368,6 +377,10 @@ private slots:
         QVERIFY(CsvExporter().formulaGuard());
         qunsetenv("VGN_CSV_KEEP_FORMULAS");
     }
+
+private:
+    int tried_ = 0;
+    int held_ = 0;
 };
 
 QTEST_MAIN(ExportHostileTextTest)
