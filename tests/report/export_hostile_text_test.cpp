@@ -217,6 +217,8 @@ const std::vector<Hostile>& hostileTexts()
         {"tab then formula", QStringLiteral("\t=1+1"), QStringLiteral("' =1+1"), QStringLiteral("=1+1"), QStringLiteral("\t=1+1")},
         {"printer escape", u(u"\x1b%-12345X@PJL JOB\x07"), QStringLiteral(" %-12345X@PJL JOB "), QStringLiteral("%-12345X@PJL JOB"),
          QStringLiteral("%-12345X@PJL JOB")},
+        {"eight-bit escape", u(u"\x9B" "2J"), QStringLiteral("?2J"), QStringLiteral("2J"), u(u"\x9B" "2J")},
+        {"arrows", u(u"\x2190\x263A\x266A"), QStringLiteral("???"), QStringLiteral("???"), u(u"\x2190\x263A\x266A")},
         {"noncharacters", u(u"a\xFFFE" "b\xFFFF" "c"), QStringLiteral("a?b?c"), QStringLiteral("abc"), QStringLiteral("abc")},
         {"lone surrogate", u(u"d\xD800" "e\xDC00" "f"), QStringLiteral("d?e?f"), QStringLiteral("def"), QStringLiteral("def")},
         {"format mark", u(u"g\x202Eh"), QStringLiteral("gh"), QStringLiteral("gh"), u(u"g\x202Eh")},

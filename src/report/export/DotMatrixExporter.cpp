@@ -328,7 +328,8 @@ int DotMatrixExporter::printToQueue(const PreparedReport& report, const QString&
                               QString::fromUtf8(cupsLastErrorString()));
         name = fallback;
     }
-    const QByteArray jobTitle = (title.isEmpty() ? report.title : title).toUtf8();
+    // The title may stand on a banner page the queue prints before the job.
+    const QByteArray jobTitle = printable(title.isEmpty() ? report.title : title).toUtf8();
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), jobTitle.constData(), 0, nullptr);
     if (job == 0)
         throw ExportError(QStringLiteral("The printer queue %1 refused the job").arg(QString::fromUtf8(name)),
