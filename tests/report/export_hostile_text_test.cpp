@@ -163,10 +163,11 @@ QString convertWithCalc(const QString& path, const QString& to, QString* log)
 {
     const QFileInfo in(path);
     QProcess p;
-    p.start(office(), {QStringLiteral("-env:UserInstallation=file://") + in.absolutePath() + QStringLiteral("/profile"),
-                       QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                       to == QLatin1String("csv") ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1") : to,
-                       QStringLiteral("--outdir"), in.absolutePath() + QStringLiteral("/calc"), path});
+    p.start(office(),
+            {QStringLiteral("-env:UserInstallation=file://") + in.absolutePath() + QStringLiteral("/profile"),
+             QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+             to == QLatin1String("csv") ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1") : to,
+             QStringLiteral("--outdir"), in.absolutePath() + QStringLiteral("/calc"), path});
     p.waitForFinished(180000);
     *log = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     return in.absolutePath() + QStringLiteral("/calc/") + in.completeBaseName() + QLatin1Char('.') + to;
@@ -210,22 +211,43 @@ const std::vector<Hostile>& hostileTexts()
     static const QString link = QStringLiteral("=HYPERLINK(\"http://x.example/\",\"clic\")");
     static const std::vector<Hostile> table = {
         {"formula", link, QLatin1Char('\'') + link, link, link},
-        {"plus", QStringLiteral("+1+1"), QStringLiteral("'+1+1"), QStringLiteral("+1+1"), QStringLiteral("+1+1")},
-        {"minus", QStringLiteral("-2+3+cmd"), QStringLiteral("'-2+3+cmd"), QStringLiteral("-2+3+cmd"), QStringLiteral("-2+3+cmd")},
-        {"at", QStringLiteral("@SUM(1;2)"), QStringLiteral("'@SUM(1;2)"), QStringLiteral("@SUM(1;2)"), QStringLiteral("@SUM(1;2)")},
-        {"blank then formula", QStringLiteral("  =1+1"), QStringLiteral("'  =1+1"), QStringLiteral("=1+1"), QStringLiteral("  =1+1")},
-        {"tab then formula", QStringLiteral("\t=1+1"), QStringLiteral("' =1+1"), QStringLiteral("=1+1"), QStringLiteral("\t=1+1")},
-        {"printer escape", u(u"\x1b%-12345X@PJL JOB\x07"), QStringLiteral(" %-12345X@PJL JOB "), QStringLiteral("%-12345X@PJL JOB"),
-         QStringLiteral("%-12345X@PJL JOB")},
-        {"eight-bit escape", u(u"\x9B" "2J"), QStringLiteral("?2J"), QStringLiteral("2J"), u(u"\x9B" "2J")},
-        {"arrows", u(u"\x2190\x263A\x266A"), QStringLiteral("???"), QStringLiteral("???"), u(u"\x2190\x263A\x266A")},
-        {"noncharacters", u(u"a\xFFFE" "b\xFFFF" "c"), QStringLiteral("a?b?c"), QStringLiteral("abc"), QStringLiteral("abc")},
-        {"lone surrogate", u(u"d\xD800" "e\xDC00" "f"), QStringLiteral("d?e?f"), QStringLiteral("def"), QStringLiteral("def")},
+        {"plus", QStringLiteral("+1+1"), QStringLiteral("'+1+1"), QStringLiteral("+1+1"),
+         QStringLiteral("+1+1")},
+        {"minus", QStringLiteral("-2+3+cmd"), QStringLiteral("'-2+3+cmd"), QStringLiteral("-2+3+cmd"),
+         QStringLiteral("-2+3+cmd")},
+        {"at", QStringLiteral("@SUM(1;2)"), QStringLiteral("'@SUM(1;2)"), QStringLiteral("@SUM(1;2)"),
+         QStringLiteral("@SUM(1;2)")},
+        {"blank then formula", QStringLiteral("  =1+1"), QStringLiteral("'  =1+1"), QStringLiteral("=1+1"),
+         QStringLiteral("  =1+1")},
+        {"tab then formula", QStringLiteral("\t=1+1"), QStringLiteral("' =1+1"), QStringLiteral("=1+1"),
+         QStringLiteral("\t=1+1")},
+        {"printer escape", u(u"\x1b%-12345X@PJL JOB\x07"), QStringLiteral(" %-12345X@PJL JOB "),
+         QStringLiteral("%-12345X@PJL JOB"), QStringLiteral("%-12345X@PJL JOB")},
+        {"eight-bit escape",
+         u(u"\x9B"
+           "2J"),
+         QStringLiteral("?2J"), QStringLiteral("2J"),
+         u(u"\x9B"
+           "2J")},
+        {"arrows", u(u"\x2190\x263A\x266A"), QStringLiteral("???"), QStringLiteral("???"),
+         u(u"\x2190\x263A\x266A")},
+        {"noncharacters",
+         u(u"a\xFFFE"
+           "b\xFFFF"
+           "c"),
+         QStringLiteral("a?b?c"), QStringLiteral("abc"), QStringLiteral("abc")},
+        {"lone surrogate",
+         u(u"d\xD800"
+           "e\xDC00"
+           "f"),
+         QStringLiteral("d?e?f"), QStringLiteral("def"), QStringLiteral("def")},
         {"format mark", u(u"g\x202Eh"), QStringLiteral("gh"), QStringLiteral("gh"), u(u"g\x202Eh")},
-        {"escape of A", QStringLiteral("_x0041_"), QStringLiteral("_x0041_"), QStringLiteral("_x0041_"), QStringLiteral("_x0041_")},
-        {"escape of CR", QStringLiteral("a_x000D_b"), QStringLiteral("a_x000D_b"), QStringLiteral("a_x000D_b"), QStringLiteral("a_x000D_b")},
-        {"escaped escape", QStringLiteral("_x005F_x0041_"), QStringLiteral("_x005F_x0041_"), QStringLiteral("_x005F_x0041_"),
-         QStringLiteral("_x005F_x0041_")},
+        {"escape of A", QStringLiteral("_x0041_"), QStringLiteral("_x0041_"), QStringLiteral("_x0041_"),
+         QStringLiteral("_x0041_")},
+        {"escape of CR", QStringLiteral("a_x000D_b"), QStringLiteral("a_x000D_b"),
+         QStringLiteral("a_x000D_b"), QStringLiteral("a_x000D_b")},
+        {"escaped escape", QStringLiteral("_x005F_x0041_"), QStringLiteral("_x005F_x0041_"),
+         QStringLiteral("_x005F_x0041_"), QStringLiteral("_x005F_x0041_")},
     };
     return table;
 }
@@ -246,8 +268,9 @@ private slots:
     // sent on, a file a reader refuses or a text read back as another.
     void cleanupTestCase()
     {
-        vgn::testing::reportFigure(
-            QStringLiteral("hostile export texts tried: %1, got through: %2").arg(tried_).arg(tried_ - held_));
+        vgn::testing::reportFigure(QStringLiteral("hostile export texts tried: %1, got through: %2")
+                                       .arg(tried_)
+                                       .arg(tried_ - held_));
     }
 
     void hostileTextReadsBack_data()
@@ -258,7 +281,9 @@ private slots:
         for (const Hostile& h : hostileTexts())
             for (const char* format : {"csv", "prn", "xlsx", "xml", "docx", "html"}) {
                 const QString f = QLatin1String(format);
-                const QString expected = f == QLatin1String("csv") ? h.csv : f == QLatin1String("prn") ? h.prn : h.xml;
+                const QString expected = f == QLatin1String("csv")   ? h.csv
+                                         : f == QLatin1String("prn") ? h.prn
+                                                                     : h.xml;
                 QTest::addRow("%s %s", format, h.name) << f << h.text << expected;
             }
     }
@@ -278,16 +303,21 @@ private slots:
         QString log;
         QList<Cell> cells;
         if (format == QLatin1String("csv")) {
-            cells = readBack(QStringLiteral("calc-ods"), convertWithCalc(path, QStringLiteral("ods"), &log), &log);
+            cells = readBack(QStringLiteral("calc-ods"), convertWithCalc(path, QStringLiteral("ods"), &log),
+                             &log);
         } else {
             cells = readBack(format, path, &log);
         }
         QVERIFY2(!cells.isEmpty(), qPrintable(log));
-        const auto found = std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.text == expected; });
-        QVERIFY2(found != cells.end(), qPrintable(QStringLiteral("expected «%1» in %2").arg(expected, show(cells))));
+        const auto found =
+            std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.text == expected; });
+        QVERIFY2(found != cells.end(),
+                 qPrintable(QStringLiteral("expected «%1» in %2").arg(expected, show(cells))));
         // A spreadsheet holds the text as text and the amounts as numbers.
-        if (format == QLatin1String("csv") || format == QLatin1String("xlsx") || format == QLatin1String("xml")) {
-            const QStringList numeric = {QStringLiteral("n"), QStringLiteral("Number"), QStringLiteral("float")};
+        if (format == QLatin1String("csv") || format == QLatin1String("xlsx") ||
+            format == QLatin1String("xml")) {
+            const QStringList numeric = {QStringLiteral("n"), QStringLiteral("Number"),
+                                         QStringLiteral("float")};
             QVERIFY2(!found->formula && !numeric.contains(found->type), qPrintable(show(cells)));
             for (const QString& n : {QStringLiteral("-5"), QStringLiteral("-1.5")})
                 QVERIFY2(std::any_of(cells.begin(), cells.end(),
@@ -323,15 +353,18 @@ private slots:
         const QString refused = exportHostile(format, text, path);
         QVERIFY2(refused.isEmpty(), qPrintable(refused));
         QString log;
-        const QList<Cell> cells = readBack(QStringLiteral("calc-csv"), convertWithCalc(path, QStringLiteral("csv"), &log), &log);
+        const QList<Cell> cells =
+            readBack(QStringLiteral("calc-csv"), convertWithCalc(path, QStringLiteral("csv"), &log), &log);
         const QStringList texts = [&] {
             QStringList t;
             for (const Cell& c : cells)
                 t << c.text;
             return t;
         }();
-        QVERIFY2(texts.contains(expected), qPrintable(QStringLiteral("expected «%1» in %2 %3").arg(expected, show(cells), log)));
-        QVERIFY2(texts.contains(QStringLiteral("-5")) && texts.contains(QStringLiteral("-1.5")), qPrintable(show(cells)));
+        QVERIFY2(texts.contains(expected),
+                 qPrintable(QStringLiteral("expected «%1» in %2 %3").arg(expected, show(cells), log)));
+        QVERIFY2(texts.contains(QStringLiteral("-5")) && texts.contains(QStringLiteral("-1.5")),
+                 qPrintable(show(cells)));
         ++held_;
     }
 
@@ -354,7 +387,9 @@ private slots:
             XmlText::checkPackage(zip.finish(), QStringLiteral("the spreadsheet"));
             QFAIL("a broken part passed");
         } catch (const ExportError& e) {
-            QVERIFY2(e.text().contains(QLatin1String("the spreadsheet part xl/sharedStrings.xml that is not well-formed")), e.what());
+            QVERIFY2(e.text().contains(
+                         QLatin1String("the spreadsheet part xl/sharedStrings.xml that is not well-formed")),
+                     e.what());
         }
     }
 
@@ -370,8 +405,10 @@ private slots:
         csv.setFormulaGuard(false);
         csv.exportToFile(hostileReport(QStringLiteral("=1+1")), path);
         QString log;
-        const QList<Cell> cells = readBack(QStringLiteral("calc-ods"), convertWithCalc(path, QStringLiteral("ods"), &log), &log);
-        QVERIFY2(std::any_of(cells.begin(), cells.end(), [](const Cell& c) { return c.formula && c.text == QLatin1String("2"); }),
+        const QList<Cell> cells =
+            readBack(QStringLiteral("calc-ods"), convertWithCalc(path, QStringLiteral("ods"), &log), &log);
+        QVERIFY2(std::any_of(cells.begin(), cells.end(),
+                             [](const Cell& c) { return c.formula && c.text == QLatin1String("2"); }),
                  qPrintable(show(cells) + log));
         qputenv("VGN_CSV_KEEP_FORMULAS", "1");
         QVERIFY(!CsvExporter().formulaGuard());

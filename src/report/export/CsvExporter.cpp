@@ -30,7 +30,10 @@ bool looksLikeFormula(const QString& text, const QString& written, bool isValue)
 
 } // namespace
 
-CsvExporter::CsvExporter() : formulaGuard_(qEnvironmentVariable("VGN_CSV_KEEP_FORMULAS") != QLatin1String("1")) {}
+CsvExporter::CsvExporter()
+    : formulaGuard_(qEnvironmentVariable("VGN_CSV_KEEP_FORMULAS") != QLatin1String("1"))
+{
+}
 
 QString CsvExporter::field(const QString& text, bool isValue) const
 {
@@ -57,7 +60,8 @@ QByteArray CsvExporter::exportToBytes(const PreparedReport& report) const
         for (const GridRow& row : page.rows) {
             QStringList cells;
             for (const GridCell& c : row.cells) {
-                const bool isValue = c.object && CellValue::of(*c.object, c.text).kind != CellValue::Kind::Text;
+                const bool isValue =
+                    c.object && CellValue::of(*c.object, c.text).kind != CellValue::Kind::Text;
                 cells << field(c.text, isValue);
             }
             out += cells.join(separator_) + QLatin1String("\r\n");

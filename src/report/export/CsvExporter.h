@@ -1,9 +1,9 @@
-// CSV export: one line per row of objects, cells separated by ",", encoded in the ANSI code page
-// (Windows-1252) through ICU, line ends CR LF. Control characters (line breaks inside a memo) become blanks, and a cell is
-// quoted only when it holds the separator, a quote, or a leading or trailing blank. A text cell
-// that a spreadsheet would take for a formula (it begins with "=", "+", "-", "@", a tab or a
-// carriage return) is written with a leading apostrophe, so the sheet shows it as text and runs
-// nothing; numbers and dates are written as they are shown.
+// CSV export: one line per row of objects, cells separated by ",", encoded in the ANSI code
+// page (Windows-1252) through ICU, line ends CR LF. Control characters (line breaks inside a
+// memo) become blanks, and a cell is quoted only when it holds the separator, a quote, or a
+// leading or trailing blank. A text cell that a spreadsheet would take for a formula (it begins
+// with "=", "+", "-", "@", a tab or a carriage return) is written with a leading apostrophe, so
+// the sheet shows it as text and runs nothing; numbers and dates are written as they are shown.
 #pragma once
 
 #include "report/export/Exporter.h"

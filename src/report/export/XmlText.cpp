@@ -23,7 +23,8 @@ QString XmlText::clean(QStringView text)
             }
             continue;
         }
-        if (QChar::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D))
+        if (QChar::isLowSurrogate(u) || u == 0xFFFE || u == 0xFFFF ||
+            (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D))
             continue;
         out += text[i];
     }
@@ -43,11 +44,12 @@ void XmlText::checkWellFormed(const QByteArray& xml, const QString& part)
     while (!reader.atEnd())
         reader.readNext();
     if (reader.hasError())
-        throw ExportError(QStringLiteral("The export wrote %1 that is not well-formed XML (line %2, column %3)")
-                              .arg(part)
-                              .arg(reader.lineNumber())
-                              .arg(reader.columnNumber()),
-                          reader.errorString());
+        throw ExportError(
+            QStringLiteral("The export wrote %1 that is not well-formed XML (line %2, column %3)")
+                .arg(part)
+                .arg(reader.lineNumber())
+                .arg(reader.columnNumber()),
+            reader.errorString());
 }
 
 void XmlText::checkPackage(const QByteArray& zip, const QString& what)

@@ -82,7 +82,8 @@ std::vector<std::pair<QString, QByteArray>> ZipPackage::read(const QByteArray& a
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(archive.constData(), zip_uint64_t(archive.size()), 0, &error);
     if (!source)
         fail(QStringLiteral("buffer"), &error);
     zip_t* zip = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
@@ -97,7 +98,9 @@ std::vector<std::pair<QString, QByteArray>> ZipPackage::read(const QByteArray& a
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t stat;
-        zip_file_t* file = zip_stat_index(zip, zip_uint64_t(i), 0, &stat) == 0 ? zip_fopen_index(zip, zip_uint64_t(i), 0) : nullptr;
+        zip_file_t* file = zip_stat_index(zip, zip_uint64_t(i), 0, &stat) == 0
+                               ? zip_fopen_index(zip, zip_uint64_t(i), 0)
+                               : nullptr;
         QByteArray bytes;
         bool read = file != nullptr;
         if (file) {
@@ -108,7 +111,9 @@ std::vector<std::pair<QString, QByteArray>> ZipPackage::read(const QByteArray& a
         if (!read) {
             const QString text = QString::fromUtf8(zip_strerror(zip));
             zip_discard(zip);
-            throw ExportError(QStringLiteral("Part %1 of the zip package written cannot be read back: %2").arg(i).arg(text));
+            throw ExportError(QStringLiteral("Part %1 of the zip package written cannot be read back: %2")
+                                  .arg(i)
+                                  .arg(text));
         }
         parts.emplace_back(QString::fromUtf8(stat.name), bytes);
     }
