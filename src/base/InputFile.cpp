@@ -1,6 +1,7 @@
 #include "base/InputFile.h"
 
 #include "base/Error.h"
+#include "base/RunInputs.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +68,7 @@ void InputFile::check(const QString& path, qint64 limit)
         throw Error(QStringLiteral("cannot read %1: not a regular file (a device, FIFO or folder)").arg(path));
     if (info.size() > limit)
         throw Error(tooLarge(path, limit));
+    RunInputs::add(path);
 }
 
 QByteArray InputFile::read(const QString& path, qint64 limit)

@@ -1,6 +1,7 @@
 #include "base/OutputPath.h"
 
 #include "base/Error.h"
+#include "base/RunInputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,6 +36,15 @@ OutputPath::OutputPath(const QString& path) : given_(path)
                         .arg(path));
     if (!final.absoluteDir().exists())
         throw Error(QStringLiteral("Cannot write %1: its folder does not exist").arg(path));
+    refuseInput(path);
+}
+
+void OutputPath::refuseInput(const QString& path)
+{
+    const QString input = RunInputs::find(path);
+    if (!input.isEmpty())
+        throw Error(QStringLiteral("Cannot write %1: it is an input of this command (%2); give the output another name")
+                        .arg(path, input));
 }
 
 void OutputPath::write(const QByteArray& bytes) const
@@ -45,6 +55,8 @@ void OutputPath::write(const QByteArray& bytes) const
             throw Error(QStringLiteral("Cannot write to standard output"), out.errorString());
         return;
     }
+    // Inputs read since the check (a parent layout the layout inherits) are refused too.
+    refuseInput(given_);
     QSaveFile file(target_);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(QStringLiteral("Cannot write %1").arg(given_), file.errorString());

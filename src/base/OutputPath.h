@@ -2,7 +2,8 @@
 // exists must be a regular file (or a link to one): a device, a FIFO, a folder or a link
 // to any of them is refused before anything is written. A file is written whole or not
 // at all: through a temporary file in the same folder, renamed over the target once
-// complete, so a failure leaves the old file as it was.
+// complete, so a failure leaves the old file as it was. A file the command reads (RunInputs)
+// is never an output: refused when the path is checked and again before it is written.
 #pragma once
 
 #include <QByteArray>
@@ -29,6 +30,8 @@ public:
     static void writeFile(const QString& path, const QByteArray& bytes) { OutputPath(path).write(bytes); }
 
 private:
+    static void refuseInput(const QString& path);
+
     QString given_;
     QString target_;
     bool standardOutput_ = false;

@@ -1,5 +1,8 @@
 #include "tools/commands/CommandLine.h"
 
+#include "base/RunInputs.h"
+#include "server/ConnectionParams.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -84,6 +87,13 @@ QString defaultDemoDatabase()
         if (QFileInfo(candidate).isFile())
             return candidate;
     return candidates.first();
+}
+
+void noteDatabaseInput(const QString& argument)
+{
+    const server::ConnectionParams params = server::ConnectionParams::fromArgument(argument);
+    if (params.dialect == server::Dialect::SQLite)
+        RunInputs::addDatabase(params.database);
 }
 
 std::string missingDefaultDatabase()

@@ -43,6 +43,10 @@ QString defaultDemoDatabase();
 // Where the demo database is looked for: demo/vgnpplad-demo.db in the current folder,
 // beside the program's build tree or source tree, and in the installed share folder.
 QStringList defaultDatabaseCandidates();
+// Records an SQLite database (a file path, not a URL) and its journal files as inputs of the
+// run, so no output of the command can replace them. Throws for an argument that is no database.
+void noteDatabaseInput(const QString& argument);
+
 // The error text for a default database that is not there, naming where it was looked for.
 std::string missingDefaultDatabase();
 

@@ -44,7 +44,9 @@ int runLayout(vgn::tools::CommandContext& c)
         throw vgn::tools::CommandError(
             "usage: vgnpplad layout resave IN.fr3 OUT.fr3 [--codepage NAME] | layout builtin NAME OUT.fr3 | "
             "layout migrate IN.fr3 OUT.fr3");
-    const vgn::OutputPath target(args[2]); // refused before any work when it cannot be written
+    if (args[0] == QLatin1String("resave"))
+        vgn::InputFile::check(args[1]); // known as the input before the output is checked
+    const vgn::OutputPath target(args[2]); // refused before any work when it cannot be written or is the input
     vgn::report::Report report;
     if (args[0] == QLatin1String("resave")) {
         vgn::report::LayoutReader reader;

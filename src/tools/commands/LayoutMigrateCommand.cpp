@@ -19,7 +19,8 @@ int layoutMigrateCommand(const QStringList& args, CommandContext& c)
 {
     if (args.size() != 2)
         throw CommandError("usage: vgnpplad layout migrate IN.fr3 OUT.fr3");
-    const OutputPath target(args[1]); // refused before any work when it cannot be written
+    InputFile::check(args[0]); // known as the input before the output is checked
+    const OutputPath target(args[1]); // refused before any work when it cannot be written or is the input
     const QString text = QString::fromLatin1(InputFile::read(args[0]));
     const QString migrated = module::TDtmGnPplad::migrateLayoutText(text);
     const QByteArray bytes = migrated.toLatin1();

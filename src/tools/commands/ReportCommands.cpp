@@ -8,6 +8,7 @@
 
 #include "base/InputFile.h"
 #include "base/OutputPath.h"
+#include "base/RunInputs.h"
 #include "tools/commands/ReportListCommand.h"
 #include "tools/commands/ReportOutput.h"
 #include "tools/commands/ReportRun.h"
@@ -407,7 +408,9 @@ int renderCommand(QStringList args, CommandContext& c)
         throw CommandError("report render needs --out FILE (or --printer QUEUE for dot-matrix text)");
     if (!printer.isEmpty())
         throw CommandError("report render takes --out FILE or --printer QUEUE, not both");
-    const OutputPath target(out); // refused now, before any work, when it cannot be written
+    const ReportArgs reportArgs = takeReportArgs(args, renderUsage);
+    // Refused now, before any work, when it cannot be written or is one of the run's inputs.
+    const OutputPath target(out);
     if (format.isEmpty()) {
         format = QFileInfo(out).suffix().isEmpty() ? QStringLiteral("pdf") : report::Exporter::formatForPath(out);
         if (format.isEmpty())
@@ -432,7 +435,7 @@ int renderCommand(QStringList args, CommandContext& c)
                 c.err.flush();
             }
         };
-        prepared = prepareReportFromArgs(args, renderUsage, &info, [&](report::ReportPreparer& preparer) {
+        prepared = prepareReport(reportArgs, &info, [&](report::ReportPreparer& preparer) {
             // The PDF owner password is a setting of the person running the tool; without it
             // every file gets a random one that nobody keeps.
             pdf->settings() = info.pdf;
@@ -447,7 +450,7 @@ int renderCommand(QStringList args, CommandContext& c)
         if (terminal && pageCount > 0)
             c.err << '\n';
     } else {
-        prepared = prepareReportFromArgs(args, renderUsage, &info);
+        prepared = prepareReport(reportArgs, &info);
         pageCount = prepared.pageCount();
         exporter->onProgress = terminalProgress(c.err);
         exportTo(*exporter, prepared, target);
@@ -502,41 +505,66 @@ static void readLayoutFile(const QString& path, const QString& codePage, report:
     layouts.readFile(path, r);
 }
 
-report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info,
-                                             const PrepareStep& step)
+ReportArgs takeReportArgs(QStringList& args, const char* usage)
 {
-    const QString database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
-    Login login;
+    ReportArgs a;
+    a.database = takeOption(args, QStringLiteral("--db"), defaultDemoDatabase());
     const QString company = takeOption(args, QStringLiteral("--company"), QStringLiteral("1"));
     bool ok = false;
-    login.company = company.toInt(&ok);
-    if (!ok || login.company < 0 || login.company > 32767)
+    a.company = company.toInt(&ok);
+    if (!ok || a.company < 0 || a.company > 32767)
         throw CommandError("--company needs a company code from 0 to 32767, not '" + company.toStdString() + "'");
-    login.user = takeOption(args, QStringLiteral("--user"), login.user);
-    QStringList csvFiles;
+    a.user = takeOption(args, QStringLiteral("--user"), a.user);
     for (QString spec; !(spec = takeOption(args, QStringLiteral("--data"))).isEmpty();)
-        csvFiles << spec;
-    const QString codePage = takeOption(args, QStringLiteral("--codepage"));
-    const QString locale = takeOption(args, QStringLiteral("--locale"));
+        a.csvFiles << spec;
+    a.codePage = takeOption(args, QStringLiteral("--codepage"));
+    a.locale = takeOption(args, QStringLiteral("--locale"));
     // --now DATE-TIME: the run's date and time as the layout sees it (Date, Time, page
     // footers), so the same data prints the same pages whenever it runs.
     const QString now = takeOption(args, QStringLiteral("--now"));
-    QDateTime startTime;
     if (!now.isEmpty()) {
-        startTime = QDateTime::fromString(now, Qt::ISODate);
-        if (!startTime.isValid())
+        a.startTime = QDateTime::fromString(now, Qt::ISODate);
+        if (!a.startTime.isValid())
             throw CommandError("--now needs a date and time such as 2024-01-31T12:00:00, not '" + now.toStdString() + "'");
     }
     // --var NAME=VALUE: a value the application would give the layout (as text).
-    QHash<QString, QString> variables;
     for (QString spec; !(spec = takeOption(args, QStringLiteral("--var"))).isEmpty();) {
         const qsizetype eq = spec.indexOf(QLatin1Char('='));
         if (eq <= 0)
             throw CommandError("--var needs NAME=VALUE, not '" + spec.toStdString() + "'");
-        variables.insert(spec.left(eq).trimmed().toUpper(), spec.mid(eq + 1));
+        a.variables.insert(spec.left(eq).trimmed().toUpper(), spec.mid(eq + 1));
     }
     if (args.size() != 1)
         throw CommandError(usage);
+    a.layout = args.takeFirst();
+    if (!module::BuiltinLayouts::names().contains(a.layout))
+        RunInputs::add(a.layout);
+    for (const QString& spec : std::as_const(a.csvFiles)) {
+        const qsizetype eq = spec.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            RunInputs::add(spec.mid(eq + 1));
+    }
+    noteDatabaseInput(a.database);
+    return a;
+}
+
+report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info,
+                                             const PrepareStep& step)
+{
+    return prepareReport(takeReportArgs(args, usage), info, step);
+}
+
+report::PreparedReport prepareReport(const ReportArgs& a, LayoutInfo* info, const PrepareStep& step)
+{
+    const QString& database = a.database;
+    Login login;
+    login.company = a.company;
+    login.user = a.user;
+    const QStringList& csvFiles = a.csvFiles;
+    const QString& codePage = a.codePage;
+    const QString& locale = a.locale;
+    const QDateTime& startTime = a.startTime;
+    const QHash<QString, QString>& variables = a.variables;
     // Text is measured and drawn through Qt's font database, which only a GUI application
     // object (offscreen platform is enough) provides.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -551,7 +579,7 @@ report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usag
     suite::TBwFrxDBComponents::registerClasses();
 
     report::Report r;
-    const QString layout = args.first();
+    const QString& layout = a.layout;
     if (module::BuiltinLayouts::names().contains(layout))
         module::BuiltinLayouts::build(layout, r);
     else

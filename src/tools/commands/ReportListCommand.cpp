@@ -40,7 +40,8 @@ int reportListCommand(QStringList args, CommandContext& c)
         throw CommandError("--now needs a date and time such as 2024-01-31T12:00:00, not '" + now.toStdString() + "'");
     if (!args.isEmpty() || out.isEmpty())
         throw CommandError(reportListUsage);
-    const OutputPath target(out); // a device, FIFO or folder is refused before any work
+    noteDatabaseInput(database);
+    const OutputPath target(out); // a device, FIFO, folder or the database is refused before any work
     bool ok = false;
     const int company = companyText.toInt(&ok);
     if (!ok || company < 0 || company > 32767)

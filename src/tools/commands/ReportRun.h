@@ -7,6 +7,8 @@
 #include "report/layout/PreparedReport.h"
 #include "tools/commands/CommandLine.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -26,9 +28,30 @@ struct LayoutInfo
 // Runs the bound preparer; an export that draws pages as they come prepares through it.
 using PrepareStep = std::function<report::PreparedReport(report::ReportPreparer& preparer)>;
 
-// Takes the common options out of `args`, which must then hold the layout alone. Throws
-// CommandError for a bad option, PreparationError and the layout reader's errors as they come.
-// `step`, when given, runs the preparer instead of prepare() (with `info` already filled).
+// The common options of a report command.
+struct ReportArgs
+{
+    QString database;
+    int company = 1;
+    QString user = QStringLiteral("ADMIN");
+    QStringList csvFiles; // NAME=FILE.csv
+    QString codePage;
+    QString locale;
+    QDateTime startTime;
+    QHash<QString, QString> variables; // upper-cased name -> value
+    QString layout;                    // a file, "-" or a built-in layout's name
+};
+
+// Takes the common options and the layout out of `args` (which must then be empty) and
+// records the run's input files (the layout, every --data file, an SQLite database), so an
+// output checked afterwards cannot be one of them. Throws CommandError for a bad option.
+ReportArgs takeReportArgs(QStringList& args, const char* usage);
+
+// Prepares the layout bound as `a` says. Throws PreparationError and the layout reader's errors
+// as they come. `step`, when given, runs the preparer instead of prepare() (with `info` already filled).
+report::PreparedReport prepareReport(const ReportArgs& a, LayoutInfo* info = nullptr, const PrepareStep& step = {});
+
+// takeReportArgs() then prepareReport().
 report::PreparedReport prepareReportFromArgs(QStringList& args, const char* usage, LayoutInfo* info = nullptr,
                                              const PrepareStep& step = {});
 
