@@ -7,7 +7,10 @@
 #include "server/ServerError.h"
 
 #include <QDateTime>
+#include <QThread>
 #include <QtEndian>
+
+#include <cstdio>
 
 namespace vgn::server {
 
@@ -312,13 +315,31 @@ QByteArray demoBitmap(int width, int height, unsigned seed)
     return out;
 }
 
+#ifdef VGN_TEST_HOOKS
+// Test builds only: waits here (telling standard error) while the variable is set, so a test
+// can kill the process with the work half done.
+static void pauseForTests(const char* variable)
+{
+    if (qEnvironmentVariableIsEmpty(variable))
+        return;
+    std::fprintf(stderr, "paused: %s\n", variable);
+    std::fflush(stderr);
+    QThread::sleep(60);
+}
+#else
+static void pauseForTests(const char*) {}
+#endif
+
 void createDemoData(ApplicationServer& server)
 {
-    server.createSchema();
+    // The schema joins the rows' transaction (both engines make tables transactionally): a
+    // run cut short leaves no tables, never tables without their rows.
     Database& db = server.database();
     TransactionGuard transaction(db);
+    server.createSchema();
     Seeder s(db);
     seedCompanies(s);
+    pauseForTests("VGN_TEST_PAUSE_IN_DEMO_DATA");
     seedDocuments(s);
     seedEmployees(s);
     seedCatalogue(s);

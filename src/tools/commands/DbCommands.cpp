@@ -4,6 +4,7 @@
 
 #include "server/ApplicationServer.h"
 #include "server/DemoData.h"
+#include "server/Schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,23 @@ server::ConnectionParams specFor(const QString& argument)
             throw CommandError("cannot create the folder of " + params.database.toStdString());
     }
     return params;
+}
+
+// The module's tables the database lacks (all of them for a database of something else).
+QStringList missingTables(server::Database& db)
+{
+    const QString sql = db.dialect() == server::Dialect::SQLite
+                            ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND upper(name) = :name")
+                            : QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                             "current_schema() AND upper(table_name) = :name");
+    QStringList missing;
+    for (const server::TableDef& table : server::Schema::instance().tables()) {
+        QSqlQuery& q = db.execute(sql, {{QStringLiteral("name"), table.name.toUpper()}});
+        if (!q.next() || q.value(0).toInt() == 0)
+            missing << table.name;
+        q.finish();
+    }
+    return missing;
 }
 
 int dbCommand(CommandContext& c)
@@ -76,7 +94,19 @@ int dbCommand(CommandContext& c)
             throw CommandError("no database at " + params.database.toStdString());
         params.readOnly = true; // showing never changes the database, not even its journal mode
         srv.connect(params);
+        const QStringList missing = missingTables(srv.database());
+        if (missing.size() == server::Schema::instance().tables().size())
+            throw CommandError(QStringLiteral("%1 is not a database of this module (it has none of its tables); "
+                                              "create one with: vgnpplad db init DATABASE [--demo]")
+                                   .arg(params.describe()));
+        if (!missing.isEmpty())
+            throw CommandError(QStringLiteral("%1 lacks tables of this module (%2); it is not one db init made")
+                                   .arg(params.describe(), missing.join(QStringLiteral(", "))));
         const server::ResultSet companies = srv.open(QStringLiteral("DtsPFrmGnEmpre"), {}, {});
+        if (companies.rows.empty())
+            throw CommandError(QStringLiteral("%1 has no company: its tables are empty; add the demo data with: "
+                                              "vgnpplad db init DATABASE --demo")
+                                   .arg(params.describe()));
         for (const auto& row : companies.rows) {
             const int empr = row[0].toInt();
             c.out << "Empresa " << empr << ": " << row[2].toString() << "\n";
