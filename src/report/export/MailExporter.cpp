@@ -8,6 +8,7 @@
 #include "report/export/ExportError.h"
 #include "report/export/Exporter.h"
 #include "report/export/MailHeader.h"
+#include "report/export/MailServerAddress.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -73,21 +74,62 @@ QString safeFileName(const QString& title)
     return name.isEmpty() ? QStringLiteral("reporte") : name;
 }
 
-bool isLoopback(const QString& host)
+// What the server said about logging in, read from the SMTP dialogue as libcurl speaks it:
+// libcurl skips the login in silence when the server offers none, so the message would go
+// without it. The upload (the message itself) is refused unless a login asked for was taken.
+struct LoginWatch
 {
-    return host == QLatin1String("localhost") || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1") ||
-           host == QLatin1String("[::1]");
+    bool wanted = false;
+    bool offered = false;      // the last EHLO answer had an AUTH line
+    QString mechanisms;        // what that line offered
+    bool authSent = false;     // an AUTH command went out
+    bool accepted = false;     // and the server answered 235
+    bool refusedUpload = false;
+};
+
+int watchDialogue(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    auto* watch = static_cast<LoginWatch*>(user);
+    const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
+    if (type == CURLINFO_HEADER_OUT) {
+        if (line.startsWith("EHLO ")) {
+            watch->offered = false; // a new EHLO (after STARTTLS) answers afresh
+            watch->mechanisms.clear();
+        } else if (line.startsWith("AUTH ")) {
+            watch->authSent = true;
+        }
+    } else if (type == CURLINFO_HEADER_IN) {
+        // Each reply line of a multi-line answer: "250-AUTH PLAIN LOGIN" or "250 AUTH ...".
+        for (const QByteArray& reply : line.split('\n')) {
+            const QByteArray r = reply.trimmed();
+            if (r.size() > 4 && r.startsWith("250") && (r[3] == '-' || r[3] == ' ')) {
+                const QByteArray rest = r.mid(4).trimmed();
+                if (rest.toUpper().startsWith("AUTH") && (rest.size() == 4 || rest[4] == ' ' || rest[4] == '=')) {
+                    watch->offered = true;
+                    watch->mechanisms = QString::fromLatin1(rest.mid(5).trimmed());
+                }
+            } else if (watch->authSent && r.startsWith("235")) {
+                watch->accepted = true;
+            }
+        }
+    }
+    return 0;
 }
 
 struct Upload
 {
     const QByteArray* data;
+    LoginWatch* login = nullptr;
     qsizetype at = 0;
 };
 
 size_t readUpload(char* buffer, size_t size, size_t count, void* user)
 {
     auto* up = static_cast<Upload*>(user);
+    if (up->login->wanted && !up->login->accepted) {
+        up->login->refusedUpload = true;
+        return CURL_READFUNC_ABORT;
+    }
     const size_t n = std::min(size * count, size_t(up->data->size() - up->at));
     std::memcpy(buffer, up->data->constData() + up->at, n);
     up->at += qsizetype(n);
@@ -263,7 +305,13 @@ void MailExporter::send(const PreparedReport& report, const MailMessage& message
     const QByteArray user = settings_.user.toUtf8();
     const QByteArray password = settings_.password.toUtf8();
     char error[CURL_ERROR_SIZE] = {};
-    Upload upload{&body};
+    LoginWatch watch;
+    watch.wanted = !settings_.user.isEmpty();
+    Upload upload{&body, &watch};
+    const MailServerAddress address = MailServerAddress::resolve(settings_.host, settings_.port);
+    const QByteArray pin = address.pinFor(settings_.host, settings_.port);
+    curl_slist* pinned = pin.isEmpty() ? nullptr : curl_slist_append(nullptr, pin.constData());
+    auto freePin = qScopeGuard([&] { curl_slist_free_all(pinned); });
 
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -277,10 +325,16 @@ void MailExporter::send(const PreparedReport& report, const MailMessage& message
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(std::min(settings_.timeoutSeconds, 60)));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    // A password travels only under TLS, except to a server on this machine.
-    const bool login = !settings_.user.isEmpty();
+    if (pinned)
+        curl_easy_setopt(curl, CURLOPT_RESOLVE, pinned);
+    // The dialogue is watched (not logged: the AUTH line carries the password) for the login.
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, watchDialogue);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &watch);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    // A password travels only under TLS, except to a server whose every address is this machine's.
+    const bool login = watch.wanted;
     curl_easy_setopt(curl, CURLOPT_USE_SSL,
-                     long(login && !settings_.implicitTls && !isLoopback(settings_.host) ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+                     long(login && !settings_.implicitTls && !address.loopback ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (login) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
@@ -290,6 +344,19 @@ void MailExporter::send(const PreparedReport& report, const MailMessage& message
     if (result == CURLE_OK)
         return;
     const QString detail = QString::fromUtf8(error[0] ? error : curl_easy_strerror(result)).trimmed();
+    if (login && !watch.authSent && (watch.refusedUpload || result == CURLE_LOGIN_DENIED)) {
+        if (!watch.offered)
+            throw ExportError(QStringLiteral("The mail server %1 offers no login (no AUTH in its answer to EHLO); the "
+                                             "login of %2 is configured, so the message was not sent")
+                                  .arg(where, settings_.user));
+        throw ExportError(QStringLiteral("The mail server %1 offers no login method this program supports (it offers "
+                                         "%2); the login of %3 is configured, so the message was not sent")
+                              .arg(where, watch.mechanisms.isEmpty() ? QStringLiteral("none") : watch.mechanisms,
+                                   settings_.user));
+    }
+    if (watch.refusedUpload)
+        throw ExportError(QStringLiteral("The mail server %1 did not confirm the login of %2; the message was not sent")
+                              .arg(where, settings_.user));
     switch (result) {
     case CURLE_LOGIN_DENIED:
         throw ExportError(QStringLiteral("The mail server %1 refused the login of %2").arg(where, settings_.user), detail);
