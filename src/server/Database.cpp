@@ -4,10 +4,12 @@
 #include "server/ServerError.h"
 #include "server/SqlText.h"
 #include "server/SqliteClientFunctions.h"
+#include "server/SqliteLogFiles.h"
 
 #include <sqlite3.h>
 
 #include <QAtomicInt>
+#include <utility>
 #include <QFileInfo>
 #include <QUrl>
 #include <QSqlDriver>
@@ -118,8 +120,10 @@ void Database::open(const ConnectionParams& params)
             options = (QStringLiteral("connect_timeout=10 ") + options).trimmed();
         db.setConnectOptions(options);
     } else {
-        if (params.readOnly)
+        if (params.readOnly) {
             requireExistingSqliteFile(params.database);
+            removeLogFilesOnClose_ = sqliteLogFilesAbsent(params.database);
+        }
         db.setConnectOptions(params.readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
                                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
@@ -216,6 +220,9 @@ void Database::close()
         db_.close();
     db_ = QSqlDatabase();
     sqliteFunctions_.reset(); // after the connection that calls them
+    // A read-only connection leaves the database's folder as it found it.
+    if (std::exchange(removeLogFilesOnClose_, false))
+        removeSqliteLogFilesLeftByReading(params_.database);
     if (!QSqlDatabase::contains(connectionName_))
         return;
     QSqlDatabase::removeDatabase(connectionName_);

@@ -120,6 +120,7 @@ private:
     QSqlDatabase db_;
     int depth_ = 0;
     bool doomed_ = false;
+    bool removeLogFilesOnClose_ = false; // SQLite, read-only: the log files were not there at the start
     // Prepared statements of this connection by their text; a query handed out is valid
     // until the next request with the same text.
     static constexpr int kStatementCacheSize = 128;
