@@ -3,6 +3,8 @@
 // is. Formats are made once per distinct look and number format.
 #include "report/export/XlsxExporter.h"
 
+#include "base/ScratchFolder.h"
+
 #include "report/export/CellValue.h"
 #include "report/export/ExportError.h"
 #include "report/export/OfficeXml.h"
@@ -312,7 +314,8 @@ QString sheetName(const QString& title, int page, int pages)
 
 QByteArray XlsxExporter::exportToBytes(const PreparedReport& report) const
 {
-    QTemporaryDir dir;
+    // In the process's own folder, which goes also when a signal ends the export.
+    QTemporaryDir dir(ScratchFolder::templateFor(QStringLiteral("xlsx")));
     if (!dir.isValid())
         throw ExportError(QStringLiteral("No temporary folder for the spreadsheet"), dir.errorString());
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("book.xlsx")));

@@ -1,6 +1,7 @@
 #include "tools/commands/ReportOutput.h"
 
 #include "base/InputFile.h"
+#include "base/ScratchFolder.h"
 
 #include "report/export/Exporter.h"
 #include "report/export/ImageExporter.h"
@@ -27,7 +28,7 @@ void exportTo(report::Exporter& exporter, const report::PreparedReport& prepared
     if (target.isStandardOutput()) {
         if (pictures)
             throw CommandError("a picture export of several pages writes one file per page; give --out FILE");
-        QTemporaryDir scratch;
+        QTemporaryDir scratch(ScratchFolder::templateFor(QStringLiteral("export")));
         if (!scratch.isValid())
             throw CommandError("cannot create a temporary folder for the export");
         const QString file = scratch.filePath(QStringLiteral("report.") + exporter.format());
