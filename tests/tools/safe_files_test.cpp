@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -252,6 +254,112 @@ private slots:
             QVERIFY(!QFileInfo::exists(path + "-wal"));
             QCOMPARE(QFileInfo::exists(path), database != QLatin1String("missing"));
         }
+    }
+
+    // An output that is one of the command's own inputs, by any name, is refused before
+    // anything is written; the input stays as it was.
+    void outputThatIsAnInputIsRefused_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("input");
+        QTest::newRow("render over its layout") << QStringList{"report", "render", "LAYOUT", "--out", "LAYOUT", "--format", "pdf"}
+                                                << "LAYOUT";
+        QTest::newRow("render over its layout by another name")
+            << QStringList{"report", "render", "LAYOUT", "--out", "DIR/./sub/../small.fr3", "--format", "pdf"} << "LAYOUT";
+        QTest::newRow("render over the parent layout")
+            << QStringList{"report", "render", "CHILD", "--out", "PARENT", "--format", "csv"} << "PARENT";
+        QTest::newRow("render over a --data file")
+            << QStringList{"report", "render", "LAYOUT", "--data", "Rows=CSV", "--out", "CSV", "--format", "csv"} << "CSV";
+        QTest::newRow("render over the database") << QStringList{"report", "render", "LAYOUT", "--db", "DB", "--out", "DB", "--format", "pdf"}
+                                                  << "DB";
+        QTest::newRow("render over a link to the database")
+            << QStringList{"report", "render", "LAYOUT", "--db", "DB", "--out", "DBLINK", "--format", "pdf"} << "DB";
+        QTest::newRow("render over the database's log")
+            << QStringList{"report", "render", "LAYOUT", "--db", "DB", "--out", "DB-wal", "--format", "pdf"} << "DB";
+        QTest::newRow("render over the database's journal")
+            << QStringList{"report", "render", "LAYOUT", "--db", "DB", "--out", "DB-journal", "--format", "pdf"} << "DB";
+        QTest::newRow("list over the database") << QStringList{"report", "list", "--db", "DB", "--out", "DB", "--format", "pdf"}
+                                                << "DB";
+        QTest::newRow("resave over itself") << QStringList{"layout", "resave", "LAYOUT", "LAYOUT"} << "LAYOUT";
+        QTest::newRow("migrate over itself") << QStringList{"layout", "migrate", "LAYOUT", "DIR/small.fr3"} << "LAYOUT";
+    }
+    void outputThatIsAnInputIsRefused()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, input);
+        const QString db = dir_.filePath(QStringLiteral("inputs.db"));
+        if (!QFileInfo::exists(db))
+            QCOMPARE(tool({"db", "init", db, "--demo"}).code, 0);
+        const QString dbLink = dir_.filePath(QStringLiteral("inputs-link.db"));
+        QFile::link(db, dbLink);
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("sub"))));
+        const QString parent = dir_.filePath(QStringLiteral("parent.fr3"));
+        const QString child = dir_.filePath(QStringLiteral("child.fr3"));
+        const QString csv = dir_.filePath(QStringLiteral("rows.csv"));
+        for (const auto& [path, text] : {std::pair{parent, QByteArray(kSmallLayout)},
+                                          std::pair{child, QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                                      "<inherited ParentReport=\"parent.fr3\"/>\n")},
+                                          std::pair{csv, QByteArray("NAME\nana\n")}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+        }
+        const QMap<QString, QString> names = {{"LAYOUT", layout_}, {"CHILD", child},        {"PARENT", parent},
+                                              {"CSV", csv},        {"DBLINK", dbLink},      {"DB", db},
+                                              {"DIR", dir_.path()}};
+        for (QString& a : args)
+            for (auto it = names.begin(); it != names.end(); ++it)
+                if (a == it.key() || a.startsWith(it.key() + '-') || a.startsWith(it.key() + '/') || a.endsWith('=' + it.key()))
+                    a.replace(a.indexOf(it.key()), it.key().size(), it.value());
+        const QString inputPath = names.value(input);
+        const QByteArray before = digest(inputPath);
+        const QStringList filesBefore = QDir(dir_.path()).entryList(QDir::Files);
+        const Run r = tool(args);
+        QVERIFY2(r.code == 1, qPrintable(args.join(' ') + ": " + r.err));
+        QVERIFY2(r.err.contains(QLatin1String("is an input of this command")), qPrintable(r.err));
+        QCOMPARE(r.err.count('\n'), 1);
+        QCOMPARE(digest(inputPath), before);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), filesBefore);
+    }
+
+    // A command that only reads a database in write-ahead-log mode leaves no log or
+    // shared-memory file beside it; while another program has it open and writes, the
+    // command reads the live data and leaves that program's files alone.
+    void readingCommandsLeaveNoLogFiles()
+    {
+        const QString path = dir_.filePath(QStringLiteral("wal.db"));
+        QCOMPARE(tool({"db", "init", path, "--demo"}).code, 0);
+        QVERIFY(!QFileInfo::exists(path + "-wal") && !QFileInfo::exists(path + "-shm"));
+        const QString layoutOut = dir_.filePath(QStringLiteral("wal-render.pdf"));
+        const QList<QStringList> commands = {{"db", "show", path},
+                                             {"words", "monto", "1500", "--db", path},
+                                             {"qbe-sql", "--db", path, "--company", "1", "--template", "2"},
+                                             {"layout", "check", layout_, "--db", path, "--company", "1"},
+                                             {"report", "render", "frxRptGnPplad", "--db", path, "--out", layoutOut}};
+        for (const QStringList& args : commands) {
+            const Run r = tool(args);
+            QVERIFY2(r.code == 0, qPrintable(args.join(' ') + ": " + r.err));
+            QVERIFY2(!QFileInfo::exists(path + "-wal") && !QFileInfo::exists(path + "-shm"), qPrintable(args.join(' ')));
+        }
+
+        // Another program writes and keeps the database open, its change still in the log.
+        {
+            QSqlDatabase writer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            writer.setDatabaseName(path);
+            QVERIFY(writer.open());
+            QSqlQuery q(writer);
+            QVERIFY(q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0")));
+            QVERIFY(q.exec(QStringLiteral("UPDATE GN_EMPRE SET NOM_EMPR = 'EMPRESA EN VIVO' WHERE COD_EMPR = 1")));
+            QVERIFY(QFileInfo(path + "-wal").size() > 0);
+            const Run r = tool({"db", "show", path});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            QVERIFY2(r.out.contains("EMPRESA EN VIVO"), r.out.constData());
+            QVERIFY(QFileInfo(path + "-wal").size() > 0 && QFileInfo::exists(path + "-shm"));
+            QVERIFY(q.exec(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1")) && q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("EMPRESA EN VIVO"));
+            q.finish();
+            writer.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     }
 
     // A database on read-only media (a read-only mount, where only root can make one) is
