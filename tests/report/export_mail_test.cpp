@@ -1,7 +1,9 @@
 // The e-mail export against a throwaway SMTP server on loopback (Debian's python3-aiosmtpd,
 // started by the test on a free port): the message arrives with its recipient and subject and
 // the export attached, equal to the export's own bytes; a login is used when set; a refused
-// login or an unreachable server gives a clear error and sends nothing; bad addresses and
+// login, a login the server does not offer or an unreachable server gives a clear error and
+// sends nothing; a login goes without STARTTLS only to a name whose addresses are all this
+// machine's; bad addresses and
 // header injection are refused before anything is sent; long subjects and attachment names
 // arrive, read back by Python's email package, as they were sent, in lines of at most 78
 // characters and encoded words of at most 75, each holding whole characters.
@@ -11,6 +13,7 @@
 #include "report/export/CsvExporter.h"
 #include "report/export/ExportError.h"
 #include "report/export/MailExporter.h"
+#include "report/export/MailServerAddress.h"
 #include "report/layout/ReportPreparer.h"
 
 #include <QDir>
@@ -202,6 +205,78 @@ private slots:
             QVERIFY2(!QString::fromUtf8(e.what()).contains(QLatin1String("wrong")), e.what()); // the password stays out
         }
         QCOMPARE(sink.messages(), 0);
+    }
+
+    // A login that is configured and that the server does not take is never left out: the
+    // message is not sent, and the error says why.
+    void loginTheServerDoesNotOfferSendsNothing_data()
+    {
+        QTest::addColumn<QStringList>("sink");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no AUTH after EHLO") << QStringList{} << "offers no login (no AUTH in its answer to EHLO)";
+        QTest::newRow("no mechanism this program speaks")
+            << QStringList{"ana", "secreta", "unknown-mechanism"} << "offers no login method this program supports (it offers X-UNKNOWN)";
+    }
+    void loginTheServerDoesNotOfferSendsNothing()
+    {
+        QFETCH(QStringList, sink);
+        QFETCH(QString, reason);
+        SmtpSink server(sink);
+        QVERIFY2(server.port() > 0, qPrintable(server.errors()));
+        SmtpSettings settings = loopback(server.port());
+        settings.user = QStringLiteral("ana");
+        settings.password = QStringLiteral("secreta");
+        try {
+            MailExporter(settings).send(listReport(2), message());
+            QFAIL("sent without the configured login");
+        } catch (const ExportError& e) {
+            QVERIFY2(e.text().contains(reason) && e.text().contains(QLatin1String("ana")), e.what());
+            QVERIFY2(!QString::fromUtf8(e.what()).contains(QLatin1String("secreta")), e.what());
+        }
+        QCOMPARE(server.messages(), 0);
+    }
+
+    // This machine, where a login may go without STARTTLS, is where every address of the name
+    // leads, not what the name looks like.
+    void thisMachineIsDecidedByAddress_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("loopback");
+        QTest::newRow("localhost") << "localhost" << true;
+        QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
+        QTest::newRow("elsewhere in 127/8") << "127.45.6.7" << true;
+        QTest::newRow("::1") << "::1" << true;
+        QTest::newRow("[::1]") << "[::1]" << true;
+        QTest::newRow("a name that begins with 127.") << "127.0.0.1.invalid" << false;
+        QTest::newRow("v4-mapped loopback") << "::ffff:127.0.0.1" << false;
+        QTest::newRow("private address") << "10.1.2.3" << false;
+        QTest::newRow("unspecified address") << "0.0.0.0" << false;
+    }
+    void thisMachineIsDecidedByAddress()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, loopback);
+        const MailServerAddress address = MailServerAddress::resolve(host, 25);
+        QCOMPARE(address.loopback, loopback);
+        // A name is pinned to the addresses decided on; an address needs no pin.
+        const QByteArray pin = address.pinFor(host, 25);
+        if (host == QLatin1String("localhost"))
+            QVERIFY2(pin.startsWith("localhost:25:") && pin.contains("127.0.0.1"), pin.constData());
+        else if (!address.addresses.isEmpty())
+            QVERIFY2(pin.isEmpty(), pin.constData());
+    }
+
+    // A login to this machine by its name goes without STARTTLS (the sink offers none).
+    void loginToThisMachineByNameNeedsNoEncryption()
+    {
+        SmtpSink sink({QStringLiteral("ana"), QStringLiteral("secreta")});
+        QVERIFY2(sink.port() > 0, qPrintable(sink.errors()));
+        SmtpSettings settings = loopback(sink.port());
+        settings.user = QStringLiteral("ana");
+        settings.password = QStringLiteral("secreta");
+        settings.host = QStringLiteral("localhost");
+        MailExporter(settings).send(listReport(1), message()); // this machine: no TLS needed
+        QCOMPARE(sink.messages(), 1);
     }
 
     void unreachableServerIsAClearError()

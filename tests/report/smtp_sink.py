@@ -1,6 +1,7 @@
 # A throwaway SMTP server on loopback for the mail export tests: prints its port, stores each
 # message it takes in the given folder (the raw message, and every attachment decoded), and
-# stops when its standard input closes. With a login and password it requires that login.
+# stops when its standard input closes. With a login and password it requires that login; with
+# "unknown-mechanism" after them it offers only a login method no client knows.
 import email, email.policy, os, socket, sys
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -26,6 +27,11 @@ class Handler:
         return '250 OK'
 
 
+class UnknownMechanismHandler(Handler):
+    async def auth_X__UNKNOWN(self, server, args):
+        return AuthResult(success=False)
+
+
 def authenticate(server, session, envelope, mechanism, data):
     ok = isinstance(data, LoginPassword) and data.login == login and data.password == password
     return AuthResult(success=ok, handled=False)  # handled=False: the server answers 535 itself
@@ -36,9 +42,13 @@ probe.bind(('127.0.0.1', 0))
 port = probe.getsockname()[1]
 probe.close()
 options = {}
+handler = Handler()
 if login is not None:
     options = dict(authenticator=authenticate, auth_required=True, auth_require_tls=False)
-controller = Controller(Handler(), hostname='127.0.0.1', port=port, **options)
+if len(sys.argv) > 4 and sys.argv[4] == 'unknown-mechanism':
+    handler = UnknownMechanismHandler()
+    options['auth_exclude_mechanism'] = ['LOGIN', 'PLAIN']
+controller = Controller(handler, hostname='127.0.0.1', port=port, **options)
 controller.start()
 print(port, flush=True)
 sys.stdin.read()
