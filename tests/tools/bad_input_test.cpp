@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,16 @@ QByteArray digest(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1);
+}
+
+// The digest of every file in `folder` small enough to read for each case.
+QMap<QString, QByteArray> contents(const QString& folder)
+{
+    QMap<QString, QByteArray> digests;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files))
+        if (file.size() < 16 * 1024 * 1024)
+            digests.insert(file.fileName(), digest(file.filePath()));
+    return digests;
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -109,6 +120,8 @@ private slots:
         const Run init = tool({"db", "init", d + "/demo.db", "--demo"}, d, env_);
         QVERIFY2(init.code == 0, qPrintable(init.err));
         QVERIFY(writeFile(d + "/good.fr3", kLayout));
+        const Run schema = tool({"db", "init", d + "/schema-only.db"}, d, env_);
+        QVERIFY2(schema.code == 0, qPrintable(schema.err));
 
         const QByteArray layout(kLayout);
         QVERIFY(writeFile(d + "/malformed.fr3", layout.left(layout.indexOf("<TfrxReportTitle")) + "<TfrxReportTitle Name=\"T\" Height=>"));
@@ -238,6 +251,12 @@ private slots:
                 << QStringList{"layout", "builtin", "frxRptInicial", with("fr3")};
         }
         QTest::newRow("render to folder") << QStringList{"report", "render", "good.fr3", "--out", "folder.fr3"};
+        // Outputs that are the command's own inputs.
+        QTest::newRow("render over its layout") << QStringList{"report", "render", "good.fr3", "--out", "good.fr3", "--format", "pdf"};
+        QTest::newRow("render over the database")
+            << QStringList{"report", "render", "good.fr3", "--db", "demo.db", "--out", "demo.db", "--format", "pdf"};
+        QTest::newRow("list over the database") << QStringList{"report", "list", "--db", "demo.db", "--out", "./demo.db", "--format", "csv"};
+        QTest::newRow("resave over itself") << QStringList{"layout", "resave", "good.fr3", "good.fr3"};
         QTest::newRow("render to empty name") << QStringList{"report", "render", "good.fr3", "--out", ""};
         QTest::newRow("render to unknown format") << QStringList{"report", "render", "good.fr3", "--out", "OUT/o.pdf",
                                                                  "--format", "odt"};
@@ -262,6 +281,7 @@ private slots:
         QTest::newRow("qbe-sql template text") << QStringList{"qbe-sql", "--db", "demo.db", "--company", "1", "--template", "dos"};
         QTest::newRow("qbe-sql codes text") << QStringList{"qbe-sql", "--db", "demo.db", "--company", "1", "--opci", "1,x,3"};
         QTest::newRow("qbe-sql no template") << QStringList{"qbe-sql", "--db", "demo.db", "--company", "1", "--template", "999"};
+        QTest::newRow("show a database without companies") << QStringList{"db", "show", "schema-only.db"};
         QTest::newRow("PostgreSQL port closed") << QStringList{"db", "show", "postgresql://vgn@127.0.0.1:1/vgn"};
         QTest::newRow("PostgreSQL port out of range") << QStringList{"db", "show", "postgresql://vgn@127.0.0.1:99999/vgn"};
         QTest::newRow("PostgreSQL wrong password") << QStringList{"db", "show", "PG"};
@@ -294,21 +314,19 @@ private:
         for (QString& a : args)
             a.replace(QLatin1String("OUT/"), out.path() + QLatin1Char('/'));
         const QStringList filesBefore = QDir(d).entryList(QDir::Files);
+        const QMap<QString, QByteArray> contentsBefore = contents(d);
         const QByteArray demo = digest(d + "/demo.db");
         const QByteArray readOnlyDemo = mounted_ ? digest(readOnly_ + "/demo.db") : QByteArray();
 
         const Run r = tool(args, d, env);
         ++gTried;
-        QStringList filesAfter = QDir(d).entryList(QDir::Files);
-        // A reader of the WAL database leaves SQLite's shared-memory and log files beside it.
-        filesAfter.removeOne(QStringLiteral("demo.db-wal"));
-        filesAfter.removeOne(QStringLiteral("demo.db-shm"));
-        QStringList expectedFiles = filesBefore;
-        expectedFiles.removeOne(QStringLiteral("demo.db-wal"));
-        expectedFiles.removeOne(QStringLiteral("demo.db-shm"));
+        // Not even a reader's log files are left beside a database.
+        const QStringList filesAfter = QDir(d).entryList(QDir::Files);
+        const QStringList& expectedFiles = filesBefore;
         const QStringList written = QDir(out.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         const QString unclear = unclearBecause(r.err);
-        const bool partial = !written.isEmpty() || filesAfter != expectedFiles || digest(d + "/demo.db") != demo
+        const bool partial = !written.isEmpty() || filesAfter != expectedFiles || contents(d) != contentsBefore
+                             || digest(d + "/demo.db") != demo
                              || (mounted_ && digest(readOnly_ + "/demo.db") != readOnlyDemo);
         if (r.code != 1 || !unclear.isEmpty() || partial)
             ++gUnclearOrPartial;
@@ -319,6 +337,7 @@ private:
         QVERIFY2(unclear.isEmpty(), (what + " (" + unclear.toUtf8() + ")").constData());
         QVERIFY2(written.isEmpty(), (what + " left " + written.join(QLatin1Char(' ')).toUtf8()).constData());
         QCOMPARE(filesAfter, expectedFiles);
+        QVERIFY2(contents(d) == contentsBefore, (what + " changed a file").constData());
         QCOMPARE(digest(d + "/demo.db"), demo);
         if (mounted_)
             QCOMPARE(digest(readOnly_ + "/demo.db"), readOnlyDemo);
