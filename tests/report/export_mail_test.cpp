@@ -3,10 +3,10 @@
 // the export attached, equal to the export's own bytes; a login is used when set; a refused
 // login, a login the server does not offer or an unreachable server gives a clear error and
 // sends nothing; a login goes without STARTTLS only to a name whose addresses are all this
-// machine's; bad addresses and
-// header injection are refused before anything is sent; long subjects and attachment names
-// arrive, read back by Python's email package, as they were sent, in lines of at most 78
-// characters and encoded words of at most 75, each holding whole characters.
+// machine's; bad addresses and header injection are refused before anything is sent; long
+// subjects and attachment names arrive, read back by Python's email package, as they were
+// sent, in lines of at most 78 characters and encoded words of at most 75, each holding whole
+// characters.
 #include "SmtpSink.h"
 #include "layout_fixtures.h"
 
