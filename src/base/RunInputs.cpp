@@ -22,6 +22,7 @@ struct Input
 };
 
 QMutex mutex;
+int openScopes = 0; // guarded by mutex
 std::vector<Input>& inputs()
 {
     static std::vector<Input> list;
@@ -53,12 +54,27 @@ bool same(const Input& a, const Input& b)
 
 } // namespace
 
+RunInputs::Scope::Scope()
+{
+    const QMutexLocker lock(&mutex);
+    ++openScopes;
+}
+
+RunInputs::Scope::~Scope()
+{
+    const QMutexLocker lock(&mutex);
+    if (--openScopes == 0)
+        inputs().clear();
+}
+
 void RunInputs::add(const QString& path)
 {
     if (path.trimmed().isEmpty() || path == QLatin1String("-"))
         return;
     const Input input = identify(path);
     const QMutexLocker lock(&mutex);
+    if (openScopes == 0)
+        return;
     for (const Input& known : inputs())
         if (same(known, input) && known.exists == input.exists)
             return;
@@ -84,12 +100,6 @@ QString RunInputs::find(const QString& path)
             return known.given;
     }
     return {};
-}
-
-void RunInputs::clear()
-{
-    const QMutexLocker lock(&mutex);
-    inputs().clear();
 }
 
 } // namespace vgn

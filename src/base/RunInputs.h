@@ -12,7 +12,17 @@ namespace vgn {
 class RunInputs
 {
 public:
-    // Records `path` (nothing for "-" or an empty path). A file that exists is matched by
+    // The inputs of one command: recorded from its start, forgotten at its end.
+    class Scope
+    {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+
+    // Records `path` (nothing for "-" or an empty path, or outside a Scope). A file that exists is matched by
     // device and inode, so another name for it (a link, "./", "..") is found too; one that
     // does not exist yet by its absolute path.
     static void add(const QString& path);
@@ -20,7 +30,6 @@ public:
     static void addDatabase(const QString& path);
     // The input `path` is (as it was given), or an empty string when it is none.
     static QString find(const QString& path);
-    static void clear();
 };
 
 } // namespace vgn

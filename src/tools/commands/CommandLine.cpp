@@ -122,6 +122,7 @@ int runCommandLine(const QStringList& arguments, QTextStream& out, QTextStream& 
         return 2;
     }
     CommandContext context{args, out, err};
+    const RunInputs::Scope inputs; // no output of the command may be one of its inputs
     try {
         const int code = it->second.run(context);
         out.flush();
