@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -41,7 +42,8 @@ void removeThenDie()
     unsigned char number = 0;
     while (::read(signalPipe[0], &number, 1) != 1) {
     }
-    if (folder())
+    // The process runs on meanwhile and may make one more file there: a few tries.
+    for (int attempt = 0; attempt < 3 && folder() && QFileInfo::exists(folder()->path()); ++attempt)
         QDir(folder()->path()).removeRecursively();
     std::signal(number, SIG_DFL);
     ::raise(number);
