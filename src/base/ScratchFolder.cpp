@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace vgn {
@@ -66,6 +69,35 @@ void watchSignals()
     }
 }
 
+// A process holds a lock on the file ".owner" in its folder for as long as it lives; the
+// system lets go of it however the process ends, SIGKILL included.
+constexpr char kOwnerFile[] = ".owner";
+
+bool holdOwnership(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir + QLatin1Char('/') + QLatin1String(kOwnerFile)).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0; // kept open until the process ends
+}
+
+// Folders left by processes of this user that ended without their clean-up (a SIGKILL, a
+// power cut): their owner lock is free. A folder without the file is being made or is none of ours.
+void removeAbandonedFolders()
+{
+    const QDir temp = QDir::temp();
+    for (const QFileInfo& dir : temp.entryInfoList({QStringLiteral("vgnpplad-*-*")}, QDir::Dirs | QDir::NoSymLinks)) {
+        if (dir.ownerId() != ::getuid() || dir.fileName().startsWith(QLatin1String("vgnpplad-runtime-")))
+            continue;
+        const int fd = ::open(QFile::encodeName(dir.filePath() + QLatin1Char('/') + QLatin1String(kOwnerFile)).constData(),
+                              O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QDir(dir.filePath()).removeRecursively();
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 QString ScratchFolder::path()
@@ -74,10 +106,11 @@ QString ScratchFolder::path()
     std::call_once(made, [] {
         auto dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(
             QStringLiteral("vgnpplad-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
-        if (!dir->isValid())
+        if (!dir->isValid() || !holdOwnership(dir->path()))
             return;
         folder() = std::move(dir);
         watchSignals();
+        removeAbandonedFolders();
     });
     return folder() ? folder()->path() : QString();
 }

@@ -2,7 +2,8 @@
 // temporary folder, which every temporary folder of an export is made in. It goes when the
 // process ends: at a normal exit (and each temporary folder already at the end of its scope,
 // also when an exception unwinds), and when SIGINT, SIGTERM or SIGHUP ends it, the signal's
-// own effect following once the folder is gone. A SIGKILL cannot be seen by the process.
+// own effect following once the folder is gone. A SIGKILL cannot be seen by the process: the
+// folder it leaves is removed by the next process that makes its own.
 #pragma once
 
 #include <QString>

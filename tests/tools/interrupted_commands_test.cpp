@@ -1,7 +1,7 @@
 // Commands cut short by the process's end, run as a separate process: a db init killed
 // part-way (SIGKILL, at a pause only test builds make) leaves no tables or all of them, and
 // db show then says what the database is; an export ended by a signal leaves no temporary
-// folder behind.
+// folder behind (after a SIGKILL, which the process cannot see, the next run removes it).
 #include "TestDatabase.h"
 
 #include <QDir>
@@ -128,6 +128,7 @@ private slots:
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << int(SIGTERM);
         QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGKILL, then the next run") << int(SIGKILL);
     }
     void exportEndedBySignalLeavesNoTemporaryFolder()
     {
@@ -171,6 +172,18 @@ private slots:
             caught = !made.isEmpty() && run.exitStatus() == QProcess::CrashExit;
         }
         QVERIFY2(caught, "the export always finished before the signal");
+        if (signal == SIGKILL) {
+            // Nothing of the process could run: the next process that makes its folder removes
+            // the one left.
+            QVERIFY(!temporaryFolders(temp).isEmpty());
+            QFile csv(dir.filePath(QStringLiteral("rows.csv")));
+            QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write("NAME\nana\n") > 0);
+            csv.close();
+            const Run next = tool({"report", "render", layout.fileName(), "--data", "Rows=" + csv.fileName(), "--out",
+                                   dir.filePath("next.xlsx")},
+                                  env);
+            QVERIFY2(next.code == 0, qPrintable(next.err));
+        }
         const QStringList left = temporaryFolders(temp);
         QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
         QVERIFY(!QFileInfo::exists(dir.filePath("rows.xlsx")));
