@@ -43,10 +43,13 @@ MailServerAddress MailServerAddress::resolve(const QString& host, int port)
         return result;
     bool allLoopback = true;
     for (const addrinfo* a = found; a; a = a->ai_next) {
+        const void* raw = nullptr;
+        if (a->ai_family == AF_INET)
+            raw = &reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr;
+        else if (a->ai_family == AF_INET6)
+            raw = &reinterpret_cast<const sockaddr_in6*>(a->ai_addr)->sin6_addr;
         char text[INET6_ADDRSTRLEN] = {};
-        const void* raw = a->ai_family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr)
-                                                  : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr);
-        if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || !::inet_ntop(a->ai_family, raw, text, sizeof text))
+        if (!raw || !::inet_ntop(a->ai_family, raw, text, sizeof text))
             continue;
         allLoopback = allLoopback && isLoopback(a->ai_addr);
         const QString address = QString::fromLatin1(text);
