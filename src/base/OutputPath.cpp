@@ -16,6 +16,7 @@ OutputPath::OutputPath(const QString& path) : given_(path)
 {
     if (path == QLatin1String("-")) {
         standardOutput_ = true;
+        refuseInput(path);
         return;
     }
     if (path.trimmed().isEmpty())
@@ -41,6 +42,14 @@ OutputPath::OutputPath(const QString& path) : given_(path)
 
 void OutputPath::refuseInput(const QString& path)
 {
+    if (path == QLatin1String("-")) {
+        const QString input = RunInputs::findStandardOutput();
+        if (!input.isEmpty())
+            throw Error(QStringLiteral("Cannot write standard output: it is an input of this command (%1); send it "
+                                       "to another file")
+                            .arg(input));
+        return;
+    }
     const QString input = RunInputs::find(path);
     if (!input.isEmpty())
         throw Error(QStringLiteral("Cannot write %1: it is an input of this command (%2); give the output another name")
@@ -50,6 +59,7 @@ void OutputPath::refuseInput(const QString& path)
 void OutputPath::write(const QByteArray& bytes) const
 {
     if (standardOutput_) {
+        refuseInput(given_);
         QFile out;
         if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
             throw Error(QStringLiteral("Cannot write to standard output"), out.errorString());

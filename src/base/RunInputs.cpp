@@ -5,6 +5,7 @@
 #include <QMutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -65,6 +66,20 @@ RunInputs::Scope::~Scope()
     const QMutexLocker lock(&mutex);
     if (--openScopes == 0)
         inputs().clear();
+}
+
+QString RunInputs::findStandardOutput()
+{
+    struct stat st {};
+    if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const QMutexLocker lock(&mutex);
+    for (const Input& known : inputs()) {
+        const Input now = known.exists ? known : identify(known.given);
+        if (now.exists && now.device == st.st_dev && now.inode == st.st_ino)
+            return known.given;
+    }
+    return {};
 }
 
 void RunInputs::add(const QString& path)

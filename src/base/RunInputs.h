@@ -30,6 +30,9 @@ public:
     static void addDatabase(const QString& path);
     // The input `path` is (as it was given), or an empty string when it is none.
     static QString find(const QString& path);
+    // The same for the file standard output is (a shell's "> file" or ">> file"); empty when
+    // it is no regular file or none of the inputs.
+    static QString findStandardOutput();
 };
 
 } // namespace vgn

@@ -47,6 +47,21 @@ Run tool(const QStringList& args, const QProcessEnvironment& env = QProcessEnvir
             QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
+// The tool with its standard output appended to `file`, as a shell's ">> file".
+Run toolAppendingTo(const QStringList& args, const QString& file)
+{
+    QProcess p;
+    p.setStandardOutputFile(file, QIODevice::Append);
+    p.start(QStringLiteral(VGNPPLAD_PATH), args);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-2, {}, QStringLiteral("timed out")};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, {}, QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
 QByteArray digest(const QString& path)
 {
     QFile f(path);
@@ -282,6 +297,9 @@ private slots:
                                                 << "DB";
         QTest::newRow("resave over itself") << QStringList{"layout", "resave", "LAYOUT", "LAYOUT"} << "LAYOUT";
         QTest::newRow("migrate over itself") << QStringList{"layout", "migrate", "LAYOUT", "DIR/small.fr3"} << "LAYOUT";
+        // ">> DB": standard output is the database itself.
+        QTest::newRow("standard output appended to the database")
+            << QStringList{"report", "render", "LAYOUT", "--db", "DB", "--out", "-", "--format", "pdf", ">>", "DB"} << "DB";
     }
     void outputThatIsAnInputIsRefused()
     {
@@ -313,7 +331,12 @@ private slots:
         const QString inputPath = names.value(input);
         const QByteArray before = digest(inputPath);
         const QStringList filesBefore = QDir(dir_.path()).entryList(QDir::Files);
-        const Run r = tool(args);
+        QString appendTo;
+        if (args.size() > 2 && args[args.size() - 2] == QLatin1String(">>")) {
+            appendTo = args.takeLast();
+            args.removeLast();
+        }
+        const Run r = appendTo.isEmpty() ? tool(args) : toolAppendingTo(args, appendTo);
         QVERIFY2(r.code == 1, qPrintable(args.join(' ') + ": " + r.err));
         QVERIFY2(r.err.contains(QLatin1String("is an input of this command")), qPrintable(r.err));
         QCOMPARE(r.err.count('\n'), 1);
