@@ -1,6 +1,7 @@
 #include "base/ScratchFolder.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,11 +41,19 @@ extern "C" void passSignalOn(int signal)
     errno = saved;
 }
 
+// Held while the folder is made, so a signal that comes meanwhile waits for it and removes it.
+std::mutex& creation()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 void removeThenDie()
 {
     unsigned char number = 0;
     while (::read(signalPipe[0], &number, 1) != 1) {
     }
+    const std::lock_guard lock(creation());
     // The process runs on meanwhile and may make one more file there: a few tries.
     for (int attempt = 0; attempt < 3 && folder() && QFileInfo::exists(folder()->path()); ++attempt)
         QDir(folder()->path()).removeRecursively();
@@ -81,7 +90,8 @@ bool holdOwnership(const QString& dir)
 }
 
 // Folders left by processes of this user that ended without their clean-up (a SIGKILL, a
-// power cut): their owner lock is free. A folder without the file is being made or is none of ours.
+// power cut): their owner lock is free. A folder without the file is being made (for a moment)
+// or was left by a process killed in that moment, once it is older than any making takes.
 void removeAbandonedFolders()
 {
     const QDir temp = QDir::temp();
@@ -90,8 +100,12 @@ void removeAbandonedFolders()
             continue;
         const int fd = ::open(QFile::encodeName(dir.filePath() + QLatin1Char('/') + QLatin1String(kOwnerFile)).constData(),
                               O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
+        if (fd < 0) {
+            if (errno == ENOENT && dir.lastModified().secsTo(QDateTime::currentDateTime()) > 600
+                && QDir(dir.filePath()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                QDir().rmdir(dir.filePath());
             continue;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             QDir(dir.filePath()).removeRecursively();
         ::close(fd);
@@ -102,16 +116,18 @@ void removeAbandonedFolders()
 
 QString ScratchFolder::path()
 {
-    static std::once_flag made;
-    std::call_once(made, [] {
+    const std::lock_guard lock(creation());
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        watchSignals(); // first: no moment has the folder without the watch
         auto dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(
             QStringLiteral("vgnpplad-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
-        if (!dir->isValid() || !holdOwnership(dir->path()))
-            return;
-        folder() = std::move(dir);
-        watchSignals();
-        removeAbandonedFolders();
-    });
+        if (dir->isValid() && holdOwnership(dir->path())) {
+            folder() = std::move(dir);
+            removeAbandonedFolders();
+        }
+    }
     return folder() ? folder()->path() : QString();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -160,11 +161,14 @@ private slots:
             run.start(QStringLiteral(VGNPPLAD_PATH), {"report", "render", layout.fileName(), "--data",
                                                       "Rows=" + csv.fileName(), "--out", dir.filePath("rows.xlsx")});
             QVERIFY(run.waitForStarted());
-            // A temporary folder has been made: the export is under way.
+            // A temporary folder has been made (for SIGKILL: and taken by its process, which
+            // ends the moment of making it): the export is under way.
             QStringList made;
             for (int i = 0; i < 3000 && made.isEmpty() && run.state() == QProcess::Running; ++i) {
                 QTest::qWait(5);
                 made = temporaryFolders(temp);
+                if (signal == SIGKILL && !made.isEmpty() && !QFileInfo::exists(temp + '/' + made.first() + "/.owner"))
+                    made.clear();
             }
             if (!made.isEmpty())
                 ::kill(pid_t(run.processId()), signal);
