@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev
   libzip-dev libicu-dev libpq-dev libsqlite3-dev libzint-dev
-  libqpdf-dev libxlsxwriter-dev libcurl4-openssl-dev libcups2-dev libpng-dev python3-aiosmtpd
+  libqpdf-dev libxlsxwriter-dev libexpat1-dev libcurl4-openssl-dev libcups2-dev libpng-dev python3-aiosmtpd
   libreoffice-calc-nogui
   postgresql postgresql-client
   xvfb xauth poppler-utils fonts-liberation2 fonts-dejavu-core

@@ -1,12 +1,17 @@
-// QXmlStreamReader is strict about characters (it refuses control codes, U+FFFE and broken
-// surrogates as XML 1.0 does), so a part it reads through is one every conforming reader opens.
+// Parts are read back with expat, which is strict about characters as XML 1.0 is (it refuses
+// control codes, U+FFFE and broken surrogates), so a part it reads through is one every
+// conforming reader opens. Expat with no handlers reads a worksheet of megabytes in a few
+// milliseconds, where a stream reader that builds tokens costs as much as writing it.
 #include "report/export/XmlText.h"
 
 #include "report/export/ExportError.h"
 #include "report/export/ZipPackage.h"
 
 #include <QRegularExpression>
-#include <QXmlStreamReader>
+#include <expat.h>
+
+#include <climits>
+#include <memory>
 
 namespace vgn::report {
 
@@ -40,16 +45,27 @@ QString XmlText::spreadsheetString(QStringView text)
 
 void XmlText::checkWellFormed(const QByteArray& xml, const QString& part)
 {
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd())
-        reader.readNext();
-    if (reader.hasError())
+    const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(XML_ParserCreate(nullptr),
+                                                                             &XML_ParserFree);
+    if (!parser)
+        throw ExportError(QStringLiteral("The export could not check %1: out of memory").arg(part));
+    // Fed in pieces, as expat takes an int length and a part may be larger.
+    const char* data = xml.constData();
+    qsizetype left = xml.size();
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const int piece = int(std::min<qsizetype>(left, INT_MAX / 2));
+        left -= piece;
+        status = XML_Parse(parser.get(), data, piece, left == 0);
+        data += piece;
+    } while (status == XML_STATUS_OK && left > 0);
+    if (status != XML_STATUS_OK)
         throw ExportError(
             QStringLiteral("The export wrote %1 that is not well-formed XML (line %2, column %3)")
                 .arg(part)
-                .arg(reader.lineNumber())
-                .arg(reader.columnNumber()),
-            reader.errorString());
+                .arg(qulonglong(XML_GetCurrentLineNumber(parser.get())))
+                .arg(qulonglong(XML_GetCurrentColumnNumber(parser.get())) + 1),
+            QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.get()))));
 }
 
 void XmlText::checkPackage(const QByteArray& zip, const QString& what)
