@@ -447,6 +447,7 @@ private:
             ds->first();
         while (ds ? !ds->eof() : row < fixedRows) {
             ++row;
+            in_.budget().checkRows(row); // the rows are read again to print: counted there
             in_.systemValues().line = row;
             const bool in = passesFilter(db);
             r.included.push_back(in);
@@ -570,6 +571,7 @@ private:
                 if (ds ? ds->eof() : line >= fixedRows)
                     break;
                 ++line;
+                in_.budget().checkRows(++rowsRead_);
                 in_.systemValues().line = line;
                 const bool included = needsReadAhead ? bool(ahead.included[rawRow++]) : passesFilter(db);
                 if (!included) {
@@ -712,8 +714,10 @@ private:
             count = child.height() > 0 ? int((footerTop_ - cursor_) / child.height()) : 0;
         else
             count = child.toNRows() - printed;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
+            in_.budget().checkRows(++rowsRead_);
             place(child, true, true);
+        }
     }
 
     void progress()
@@ -952,6 +956,7 @@ private:
         if (!out_.pages.empty())
             page.objects.reserve(out_.pages.back().objects.size());
         out_.pages.push_back(std::move(page));
+        in_.budget().checkPages(pageNumber());
         if (resetPageNumbers_) {
             pageNo_ = 0;
             resetPageNumbers_ = false;
@@ -1090,6 +1095,7 @@ private:
     bool resetPageNumbers_ = false;
     int pageNo_ = 0;
     int rows_ = 0;
+    qint64 rowsRead_ = 0; // rows of every data band read in this pass, printed or filtered out
     int subreportDepth_ = 0;
     Span lastSpan_, keepWith_;
     double oldBodyTop_ = 0; // the body top of the page before this one
@@ -1139,7 +1145,10 @@ PreparedReport ReportPreparer::run(PageSink* sink)
                                    .arg(report_.properties().value(u"ParentReport")));
     if (report_.pages().empty())
         throw PreparationError(QStringLiteral("the layout has no report page to print"));
+    // Every event and evaluation of the run, and both passes, draw on one budget.
+    RunBudget budget;
     Interpreter in(report_);
+    in.setBudget(&budget);
     in.setHost(this);
     in.formatSettings() = format_;
     if (memoryLimit_ >= 0)

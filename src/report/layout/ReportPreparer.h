@@ -49,7 +49,9 @@ public:
     std::function<bool(const PreparationProgress&)> onProgress;
 
     // Throws PreparationError (band, row and dataset in the text) when a dataset or an object
-    // fails, ScriptError for a script that does not compile or fails to run.
+    // fails or the run goes past one of its limits (RunBudget: script steps and memory, rows
+    // and pages, from the machine's settings), ScriptError for a script that does not compile
+    // or fails to run.
     PreparedReport prepare();
     // The same run with every finished page handed to `sink` in order instead of held, so a
     // report of any length takes the memory of a few pages; the returned report holds no pages,

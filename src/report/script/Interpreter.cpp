@@ -53,14 +53,25 @@ QVariant initialValue(const VarDecl& d)
     return QVariant(); // variant, objects
 }
 
-// Keeps the step count per top-level entry (an event, an evaluation), not per interpreter life.
-struct Entry
+// Parsed expressions and memo texts kept for reuse: at most this many, and this many characters
+// of text among them, since scripts may evaluate texts they build.
+constexpr qsizetype maxCachedTexts = 4096;
+constexpr qint64 maxCachedChars = 4 * 1024 * 1024;
+
+// Arguments evaluated for a call not yet made are held too (a recursion may stand between
+// them and the call): counted while their list lives.
+struct PendingArguments
 {
-    Entry(qint64& steps, int depth)
+    qint64& total;
+    qint64 mine = 0;
+    qint64 add(const QVariant& v)
     {
-        if (depth == 0)
-            steps = 0;
+        const qint64 n = RunBudget::footprint(v);
+        mine += n;
+        total += n;
+        return n;
     }
+    ~PendingArguments() { total -= mine; }
 };
 } // namespace
 
@@ -92,9 +103,41 @@ void Interpreter::checkLength(qint64 length, const Expr& at) const
 
 void Interpreter::tick(int line, int column)
 {
-    if (stepLimit_ > 0 && ++steps_ > stepLimit_)
-        throw ScriptError(QStringLiteral("the script was stopped after %1 steps (an endless loop?)").arg(stepLimit_),
-                          line, column);
+    if (!budget_->step())
+        throw ScriptError(budget_->stepsRefusal(), line, column);
+}
+
+void Interpreter::noteStored(qint64 bytes)
+{
+    if (budget_->stored(bytes))
+        budget_->held(heldBytes());
+}
+
+qint64 Interpreter::heldBytes() const
+{
+    qint64 n = pendingArgumentBytes_;
+    for (const QVariant& v : globals_)
+        n += RunBudget::footprint(v);
+    for (const Frame& f : frames_) {
+        for (const QVariant& v : f.vars)
+            n += RunBudget::footprint(v);
+        n += RunBudget::footprint(f.result);
+    }
+    for (const QVariant& v : runtimeVariables_)
+        n += RunBudget::footprint(v);
+    for (const ReportComponent* c : writtenComponents_)
+        for (const Property& p : c->properties().items())
+            n += RunBudget::footprint(p.name) + RunBudget::footprint(p.value);
+    return n;
+}
+
+template <class Cache> void Interpreter::makeRoom(Cache& cache, qint64& chars, qsizetype adding)
+{
+    if (cache.size() >= maxCachedTexts || chars + adding > maxCachedChars) {
+        cache.clear();
+        chars = 0;
+    }
+    chars += adding;
 }
 
 void Interpreter::compile()
@@ -135,7 +178,6 @@ void Interpreter::runMain()
 {
     if (!program_ || !program_->main)
         return;
-    Entry entry(steps_, callDepth_);
     const QScopedValueRollback<const QString*> source(source_, &program_->source);
     frames_.push_back(Frame());
     const auto popFrame = qScopeGuard([this] { frames_.pop_back(); });
@@ -149,7 +191,6 @@ QVariant Interpreter::call(const QString& routine, const QVariantList& args)
     const auto it = program_->routines.constFind(routine.toUpper());
     if (it == program_->routines.constEnd())
         throw ScriptError(QStringLiteral("Unknown routine '%1'").arg(routine), 1, 1);
-    Entry entry(steps_, callDepth_);
     return callRoutine(**it, args, {});
 }
 
@@ -166,7 +207,6 @@ bool Interpreter::fireEvent(ReportComponent& sender, const QString& event)
     QVariantList args;
     for (size_t i = 0; i < (*it)->params.size(); ++i)
         args << (i == 0 ? value::fromObject(o) : QVariant());
-    Entry entry(steps_, callDepth_);
     callRoutine(**it, args, {});
     return true;
 }
@@ -176,11 +216,9 @@ QVariant Interpreter::evaluate(const QString& expression)
     std::shared_ptr<Expr> e = expressionCache_.value(expression);
     if (!e) {
         e = std::shared_ptr<Expr>(Parser::parseExpression(expression).release());
-        if (expressionCache_.size() > 4096)
-            expressionCache_.clear();
+        makeRoom(expressionCache_, expressionCacheChars_, expression.size());
         expressionCache_.insert(expression, e);
     }
-    Entry entry(steps_, callDepth_);
     const QScopedValueRollback<const QString*> source(source_, &expression);
     return eval(*e);
 }
@@ -266,8 +304,7 @@ std::shared_ptr<const Interpreter::TextTemplate> Interpreter::textTemplate(const
     const QString trimmed = text.trimmed();
     t->singleShape = trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']')) &&
                      trimmed.indexOf(QLatin1Char('['), 1) < 0;
-    if (templateCache_.size() > 4096)
-        templateCache_.clear();
+    makeRoom(templateCache_, templateCacheChars_, text.size());
     templateCache_.insert(text, t);
     return t;
 }
@@ -284,7 +321,6 @@ QString Interpreter::expandText(const QString& text, const DisplayFormat& memoFo
         if (!piece.parsed) {
             v = evaluate(piece.expression); // throws the parser's error
         } else {
-            Entry entry(steps_, callDepth_);
             const QScopedValueRollback<const QString*> source(source_, &piece.expression);
             v = eval(*piece.parsed);
         }
@@ -311,6 +347,7 @@ QVariant Interpreter::global(const QString& name) const
 void Interpreter::setGlobal(const QString& name, const QVariant& v)
 {
     globals_.insert(name.toUpper(), v);
+    noteStored(v);
 }
 
 QVariant Interpreter::variableValue(const QString& name)
@@ -678,6 +715,8 @@ void Interpreter::setMember(const QVariant& base, const QString& name, const QVa
     const QString path = o.path.isEmpty() ? name : o.path + QLatin1Char('.') + name;
     try {
         ScriptObjectModel::write(*c, path, v, format_);
+        writtenComponents_.insert(c);
+        noteStored(v);
     } catch (const std::exception& x) {
         fail(QString::fromUtf8(x.what()), at);
     }
@@ -721,8 +760,12 @@ QVariant Interpreter::callMethod(const QVariant& base, const QString& name, cons
         case ScriptObject::Kind::Component:
             if (!o.component)
                 fail(QStringLiteral("nil has no method '%1'").arg(name), at);
-            if (ScriptObjectModel::call(*o.component, o.path, name, args, format_, &out))
+            if (ScriptObjectModel::call(*o.component, o.path, name, args, format_, &out)) {
+                // Lines.Add and the like grow the component's texts.
+                writtenComponents_.insert(o.component);
+                noteStored(QVariant(args));
                 return out;
+            }
             if (host_ && host_->componentCall(*o.component, o.path, name, args, out))
                 return out;
             break;
@@ -741,12 +784,14 @@ void Interpreter::assign(const Expr& target, const QVariant& v)
     case Expr::Kind::Name: {
         if (QVariant* slot = findSlot(target.key)) {
             *slot = v;
+            noteStored(v);
             return;
         }
         if (!frames_.empty()) {
             Frame& f = frames_.back();
             if (f.routine && f.routine->isFunction && (target.key == QLatin1String("RESULT") || target.key == f.routine->key)) {
                 f.result = v;
+                noteStored(v);
                 return;
             }
             for (auto it = f.with.rbegin(); it != f.with.rend(); ++it) {
@@ -769,15 +814,18 @@ void Interpreter::assign(const Expr& target, const QVariant& v)
         if (target.a->kind == Expr::Kind::Name) {
             if (QVariant* slot = findSlot(target.a->key); slot && slot->typeId() == QMetaType::QVariantMap) {
                 QVariantMap m = slot->toMap();
-                m.insert(value::toString(idx.value(0), format_), v);
+                const QString key = value::toString(idx.value(0), format_);
+                m.insert(key, v);
                 checkLength(m.size(), target);
                 *slot = m;
+                noteStored(RunBudget::footprint(v) + RunBudget::footprint(key) + 64);
                 return;
             }
         }
         const QVariant base = baseOf(*target.a);
         if (value::isObject(base) && value::object(base).kind == ScriptObject::Kind::Variables) {
             runtimeVariables_.insert(value::toString(idx.value(0), format_).toUpper(), v);
+            noteStored(v);
             return;
         }
         fail(QStringLiteral("cannot assign to this element"), target);
@@ -819,6 +867,7 @@ QVariant Interpreter::callRoutine(const Routine& r, const QVariantList& args, co
                 in.source_ = saved;
             }
         } unwind{*this, saved};
+        noteStored(QVariant(args));
         for (const VarDecl& d : r.locals)
             if (d.initial)
                 frames_.back().vars[d.key] = eval(*d.initial);
@@ -866,6 +915,7 @@ QVariant Interpreter::callNamed(const QString& name, const QString& key, const Q
     }
     if (key == QLatin1String("SET") && args.size() == 2) {
         runtimeVariables_.insert(value::toString(args[0], format_).toUpper(), args[1]);
+        noteStored(args[1]);
         return QVariant();
     }
     if (key == QLatin1String("GET") && args.size() == 1)
@@ -889,8 +939,11 @@ QVariant Interpreter::evalCall(const Expr& e)
     if (e.a->kind == Expr::Kind::Member) {
         const QVariant base = baseOf(*e.a->a);
         QVariantList args;
-        for (const auto& a : e.args)
+        PendingArguments pending{pendingArgumentBytes_};
+        for (const auto& a : e.args) {
             args << eval(*a);
+            noteStored(pending.add(args.back()));
+        }
         return callMethod(base, e.a->name, args, e);
     }
     if (e.a->kind != Expr::Kind::Name)
@@ -923,9 +976,11 @@ QVariant Interpreter::evalCall(const Expr& e)
     }
     QVariantList args;
     std::vector<const Expr*> exprs;
+    PendingArguments pending{pendingArgumentBytes_};
     for (const auto& a : e.args) {
         args << eval(*a);
         exprs.push_back(a.get());
+        noteStored(pending.add(args.back()));
     }
     bool found = false;
     return callNamed(e.name, key, args, exprs, e, &found);

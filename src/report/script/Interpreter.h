@@ -3,15 +3,17 @@
 // script is parsed: locals and parameters, script globals and routines, components by name,
 // constants and system values, then report variables (through the report's get-value handler).
 // Functions resolve to script routines, registered functions (the report's user-function
-// handler) and built-ins. Runaway scripts stop at a step limit with a ScriptError.
+// handler) and built-ins. Runaway scripts stop at the run's step or memory limit (RunBudget).
 #pragma once
 
 #include "report/script/Ast.h"
 #include "report/script/DisplayFormat.h"
+#include "report/script/RunBudget.h"
 #include "report/script/ScriptValue.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <memory>
 
 namespace vgn::report {
@@ -72,8 +74,13 @@ public:
     void setHost(ScriptHost* host) { host_ = host; }
     SystemValues& systemValues() { return system_; }
     FormatSettings& formatSettings() { return format_; }
-    // Statements, loop turns and calls allowed per run (main block, event, evaluation); 0: no limit.
-    void setStepLimit(qint64 steps) { stepLimit_ = steps; }
+    // What the run may spend, shared with the preparation that drives it (not owned); until
+    // set, a budget of the interpreter's own with the machine's settings.
+    void setBudget(RunBudget* budget) { budget_ = budget ? budget : ownBudget_.get(); }
+    RunBudget& budget() { return *budget_; }
+    // Statements, loop turns and calls allowed in the whole run (its main block, every event and
+    // evaluation together); 0: no limit.
+    void setStepLimit(qint64 steps) { budget_->limits().scriptSteps = steps; }
     // The longest string (characters) or list (items) a script may build; 0: no limit. The
     // default is VGN_SCRIPT_MAX_LENGTH when set, else 16 Mi.
     void setMemoryLimit(qint64 length) { memoryLimit_ = length; }
@@ -123,6 +130,12 @@ private:
     Flow exec(const Stmt& s);
     void tick(int line, int column);
     void checkLength(qint64 length, const Expr& at) const;
+    // Script memory: a store of `bytes` into something the script holds, and the scan of all
+    // it holds that the budget asks for now and then.
+    void noteStored(qint64 bytes);
+    qint64 heldBytes() const;
+    void noteStored(const QVariant& v) { noteStored(RunBudget::footprint(v)); }
+    template <class Cache> void makeRoom(Cache& cache, qint64& chars, qsizetype adding);
     ReportComponent* component(const QString& key);
     QVariant* findSlot(const QString& key);
     [[noreturn]] void fail(const QString& text, const Expr& at) const;
@@ -136,6 +149,12 @@ private:
     std::vector<Frame> frames_;
     QHash<QString, QVariant> runtimeVariables_; // set by Set() and Report.Variables[...]
     QHash<QString, std::shared_ptr<Expr>> expressionCache_;
+    qint64 expressionCacheChars_ = 0;
+    qint64 templateCacheChars_ = 0;
+    // Components whose properties the script wrote or changed by a method: it holds their
+    // values as it holds its variables.
+    QSet<ReportComponent*> writtenComponents_;
+    qint64 pendingArgumentBytes_ = 0; // arguments evaluated for calls not yet made
     // Memo texts taken apart into their literal pieces and parsed [expressions], once per text.
     struct TextTemplate;
     QHash<QString, std::shared_ptr<const TextTemplate>> templateCache_;
@@ -143,9 +162,9 @@ private:
     QHash<QString, ReportComponent*> components_;
     bool componentsIndexed_ = false;
     const QString* source_ = nullptr; // the text the running code came from, for aggregates
-    qint64 stepLimit_ = 5'000'000;
+    std::unique_ptr<RunBudget> ownBudget_ = std::make_unique<RunBudget>();
+    RunBudget* budget_ = ownBudget_.get();
     qint64 memoryLimit_ = 16 * 1024 * 1024;
-    qint64 steps_ = 0;
     int callDepth_ = 0;
     int variableDepth_ = 0;
 };
