@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace vgn::report {
 
@@ -62,65 +64,78 @@ QVariant typed(const QString& v, ColumnKind kind)
     }
 }
 
-// Splits the text into records of fields (RFC 4180: quotes double inside quoted fields, which
-// may hold separators and line breaks). `lines` receives each record's first line number.
-QList<QStringList> parse(const QString& text, QChar separator, const QString& origin, QList<int>* lines)
+// A field's text from its first byte up to the separator or line break that ends it (RFC 4180:
+// quotes double inside quoted fields, which may hold separators and line breaks; a CR outside
+// quotes is dropped).
+QString decodeField(const QByteArray& bytes, qsizetype i, char separator)
 {
-    QList<QStringList> records;
-    QStringList record;
-    QString field;
-    bool quoted = false, fieldStarted = false;
-    int line = 1, recordLine = 1;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = text[i];
+    const char* b = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype end = i;
+    bool plain = true;
+    while (end < n && b[end] != separator && b[end] != '\n') {
+        if (b[end] == '"' || b[end] == '\r') {
+            plain = false;
+            break;
+        }
+        ++end;
+    }
+    if (plain)
+        return QString::fromUtf8(b + i, end - i);
+    QByteArray field;
+    bool quoted = false, started = false;
+    for (; i < n; ++i) {
+        const char ch = b[i];
         if (quoted) {
-            if (ch == QLatin1Char('"')) {
-                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+            if (ch == '"') {
+                if (i + 1 < n && b[i + 1] == '"') {
                     field += ch;
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
-                if (ch == QLatin1Char('\n'))
-                    ++line;
                 field += ch;
             }
             continue;
         }
-        if (ch == QLatin1Char('"') && !fieldStarted) {
+        if (ch == '"' && !started) {
             quoted = true;
-            fieldStarted = true;
-        } else if (ch == separator) {
-            record << field;
-            field.clear();
-            fieldStarted = false;
-        } else if (ch == QLatin1Char('\r')) {
-            continue;
-        } else if (ch == QLatin1Char('\n')) {
-            record << field;
-            if (!(record.size() == 1 && record[0].isEmpty())) {
-                records << record;
-                lines->append(recordLine);
-            }
-            record.clear();
-            field.clear();
-            fieldStarted = false;
-            recordLine = ++line;
-        } else {
+            started = true;
+        } else if (ch == separator || ch == '\n') {
+            break;
+        } else if (ch != '\r') {
             field += ch;
-            fieldStarted = true;
+            started = true;
         }
     }
-    if (quoted)
-        throw CsvError(QStringLiteral("%1, line %2: a quoted field is not closed").arg(origin).arg(recordLine));
-    if (fieldStarted || !record.isEmpty()) {
-        record << field;
-        records << record;
-        lines->append(recordLine);
+    return QString::fromUtf8(field);
+}
+
+void checkHeader(const QStringList& fields, const QString& origin)
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        if (fields[i].isEmpty())
+            throw CsvError(QStringLiteral("%1: column %2 of the header has no field name").arg(origin).arg(i + 1));
+        for (int j = 0; j < i; ++j)
+            if (fields[j].compare(fields[i], Qt::CaseInsensitive) == 0)
+                throw CsvError(QStringLiteral("%1: the header names the field %2 twice").arg(origin, fields[i]));
     }
-    return records;
+}
+
+// UTF-8 checked a piece at a time, so the text is never held decoded as a whole.
+bool isUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    constexpr qsizetype piece = 1 << 20;
+    for (qsizetype i = 0; i < bytes.size(); i += piece)
+        const QString decoded = utf8.decode(QByteArrayView(bytes).sliced(i, std::min(piece, bytes.size() - i)));
+    return !utf8.hasError();
+}
+
+qsizetype skipByteOrderMark(const QByteArray& bytes, qsizetype at)
+{
+    return bytes.mid(at, 3) == QByteArrayLiteral("\xEF\xBB\xBF") ? at + 3 : at;
 }
 
 } // namespace
@@ -135,63 +150,139 @@ std::unique_ptr<CsvDataSet> CsvDataSet::fromFile(const QString& path, const QStr
     } catch (const Error& e) {
         throw CsvError(e.text());
     }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
+    if (!isUtf8(bytes))
         throw CsvError(QStringLiteral("%1 is not UTF-8 text").arg(path));
-    return fromText(text, name, userName, path);
+    // The decoder would drop a byte-order mark, and the text reader one more.
+    const qsizetype start = skipByteOrderMark(bytes, skipByteOrderMark(bytes, 0));
+    return fromBytes(std::move(bytes), start, name, userName, path);
 }
 
 std::unique_ptr<CsvDataSet> CsvDataSet::fromText(const QString& source, const QString& name, const QString& userName,
                                                  const QString& origin)
 {
-    QString text = source;
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
-    const QChar separator = !firstLine.contains(QLatin1Char(',')) && firstLine.contains(QLatin1Char(';'))
-                                ? QLatin1Char(';')
-                                : QLatin1Char(',');
-    QList<int> lines;
-    const QList<QStringList> records = parse(text, separator, origin, &lines);
-    if (records.isEmpty())
+    const qsizetype start = source.startsWith(QChar(0xFEFF)) ? 1 : 0;
+    return fromBytes(QStringView(source).mid(start).toUtf8(), 0, name, userName, origin);
+}
+
+std::unique_ptr<CsvDataSet> CsvDataSet::fromBytes(QByteArray bytes, qsizetype start, const QString& name,
+                                                  const QString& userName, const QString& origin)
+{
+    // Offsets are 32-bit: four bytes a field keeps the rows at a fraction of the file.
+    if (bytes.size() >= qsizetype(std::numeric_limits<quint32>::max()))
+        throw CsvError(QStringLiteral("%1 is larger than the 4 GiB a CSV file may be").arg(origin));
+    std::unique_ptr<CsvDataSet> ds(new CsvDataSet(name, userName));
+    ds->bytes_ = std::move(bytes);
+    const QByteArray& text = ds->bytes_;
+    const char* b = text.constData();
+    const qsizetype n = text.size();
+    const qsizetype firstBreak = text.indexOf('\n', start);
+    const QByteArrayView firstLine = QByteArrayView(text).sliced(start, (firstBreak < 0 ? n : firstBreak) - start);
+    const char separator = !firstLine.contains(',') && firstLine.contains(';') ? ';' : ',';
+    ds->separator_ = separator;
+
+    // Room for every field up front: one more than the separators and line breaks.
+    const qsizetype marks = std::count_if(b + start, b + n, [separator](char c) { return c == separator || c == '\n'; });
+    ds->fieldStarts_.reserve(size_t(marks) + 2);
+    std::vector<quint32>& starts = ds->fieldStarts_;
+    std::vector<quint32>& firstField = ds->rowFirstField_;
+    std::vector<ColumnKind> kinds;
+    bool header = true;
+    int line = 1, recordLine = 1;
+    size_t recordFirst = 0;   // in starts
+    bool quoted = false, fieldStarted = false, fieldEmpty = true;
+    // Told once the whole text is read, after a quote left open and the header's names.
+    std::optional<CsvError> wideRow;
+    // A record ends: the header names the fields, a row is checked against them and its
+    // values decide the columns' kinds; a line of nothing is no record.
+    const auto endRecord = [&](bool atEnd) {
+        const size_t count = starts.size() - recordFirst;
+        const bool blank = atEnd ? !fieldStarted && count == 1 : count == 1 && fieldEmpty;
+        if (blank) {
+            starts.resize(recordFirst);
+            return;
+        }
+        if (header) {
+            for (size_t k = recordFirst; k < starts.size(); ++k)
+                ds->fields_ << decodeField(text, starts[k], separator).trimmed();
+            starts.resize(recordFirst);
+            kinds.assign(size_t(ds->fields_.size()), ColumnKind::Unknown);
+            header = false;
+            return;
+        }
+        if (count > size_t(ds->fields_.size()) && !wideRow) {
+            wideRow = CsvError(QStringLiteral("%1, line %2: %3 fields where the header has %4")
+                                   .arg(origin).arg(recordLine).arg(count).arg(ds->fields_.size()));
+            return;
+        }
+        for (size_t k = 0; k < count; ++k) {
+            const QString v = decodeField(text, starts[recordFirst + k], separator);
+            if (!v.isEmpty())
+                kinds[k] = merge(kinds[k], kindOfValue(v));
+        }
+        firstField.push_back(quint32(recordFirst));
+        recordFirst = starts.size();
+    };
+    starts.push_back(quint32(start));
+    for (qsizetype i = start; i < n; ++i) {
+        const char ch = b[i];
+        if (quoted) {
+            if (ch == '"') {
+                if (i + 1 < n && b[i + 1] == '"') {
+                    fieldEmpty = false;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                if (ch == '\n')
+                    ++line;
+                fieldEmpty = false;
+            }
+            continue;
+        }
+        if (ch == '"' && !fieldStarted) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (ch == separator) {
+            starts.push_back(quint32(i + 1));
+            fieldStarted = false;
+            fieldEmpty = true;
+        } else if (ch == '\r') {
+            continue;
+        } else if (ch == '\n') {
+            endRecord(false);
+            recordFirst = starts.size();
+            starts.push_back(quint32(i + 1));
+            fieldStarted = false;
+            fieldEmpty = true;
+            recordLine = ++line;
+        } else {
+            fieldStarted = true;
+            fieldEmpty = false;
+        }
+    }
+    if (quoted)
+        throw CsvError(QStringLiteral("%1, line %2: a quoted field is not closed").arg(origin).arg(recordLine));
+    endRecord(true);
+    if (header)
         throw CsvError(QStringLiteral("%1 has no header row of field names").arg(origin));
-    QStringList fields;
-    for (const QString& f : records[0])
-        fields << f.trimmed();
-    for (int i = 0; i < fields.size(); ++i) {
-        if (fields[i].isEmpty())
-            throw CsvError(QStringLiteral("%1: column %2 of the header has no field name").arg(origin).arg(i + 1));
-        for (int j = 0; j < i; ++j)
-            if (fields[j].compare(fields[i], Qt::CaseInsensitive) == 0)
-                throw CsvError(QStringLiteral("%1: the header names the field %2 twice").arg(origin, fields[i]));
-    }
-    std::vector<ColumnKind> kinds(size_t(fields.size()), ColumnKind::Unknown);
-    for (qsizetype r = 1; r < records.size(); ++r) {
-        if (records[r].size() > fields.size())
-            throw CsvError(QStringLiteral("%1, line %2: %3 fields where the header has %4")
-                               .arg(origin).arg(lines[r]).arg(records[r].size()).arg(fields.size()));
-        for (qsizetype c = 0; c < records[r].size(); ++c)
-            if (!records[r][c].isEmpty())
-                kinds[size_t(c)] = merge(kinds[size_t(c)], kindOfValue(records[r][c]));
-    }
-    std::unique_ptr<CsvDataSet> ds(new CsvDataSet(name, userName, fields));
-    for (qsizetype r = 1; r < records.size(); ++r) {
-        QVariantList row;
-        for (qsizetype c = 0; c < fields.size(); ++c)
-            row << typed(records[r].value(c), kinds[size_t(c)]);
-        ds->rows_.append(row);
-    }
-    ds->showAll();
+    checkHeader(ds->fields_, origin);
+    if (wideRow)
+        throw *wideRow;
+    firstField.push_back(quint32(starts.size()));
+    starts.shrink_to_fit();
+    firstField.shrink_to_fit();
+    for (ColumnKind k : kinds)
+        ds->kinds_.push_back(quint8(k));
     return ds;
 }
 
-void CsvDataSet::showAll()
+QVariant CsvDataSet::field(qsizetype row, int column) const
 {
-    visible_.clear();
-    for (qsizetype i = 0; i < rows_.size(); ++i)
-        visible_.append(i);
-    pos_ = 0;
+    const quint32 first = rowFirstField_[size_t(row)];
+    if (first + quint32(column) >= rowFirstField_[size_t(row) + 1])
+        return QVariant();
+    return typed(decodeField(bytes_, fieldStarts_[first + quint32(column)], separator_), ColumnKind(kinds_[size_t(column)]));
 }
 
 void CsvDataSet::linkTo(const QString& column, const QString& expression)
@@ -210,37 +301,40 @@ void CsvDataSet::refresh(const Evaluate& evaluate)
     if (linkColumn_ < 0)
         return;
     const QVariant key = evaluate(linkExpression_);
-    visible_.clear();
+    showingAll_ = false;
+    shown_.clear();
+    pos_ = 0;
     if (key.isNull())
         return;
     bool keyIsNumber = false;
     const double keyNumber = key.toString().toDouble(&keyIsNumber);
-    for (qsizetype i = 0; i < rows_.size(); ++i) {
-        const QVariant& v = rows_[i].value(linkColumn_);
+    for (qsizetype i = 0; i < rowCount(); ++i) {
+        const QVariant v = field(i, linkColumn_);
         if (v.isNull())
             continue;
         bool isNumber = false;
         const double number = v.toString().toDouble(&isNumber);
         // 7 and 7.0 are the same key; texts compare as written.
         if (isNumber && keyIsNumber ? number == keyNumber : v.toString() == key.toString())
-            visible_.append(i);
+            shown_.push_back(quint32(i));
     }
-    pos_ = 0;
 }
 
-QVariant CsvDataSet::value(const QString& field) const
+QVariant CsvDataSet::value(const QString& name) const
 {
     int i = -1;
     for (int k = 0; k < fields_.size(); ++k)
-        if (fields_[k].compare(field, Qt::CaseInsensitive) == 0) {
+        if (fields_[k].compare(name, Qt::CaseInsensitive) == 0) {
             i = k;
             break;
         }
     if (i < 0)
-        throw CsvError(QStringLiteral("Field '%1' not found in dataset '%2'").arg(field, userName()));
-    if (visible_.isEmpty())
+        throw CsvError(QStringLiteral("Field '%1' not found in dataset '%2'").arg(name, userName()));
+    const qsizetype shown = shownCount();
+    if (shown == 0)
         return QVariant();
-    return rows_[visible_[std::min(pos_, visible_.size() - 1)]].value(i);
+    const qsizetype at = std::min(pos_, shown - 1);
+    return field(showingAll_ ? at : qsizetype(shown_[size_t(at)]), i);
 }
 
 } // namespace vgn::report

@@ -3,14 +3,17 @@
 // no comma), double quotes around fields that hold them. A column whose every value is a
 // number reads as numbers, one whose every value is an ISO date or date-time as dates; an
 // empty field is Null and does not decide the column's kind. Digits with a leading zero or
-// more than a number keeps exactly (bar code lines, account numbers) stay text.
+// more than a number keeps exactly (bar code lines, account numbers) stay text. The file's bytes
+// are held once, each row as the offsets of its fields; a field is read out of them when asked.
 #pragma once
 
 #include "report/model/ReportDataSet.h"
 
 #include "base/Error.h"
 
+#include <QByteArray>
 #include <memory>
+#include <vector>
 
 namespace vgn::report {
 
@@ -38,24 +41,31 @@ public:
     void first() override { pos_ = 0; }
     void next() override
     {
-        if (pos_ < visible_.size())
+        if (pos_ < shownCount())
             ++pos_;
     }
-    bool eof() const override { return pos_ >= visible_.size(); }
+    bool eof() const override { return pos_ >= shownCount(); }
     // Past the last row the fields keep it, as a dataset's cursor does.
     QVariant value(const QString& field) const override;
-    int recordCount() const override { return int(visible_.size()); }
+    int recordCount() const override { return int(shownCount()); }
 
 private:
-    CsvDataSet(const QString& name, const QString& userName, const QStringList& fields)
-        : ReportDataSet(name, userName), fields_(fields)
-    {
-    }
-    void showAll();
+    CsvDataSet(const QString& name, const QString& userName) : ReportDataSet(name, userName) {}
+    static std::unique_ptr<CsvDataSet> fromBytes(QByteArray bytes, qsizetype start, const QString& name,
+                                                 const QString& userName, const QString& origin);
+    qsizetype rowCount() const { return qsizetype(rowFirstField_.size()) - 1; }
+    qsizetype shownCount() const { return showingAll_ ? rowCount() : qsizetype(shown_.size()); }
+    // The field of a row as typed for its column; Null when the row has fewer fields.
+    QVariant field(qsizetype row, int column) const;
 
     QStringList fields_;
-    QList<QVariantList> rows_;
-    QList<qsizetype> visible_;
+    QByteArray bytes_;                   // UTF-8
+    char separator_ = ',';
+    std::vector<quint32> fieldStarts_;   // of every row's fields, row after row
+    std::vector<quint32> rowFirstField_; // per row its first entry in fieldStarts_, and one past the last row
+    std::vector<quint8> kinds_;          // per column
+    bool showingAll_ = true;
+    std::vector<quint32> shown_;         // the rows shown when a master picks them
     qsizetype pos_ = 0;
     int linkColumn_ = -1;
     QString linkExpression_;
