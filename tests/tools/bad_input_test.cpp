@@ -1,9 +1,11 @@
 // Bad input at every command of the tool, run as a separate process, one table per entry
 // point: broken, binary, truncated, huge, deeply nested and compressed layouts (a gzip
 // bomb among them), amounts that are no amounts, launch texts past their limit, outputs
-// that cannot be written, databases that are none or cannot be written or reached. Each
-// gives exit code 1 and one line on standard error that says what is wrong, writes no
-// output file and changes no database.
+// that cannot be written, databases that are none or cannot be written or reached, layouts
+// that would run without end (a loop in every event, a band repeated ten million times, long
+// strings held by the script). Each gives exit code 1 and one line on standard error that says
+// what is wrong (for a run stopped at a limit, the limit's setting), writes no output file and
+// changes no database. A large CSV file is read within a bound of memory.
 #include "Figures.h"
 
 #include <QCryptographicHash>
@@ -12,9 +14,12 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -289,13 +294,86 @@ private slots:
     }
     void databases() { runRow(); }
 
+    // Hostile layouts run with their limits set low; the check is the error, not the time.
+    void runBounds_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("limit");
+        const QString loop = QStringLiteral("BOUNDS/loop_in_every_event.fr3");
+        const QString count = QStringLiteral("BOUNDS/band_repeated_by_count.fr3");
+        const QString strings = QStringLiteral("BOUNDS/strings_held.fr3");
+        // Each event stays far below the limit; the run's events together do not.
+        QTest::newRow("a loop in every event") << QStringList{"report", "render", loop, "--out", "OUT/o.pdf"}
+                                               << QStringList{"VGN_SCRIPT_MAX_STEPS=5000"} << "VGN_SCRIPT_MAX_STEPS";
+        QTest::newRow("a band repeated by count, to PDF")
+            << QStringList{"report", "render", count, "--out", "OUT/o.pdf"} << QStringList{"VGN_MAX_REPORT_ROWS=1000"}
+            << "VGN_MAX_REPORT_ROWS";
+        QTest::newRow("a band repeated by count, to XLSX")
+            << QStringList{"report", "render", count, "--out", "OUT/o.xlsx"} << QStringList{"VGN_MAX_REPORT_ROWS=1000"}
+            << "VGN_MAX_REPORT_ROWS";
+        // Pages already handed to the PDF writer leave no file behind.
+        QTest::newRow("pages of a band repeated by count, to PDF")
+            << QStringList{"report", "render", count, "--out", "OUT/o.pdf"} << QStringList{"VGN_MAX_PAGES=3"} << "VGN_MAX_PAGES";
+        QTest::newRow("pages of a band repeated by count, to CSV")
+            << QStringList{"report", "render", count, "--out", "OUT/o.csv"} << QStringList{"VGN_MAX_PAGES=3"} << "VGN_MAX_PAGES";
+        // Sixty strings, each far below the length a string may have.
+        QTest::newRow("long strings held by the script")
+            << QStringList{"report", "render", strings, "--out", "OUT/o.pdf"} << QStringList{"VGN_SCRIPT_MAX_BYTES=2000000"}
+            << "VGN_SCRIPT_MAX_BYTES";
+    }
+    void runBounds()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, limit);
+        QString err;
+        runRow(settings, &err);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(err.contains(QStringLiteral("the limit ") + limit), qPrintable(err));
+    }
+
+    // The rows of a CSV file are held in about the file's size: an 18 MB file is read with the
+    // program's heap held to three times the file and what the program takes without it.
+    void largeCsvStaysCompact()
+    {
+        const QString d = dir_.path();
+        const QString csv = d + QStringLiteral("/large.csv");
+        {
+            QFile f(csv);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ID,NOMBRE,SALARIO,INGRESO,NOTA\n");
+            for (int i = 1; f.size() < 18 * 1024 * 1024; ++i)
+                f.write(QStringLiteral("%1,EMPLEADO %1,%2.50,2024-01-%3,\"dice \"\"hola\"\",\nadios\"\n")
+                            .arg(i).arg(i % 9000).arg(1 + i % 28, 2, 10, QLatin1Char('0')).toUtf8());
+        }
+        const auto removeCsv = qScopeGuard([&] { QFile::remove(csv); });
+        const rlim_t heap = rlim_t(3 * QFileInfo(csv).size() + 40 * 1024 * 1024);
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.setWorkingDirectory(d);
+        p.setChildProcessModifier([heap] {
+            const rlimit limit{heap, heap};
+            setrlimit(RLIMIT_DATA, &limit);
+        });
+        p.start(QStringLiteral(VGNPPLAD_PATH), {"layout", "check", "good.fr3", "--data", "D=large.csv"});
+        QVERIFY(p.waitForFinished(120000));
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, p.readAllStandardError().constData());
+    }
+
 private:
-    void runRow()
+    // Runs the row's command with `settings` (NAME=VALUE) added to the environment and checks
+    // the refusal; `err` receives its standard error.
+    void runRow(const QStringList& settings = {}, QString* err = nullptr)
     {
         QFETCH(QStringList, args);
         const QString d = dir_.path();
         QProcessEnvironment env = env_;
+        for (const QString& s : settings)
+            env.insert(s.section(QLatin1Char('='), 0, 0), s.section(QLatin1Char('='), 1));
         for (QString& a : args) {
+            if (a.startsWith(QLatin1String("BOUNDS/")))
+                a.replace(0, 6, QStringLiteral(VGN_BOUNDS_FIXTURES));
             if (a == QLatin1String("PG")) {
                 if (pgUrl_.isEmpty())
                     QSKIP("no PostgreSQL server for this run (VGN_TEST_PG_URL)");
@@ -333,6 +411,8 @@ private:
         const QByteArray what = (args.join(QLatin1Char(' ')).left(200) + QStringLiteral(" -> exit %1: ").arg(r.code)
                                  + r.err.left(600))
                                     .toUtf8();
+        if (err)
+            *err = r.err;
         QVERIFY2(r.code == 1, what.constData());
         QVERIFY2(unclear.isEmpty(), (what + " (" + unclear.toUtf8() + ")").constData());
         QVERIFY2(written.isEmpty(), (what + " left " + written.join(QLatin1Char(' ')).toUtf8()).constData());
