@@ -66,6 +66,9 @@ private slots:
     void eventsRunBoundProcedures();
     void scriptErrorsNameLineAndColumn_data();
     void scriptErrorsNameLineAndColumn();
+    void stepsAreCountedOverTheWholeRun();
+    void memoryCountsWhatTheScriptHolds_data();
+    void memoryCountsWhatTheScriptHolds();
     void sampleScriptsCompile_data();
     void sampleScriptsCompile();
 };
@@ -202,6 +205,66 @@ void ScriptTest::scriptErrorsNameLineAndColumn()
         QVERIFY2(e.text().contains(message), qPrintable(e.text()));
         QCOMPARE(e.line(), line);
         QCOMPARE(e.column(), column);
+    }
+}
+
+// Each event stays far below the limit; together the run's events do not.
+void ScriptTest::stepsAreCountedOverTheWholeRun()
+{
+    Fixture f;
+    f.in.setStepLimit(3000);
+    f.band->setEventHandler(QStringLiteral("OnBeforePrint"), QStringLiteral("Row"));
+    f.in.compile(QStringLiteral("var n: Integer;\nprocedure Row(Sender: TfrxComponent);\nvar i: Integer;\n"
+                                "begin\n  for i := 1 to 100 do n := n + 1;\nend;\nbegin end."));
+    f.in.runMain();
+    int fired = 0;
+    try {
+        for (; fired < 20; ++fired)
+            f.in.fireEvent(*f.band, QStringLiteral("OnBeforePrint"));
+        QFAIL("the events ran 20 times");
+    } catch (const ScriptError& e) {
+        QVERIFY2(e.text().contains(QLatin1String("after 3000 steps")) && e.text().contains(QLatin1String("VGN_SCRIPT_MAX_STEPS")),
+                 qPrintable(e.text()));
+        QCOMPARE(e.line(), 5);
+    }
+    QVERIFY2(fired > 1 && fired < 20, qPrintable(QString::number(fired)));
+}
+
+// Strings of 64 Ki characters, far below the length a string may have, held in every way a
+// script can hold them; a limit of 2 MB stops the run at the statement that goes past it, and
+// what is built and dropped again is not counted.
+void ScriptTest::memoryCountsWhatTheScriptHolds_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<int>("line"); // where it stops; 0: it runs to its end
+    const QString build = QStringLiteral("var a: array of String; s, t: String; i: Integer;\n"
+                                         "procedure Deeper(d: Integer; held: String);\n"
+                                         "begin if d < 40 then Deeper(d + 1, held + IntToStr(d)) end;\n"
+                                         "function Echo(x, y: String): String; begin Result := x end;\n"
+                                         "begin\n  s := 'x';\n  for i := 1 to 16 do s := s + s;\n");
+    QTest::newRow("array elements") << build + "  for i := 1 to 60 do a[i] := s + IntToStr(i);\nend." << 8;
+    QTest::newRow("report variables by Set") << build + "  for i := 1 to 60 do Set('v' + IntToStr(i), s + IntToStr(i));\nend." << 8;
+    QTest::newRow("report variables by name")
+        << build + "  for i := 1 to 60 do Report.Variables['v' + IntToStr(i)] := s + IntToStr(i);\nend." << 8;
+    QTest::newRow("an object's text") << build + "  for i := 1 to 60 do Memo1.Text := Memo1.Text + s;\nend." << 8;
+    QTest::newRow("an object's lines") << build + "  for i := 1 to 60 do Memo1.Lines.Add(s);\nend." << 8;
+    QTest::newRow("arguments of a recursion") << build + "  Deeper(1, s);\nend." << 3;
+    QTest::newRow("values built and dropped") << build + "  for i := 1 to 200 do t := Echo(s + IntToStr(i), s);\nend." << 0;
+}
+
+void ScriptTest::memoryCountsWhatTheScriptHolds()
+{
+    QFETCH(QString, body);
+    QFETCH(int, line);
+    Fixture f;
+    f.in.budget().limits().scriptBytes = 2'000'000;
+    try {
+        f.in.compile(body);
+        f.in.runMain();
+        QVERIFY2(line == 0, "the script ran to its end");
+    } catch (const ScriptError& e) {
+        QVERIFY2(line > 0 && e.text().contains(QLatin1String("VGN_SCRIPT_MAX_BYTES")), qPrintable(e.text()));
+        QCOMPARE(e.line(), line);
     }
 }
 
