@@ -244,6 +244,7 @@ void ScriptTest::memoryCountsWhatTheScriptHolds_data()
                                          "begin\n  s := 'x';\n  for i := 1 to 16 do s := s + s;\n");
     QTest::newRow("array elements") << build + "  for i := 1 to 60 do a[i] := s + IntToStr(i);\nend." << 8;
     QTest::newRow("report variables by Set") << build + "  for i := 1 to 60 do Set('v' + IntToStr(i), s + IntToStr(i));\nend." << 8;
+    QTest::newRow("report variables named by long texts") << build + "  for i := 1 to 60 do Set(s + IntToStr(i), 1);\nend." << 8;
     QTest::newRow("report variables by name")
         << build + "  for i := 1 to 60 do Report.Variables['v' + IntToStr(i)] := s + IntToStr(i);\nend." << 8;
     QTest::newRow("an object's text") << build + "  for i := 1 to 60 do Memo1.Text := Memo1.Text + s;\nend." << 8;

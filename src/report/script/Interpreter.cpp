@@ -123,8 +123,8 @@ qint64 Interpreter::heldBytes() const
             n += RunBudget::footprint(v);
         n += RunBudget::footprint(f.result);
     }
-    for (const QVariant& v : runtimeVariables_)
-        n += RunBudget::footprint(v);
+    for (auto it = runtimeVariables_.constBegin(); it != runtimeVariables_.constEnd(); ++it)
+        n += RunBudget::entryFootprint(it.key(), it.value());
     for (const ReportComponent* c : writtenComponents_)
         for (const Property& p : c->properties().items())
             n += RunBudget::footprint(p.name) + RunBudget::footprint(p.value);
@@ -818,14 +818,15 @@ void Interpreter::assign(const Expr& target, const QVariant& v)
                 m.insert(key, v);
                 checkLength(m.size(), target);
                 *slot = m;
-                noteStored(RunBudget::footprint(v) + RunBudget::footprint(key) + 64);
+                noteStored(RunBudget::entryFootprint(key, v));
                 return;
             }
         }
         const QVariant base = baseOf(*target.a);
         if (value::isObject(base) && value::object(base).kind == ScriptObject::Kind::Variables) {
-            runtimeVariables_.insert(value::toString(idx.value(0), format_).toUpper(), v);
-            noteStored(v);
+            const QString key = value::toString(idx.value(0), format_).toUpper();
+            runtimeVariables_.insert(key, v);
+            noteStored(RunBudget::entryFootprint(key, v));
             return;
         }
         fail(QStringLiteral("cannot assign to this element"), target);
@@ -914,8 +915,9 @@ QVariant Interpreter::callNamed(const QString& name, const QString& key, const Q
         return result;
     }
     if (key == QLatin1String("SET") && args.size() == 2) {
-        runtimeVariables_.insert(value::toString(args[0], format_).toUpper(), args[1]);
-        noteStored(args[1]);
+        const QString variable = value::toString(args[0], format_).toUpper();
+        runtimeVariables_.insert(variable, args[1]);
+        noteStored(RunBudget::entryFootprint(variable, args[1]));
         return QVariant();
     }
     if (key == QLatin1String("GET") && args.size() == 1)

@@ -80,12 +80,17 @@ qint64 RunBudget::footprint(const QVariant& v)
         qint64 n = kValueBytes;
         const QVariantMap m = v.toMap();
         for (auto it = m.constBegin(); it != m.constEnd(); ++it)
-            n += kEntryBytes + 2 * qint64(it.key().size()) + footprint(it.value());
+            n += entryFootprint(it.key(), it.value());
         return n;
     }
     default:
         return kValueBytes;
     }
+}
+
+qint64 RunBudget::entryFootprint(const QString& key, const QVariant& v)
+{
+    return kEntryBytes + 2 * qint64(key.size()) + footprint(v);
 }
 
 void RunBudget::checkRows(qint64 rows) const

@@ -48,6 +48,8 @@ public:
     // The bytes a value takes, counted apart for every holder of shared data (so never less
     // than it takes).
     static qint64 footprint(const QVariant& v);
+    // What one entry of an array or a table of variables adds: its key and its value.
+    static qint64 entryFootprint(const QString& key, const QVariant& v);
 
     // Throw RunLimitError when a pass goes past its rows or pages.
     void checkRows(qint64 rows) const;
