@@ -312,6 +312,13 @@ private slots:
         QTest::newRow("a band repeated by count, to XLSX")
             << QStringList{"report", "render", count, "--out", "OUT/o.xlsx"} << QStringList{"VGN_MAX_REPORT_ROWS=1000"}
             << "VGN_MAX_REPORT_ROWS";
+        // Rows count whether they print or not, and when a band's groups read them ahead.
+        QTest::newRow("a band repeated by count, every row filtered out")
+            << QStringList{"report", "render", "BOUNDS/rows_filtered_out.fr3", "--out", "OUT/o.pdf"}
+            << QStringList{"VGN_MAX_REPORT_ROWS=1000"} << "VGN_MAX_REPORT_ROWS";
+        QTest::newRow("a band repeated by count, in a group")
+            << QStringList{"report", "render", "BOUNDS/groups_read_ahead.fr3", "--out", "OUT/o.pdf"}
+            << QStringList{"VGN_MAX_REPORT_ROWS=1000"} << "VGN_MAX_REPORT_ROWS";
         // Pages already handed to the PDF writer leave no file behind.
         QTest::newRow("pages of a band repeated by count, to PDF")
             << QStringList{"report", "render", count, "--out", "OUT/o.pdf"} << QStringList{"VGN_MAX_PAGES=3"} << "VGN_MAX_PAGES";
