@@ -646,6 +646,8 @@ private:
             throw;
         } catch (const PreparationCancelled&) {
             throw;
+        } catch (const RunLimitError&) {
+            throw; // a limit of the whole run, not of this band
         } catch (const std::exception& e) {
             throw located(QString::fromUtf8(e.what()));
         }

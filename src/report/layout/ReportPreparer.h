@@ -49,9 +49,9 @@ public:
     std::function<bool(const PreparationProgress&)> onProgress;
 
     // Throws PreparationError (band, row and dataset in the text) when a dataset or an object
-    // fails or the run goes past one of its limits (RunBudget: script steps and memory, rows
-    // and pages, from the machine's settings), ScriptError for a script that does not compile
-    // or fails to run.
+    // fails, RunLimitError when a pass goes past its rows or pages (RunBudget, from the
+    // machine's settings), ScriptError for a script that does not compile, fails to run or
+    // goes past the run's script steps or memory.
     PreparedReport prepare();
     // The same run with every finished page handed to `sink` in order instead of held, so a
     // report of any length takes the memory of a few pages; the returned report holds no pages,
