@@ -9,7 +9,7 @@ packages=(
   libqpdf-dev libxlsxwriter-dev libexpat1-dev libcurl4-openssl-dev libcups2-dev libpng-dev python3-aiosmtpd
   libreoffice-calc-nogui
   postgresql postgresql-client
-  xvfb xauth poppler-utils fonts-liberation2 fonts-dejavu-core
+  xvfb xauth poppler-utils qpdf fonts-liberation2 fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

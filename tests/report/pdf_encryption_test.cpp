@@ -1,5 +1,5 @@
-// The exported PDF's security and information, read back by poppler: AES-256 by default and
-// AES-128 as a setting, the four permissions, the owner password from the setting or random,
+// The exported PDF's security and information, read back by poppler and qpdf: AES-256 by default
+// and AES-128 as a setting, each permission withdrawn in turn, the owner password from the setting or random,
 // document information, the text; a hand-made PDF with awkward strings, damaged input refused,
 // and no file after a failure.
 #include "layout_fixtures.h"
@@ -37,6 +37,8 @@ Run run(const QString& program, const QStringList& args)
     return {code == 0 && errors.contains(QLatin1String("Error")) ? -2 : code,
             QString::fromUtf8(p.readAllStandardOutput()) + errors};
 }
+
+bool haveQpdf() { return !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(); }
 
 bool havePoppler()
 {
@@ -204,6 +206,109 @@ private slots:
         const QByteArray bytes = readFile(path);
         for (const char* plain : {"Brenlo", "FEFF0042", "Plantilla", "Andina"})
             QVERIFY2(!bytes.contains(plain), plain);
+    }
+
+    // Each permission withdrawn on its own, for both key lengths, as the readers see it: poppler
+    // shows the four a viewer offers, qpdf every bit of the standard security handler. The
+    // expectations are written out per row, so a flag wired to the wrong bit shows.
+    void eachPermissionCanBeWithdrawn_data()
+    {
+        QTest::addColumn<int>("cipher");
+        QTest::addColumn<QString>("denied");
+        QTest::addColumn<QString>("popplerFlags");
+        QTest::addColumn<QStringList>("qpdfRefused");
+        // Filling forms and assembling pages on their own are never granted, so "modify anything"
+        // (every modification bit) is refused in every row.
+        // Extraction for accessibility is granted in every row.
+        const QStringList neverGranted{QStringLiteral("modify document assembly"), QStringLiteral("modify forms"),
+                                       QStringLiteral("modify anything")};
+        const struct
+        {
+            const char* name;
+            const char* denied;
+            const char* poppler;
+            QStringList refused;
+        } rows[] = {
+            {"nothing denied", "", "print:yes copy:yes change:yes addNotes:yes", {}},
+            {"print", "print", "print:no copy:yes change:yes addNotes:yes",
+             {QStringLiteral("print low resolution"), QStringLiteral("print high resolution")}},
+            {"high-quality print", "high-quality-print", "print:yes copy:yes change:yes addNotes:yes",
+             {QStringLiteral("print high resolution")}},
+            {"modify", "modify", "print:yes copy:yes change:no addNotes:yes", {QStringLiteral("modify other")}},
+            {"copy", "copy", "print:yes copy:no change:yes addNotes:yes", {QStringLiteral("extract for any purpose")}},
+            {"annotate", "annotate", "print:yes copy:yes change:yes addNotes:no",
+             {QStringLiteral("modify annotations")}},
+            {"fill forms, already off", "fill-forms", "print:yes copy:yes change:yes addNotes:yes", {}},
+            {"assemble, already off", "assemble", "print:yes copy:yes change:yes addNotes:yes", {}},
+            {"two, with blanks and capitals", " Copy , MODIFY ", "print:yes copy:no change:no addNotes:yes",
+             {QStringLiteral("extract for any purpose"), QStringLiteral("modify other")}},
+        };
+        for (const auto& [cipher, label] : {std::pair{PdfCipher::Aes256, "AES-256"}, std::pair{PdfCipher::Aes128, "AES-128"}})
+            for (const auto& row : rows)
+                QTest::addRow("%s, %s", label, row.name)
+                    << int(cipher) << QString::fromLatin1(row.denied) << QString::fromLatin1(row.poppler)
+                    << row.refused + neverGranted;
+    }
+    void eachPermissionCanBeWithdrawn()
+    {
+        QFETCH(int, cipher);
+        QFETCH(QString, denied);
+        QFETCH(QString, popplerFlags);
+        QFETCH(QStringList, qpdfRefused);
+        if (!havePoppler() || !haveQpdf())
+            QSKIP("poppler-utils or qpdf not installed");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.pdf"));
+        PdfExporter exporter;
+        exporter.settings().cipher = PdfCipher(cipher);
+        exporter.settings().deny(denied);
+        exporter.exportToFile(listReport(3), path);
+
+        const Run info = run(QStringLiteral("pdfinfo"), {path});
+        QCOMPARE(info.code, 0);
+        QVERIFY2(info.output.contains(QStringLiteral("(%1 algorithm:").arg(popplerFlags)), qPrintable(info.output));
+
+        const Run shown = run(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), path});
+        QCOMPARE(shown.code, 0);
+        const QStringList all{QStringLiteral("extract for accessibility"), QStringLiteral("extract for any purpose"),
+                              QStringLiteral("print low resolution"),      QStringLiteral("print high resolution"),
+                              QStringLiteral("modify document assembly"),  QStringLiteral("modify forms"),
+                              QStringLiteral("modify annotations"),        QStringLiteral("modify other"),
+                              QStringLiteral("modify anything")};
+        for (const QString& permission : all) {
+            const QString expected =
+                permission + (qpdfRefused.contains(permission) ? QStringLiteral(": not allowed") : QStringLiteral(": allowed"));
+            QVERIFY2(shown.output.contains(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(expected)),
+                                                              QRegularExpression::MultilineOption)),
+                     qPrintable(expected + QStringLiteral("\n") + shown.output));
+        }
+    }
+
+    // The settings of the person running the program; a name that is no permission is refused
+    // with the name, rather than leaving the file more open than asked.
+    void permissionsDeniedByTheEnvironment()
+    {
+        qputenv("VGN_PDF_DENY", "annotate,print");
+        qputenv("VGN_PDF_OWNER_PASSWORD", "dueño");
+        PdfSettings settings;
+        settings.applyEnvironment();
+        QVERIFY(!settings.allowAnnotate);
+        QVERIFY(!settings.allowPrint);
+        QVERIFY(settings.allowCopy && settings.allowModify && settings.allowHighQualityPrint);
+        QCOMPARE(settings.ownerPassword, QStringLiteral("dueño"));
+        qputenv("VGN_PDF_DENY", "copy,scan");
+        PdfSettings refused;
+        try {
+            refused.applyEnvironment();
+            QFAIL("an unknown permission was accepted");
+        } catch (const ExportError& e) {
+            QVERIFY2(e.text().contains(QLatin1String("\"scan\"")), e.what());
+        }
+        qunsetenv("VGN_PDF_DENY");
+        qunsetenv("VGN_PDF_OWNER_PASSWORD");
+        PdfSettings unset;
+        unset.applyEnvironment();
+        QVERIFY(unset.allowCopy && unset.allowPrint && unset.ownerPassword.isEmpty());
     }
 
     void ownerPasswordFromTheSettingOpensTheFile_data()

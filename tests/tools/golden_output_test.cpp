@@ -20,7 +20,7 @@ const QString kSamples = QStringLiteral(VGN_FR3_SAMPLES);
 QProcessEnvironment fixedEnvironment(const QString& cache)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"VGNPPLAD_DATABASE", "VGN_DEMO_DB", "VGN_PDF_OWNER_PASSWORD", "LANGUAGE", "LC_ALL", "LANG"})
+    for (const char* name : {"VGNPPLAD_DATABASE", "VGN_DEMO_DB", "VGN_PDF_OWNER_PASSWORD", "VGN_PDF_DENY", "LANGUAGE", "LC_ALL", "LANG"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));

@@ -62,7 +62,7 @@ void showPreview(TFrmGnPplad& screen)
     window->configureExport = [](report::Exporter& exporter) {
         if (auto* pdf = dynamic_cast<report::PdfExporter*>(&exporter)) {
             pdf->settings() = report::PdfSettings(); // the module's author, subject and creator
-            pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+            pdf->settings().applyEnvironment();
         }
     };
     window->setMailHooks({[&app](const report::MailMessage& proposal) {

@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <iterator>
 #include <functional>
 #include <memory>
 
@@ -129,6 +131,55 @@ PdfSettings PdfSettings::forLayout(const Report& layout)
     return s;
 }
 
+namespace {
+
+struct Permission
+{
+    const char* name;
+    bool PdfSettings::*flag;
+};
+
+const Permission permissions[] = {
+    {"print", &PdfSettings::allowPrint},
+    {"high-quality-print", &PdfSettings::allowHighQualityPrint},
+    {"modify", &PdfSettings::allowModify},
+    {"copy", &PdfSettings::allowCopy},
+    {"annotate", &PdfSettings::allowAnnotate},
+    {"fill-forms", &PdfSettings::allowFillForms},
+    {"assemble", &PdfSettings::allowAssemble},
+};
+
+} // namespace
+
+QStringList PdfSettings::permissionNames()
+{
+    QStringList names;
+    for (const Permission& p : permissions)
+        names << QLatin1String(p.name);
+    return names;
+}
+
+void PdfSettings::deny(const QString& list)
+{
+    for (const QString& given : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = given.trimmed().toLower();
+        if (name.isEmpty())
+            continue;
+        const auto found = std::find_if(std::begin(permissions), std::end(permissions),
+                                        [&name](const Permission& p) { return name == QLatin1String(p.name); });
+        if (found == std::end(permissions))
+            throw ExportError(QStringLiteral("VGN_PDF_DENY names an unknown PDF permission \"%1\" (known: %2)")
+                                  .arg(name, permissionNames().join(QStringLiteral(", "))));
+        this->*(found->flag) = false;
+    }
+}
+
+void PdfSettings::applyEnvironment()
+{
+    ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+    deny(qEnvironmentVariable("VGN_PDF_DENY"));
+}
+
 QByteArray PdfExporter::secure(const QByteArray& pdf, const PdfSettings& settings, const QString& fallbackTitle)
 {
     const std::string owner =
@@ -153,16 +204,19 @@ QByteArray PdfExporter::secure(const QByteArray& pdf, const PdfSettings& setting
 
         QPDFWriter writer(doc);
         writer.setOutputMemory();
-        const qpdf_r3_print_e print = settings.allowPrint ? qpdf_r3p_full : qpdf_r3p_none;
-        // Accessibility extraction is always granted (readers must allow it from PDF 2.0 on);
-        // assembling pages and filling forms on their own are not among the granted rights.
+        const qpdf_r3_print_e print = !settings.allowPrint              ? qpdf_r3p_none
+                                      : settings.allowHighQualityPrint ? qpdf_r3p_full
+                                                                       : qpdf_r3p_low;
+        // Extraction for accessibility is always granted (readers must allow it from PDF 2.0 on).
         if (settings.cipher == PdfCipher::Aes256)
-            writer.setR6EncryptionParameters("", owner.c_str(), true, settings.allowCopy, false, settings.allowAnnotate,
-                                             false, settings.allowModify, print, true);
+            writer.setR6EncryptionParameters("", owner.c_str(), true, settings.allowCopy,
+                                             settings.allowAssemble, settings.allowAnnotate, settings.allowFillForms,
+                                             settings.allowModify, print, true);
         else
-            writer.setR4EncryptionParametersInsecure("", owner.c_str(), true, settings.allowCopy, false,
-                                                     settings.allowAnnotate, false, settings.allowModify, print, true,
-                                                     true);
+            writer.setR4EncryptionParametersInsecure("", owner.c_str(), true,
+                                                     settings.allowCopy, settings.allowAssemble,
+                                                     settings.allowAnnotate, settings.allowFillForms,
+                                                     settings.allowModify, print, true, true);
         writer.write();
         const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));

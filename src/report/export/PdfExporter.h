@@ -5,6 +5,8 @@
 
 #include "report/export/Exporter.h"
 
+#include <QStringList>
+
 namespace vgn::report {
 
 class Report;
@@ -21,10 +23,16 @@ struct PdfSettings
     int resolution = 1200; // device dots per inch of the PDF's user space
     PdfCipher cipher = PdfCipher::Aes256;
     // What a reader allows without the owner password; there is no user password, so anyone opens it.
+    // The module grants print, modify, copy and annotate, and high-quality print with print;
+    // filling forms and assembling pages on their own it does not. Extraction for accessibility
+    // is always granted: readers must allow it from PDF 2.0 on, and libqpdf always sets it.
     bool allowPrint = true;
+    bool allowHighQualityPrint = true; // only with allowPrint: without it readers print at low resolution
     bool allowModify = true;
     bool allowCopy = true;
     bool allowAnnotate = true;
+    bool allowFillForms = false;
+    bool allowAssemble = false;
     // Unlocks every permission; empty: a random one per file, kept nowhere. AES-128 files take
     // only characters of PDFDocEncoding.
     QString ownerPassword;
@@ -32,6 +40,16 @@ struct PdfSettings
     // The settings for a layout that is not one of the module's own: the layout's
     // ReportOptions author and description where it has them, these defaults otherwise.
     static PdfSettings forLayout(const Report& layout);
+
+    // The permission names VGN_PDF_DENY takes: print, high-quality-print, modify, copy,
+    // annotate, fill-forms, assemble.
+    static QStringList permissionNames();
+    // Withdraws the permissions named in a comma-separated list (blanks and letter case do not
+    // matter, an empty list withdraws none). Throws ExportError naming an unknown permission.
+    void deny(const QString& permissions);
+    // The settings of the person running the program: the owner password from
+    // VGN_PDF_OWNER_PASSWORD and the permissions VGN_PDF_DENY withdraws.
+    void applyEnvironment();
 };
 
 class PdfExporter : public Exporter

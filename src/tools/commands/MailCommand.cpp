@@ -66,7 +66,7 @@ int reportMailCommand(QStringList args, CommandContext& c)
     mail.configure = [&info](report::Exporter& exporter) {
         if (auto* pdf = dynamic_cast<report::PdfExporter*>(&exporter)) {
             pdf->settings() = info.pdf;
-            pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+            pdf->settings().applyEnvironment();
         }
     };
     mail.send(prepared, message);

@@ -436,10 +436,10 @@ int renderCommand(QStringList args, CommandContext& c)
             }
         };
         prepared = prepareReport(reportArgs, &info, [&](report::ReportPreparer& preparer) {
-            // The PDF owner password is a setting of the person running the tool; without it
-            // every file gets a random one that nobody keeps.
+            // The PDF owner password and the permissions withdrawn are settings of the person
+            // running the tool; without a password every file gets a random one nobody keeps.
             pdf->settings() = info.pdf;
-            pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+            pdf->settings().applyEnvironment();
             report::PreparedReport result;
             if (target.isStandardOutput())
                 target.write(pdf->exportPrepared(preparer, &result));

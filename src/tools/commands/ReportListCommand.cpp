@@ -78,7 +78,7 @@ int reportListCommand(QStringList args, CommandContext& c)
     dtm.reportStartTime = startTime;
     const report::PreparedReport prepared = dtm.prepareListReport();
     if (auto* pdf = dynamic_cast<report::PdfExporter*>(exporter.get()))
-        pdf->settings().ownerPassword = qEnvironmentVariable("VGN_PDF_OWNER_PASSWORD");
+        pdf->settings().applyEnvironment();
     exportTo(*exporter, prepared, target);
     tellReportWritten(c, *exporter, target, prepared.pageCount());
     return 0;
