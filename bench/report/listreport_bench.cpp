@@ -1,11 +1,16 @@
 // The templates list report over 10,000 templates to PDF, against Qt's QTextDocument printing
-// the same table (header with company, column captions, one row per template) to PDF in the
-// same run. Prints both times, the ratio and the pages per second of each.
+// the same pages (on each the company header, the column captions, as many rows as the layout's
+// bands leave room for and the footer) to PDF in the same run. Both outputs are checked before
+// the ratio: the same page count, every row once, the engine's pages as the layout says.
+// Prints both times, the ratio and the pages per second of each.
+#include "../BenchCheck.h"
 #include "ListReportData.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
 #include "report/model/ReportDataSet.h"
+#include "report/model/ReportPage.h"
+#include "report/model/Units.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -15,6 +20,8 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QTextBlock>
+#include <cmath>
 #include <cstdio>
 
 using namespace vgn::report;
@@ -29,6 +36,58 @@ struct Result
     int pages;
     qint64 bytes;
 };
+
+// The rows a page of the list layout holds: the printable height less the page header, the
+// column header and the page footer, in rows of the master band's height.
+int rowsPerPage()
+{
+    ListReportData data(0);
+    Report report;
+    data.buildInto(report);
+    const ReportPage* page = report.pages().front();
+    double free = vgn::report::units::mmToPx(page->paperHeight() - page->topMargin() - page->bottomMargin());
+    double row = 0;
+    for (const auto& child : page->children())
+        if (const auto* band = dynamic_cast<const Band*>(child.get())) {
+            if (band->kind() == BandKind::MasterData)
+                row = band->height();
+            else if (band->kind() == BandKind::PageHeader || band->kind() == BandKind::ColumnHeader ||
+                     band->kind() == BandKind::PageFooter)
+                free -= band->height();
+        }
+    bench::require(row > 0, "the list layout has a master band");
+    return int(std::floor(free / row + 1e-6));
+}
+
+int expectedPages() { return (rowCount + rowsPerPage() - 1) / rowsPerPage(); }
+
+// The engine's pages as the layout and the data say: the expected count, each page numbered,
+// captioned and footed, every template's code and name once, in order, a full page of rows on
+// every page but the last.
+void checkEngine(const PreparedReport& prepared)
+{
+    bench::requireSame("engine pages and pages the layout makes of the rows", prepared.pageCount(), expectedPages());
+    int next = 1;
+    for (int p = 0; p < prepared.pageCount(); ++p) {
+        const int first = next;
+        bool numbered = false, captioned = false, footed = false;
+        for (const PreparedObject& o : prepared.pages[size_t(p)].objects) {
+            if (o.kind != PreparedKind::Text)
+                continue;
+            numbered |= o.text == QStringLiteral("Página: %1").arg(p + 1);
+            captioned |= o.text == QStringLiteral("NOMBRE");
+            footed |= o.text == QStringLiteral("Usuario: ADMIN");
+            if (o.text == ListReportData::templateName(next))
+                ++next;
+        }
+        bench::require(numbered && captioned && footed,
+                       "engine page " + std::to_string(p + 1) + " has its number, captions and footer");
+        const int rows = next - first;
+        bench::requireSame("rows on engine page " + std::to_string(p + 1), rows,
+                           p + 1 < prepared.pageCount() ? rowsPerPage() : rowCount - first + 1);
+    }
+    bench::requireSame("templates the engine printed", next - 1, rowCount);
+}
 
 // `prepareOnly`: the preparation alone, without the PDF export, for profiling it.
 Result engine(QByteArray* keep = nullptr, bool prepareOnly = false)
@@ -45,29 +104,43 @@ Result engine(QByteArray* keep = nullptr, bool prepareOnly = false)
     QElapsedTimer t;
     t.start();
     const PreparedReport prepared = ReportPreparer(report).prepare();
-    const QByteArray pdf = prepareOnly ? QByteArray() : PdfExporter().exportToBytes(prepared);
+    PdfExporter exporter;
+    int drawn = 0;
+    exporter.onProgress = [&drawn](int done, int) { drawn = std::max(drawn, done); };
+    const QByteArray pdf = prepareOnly ? QByteArray() : exporter.exportToBytes(prepared);
     const Result result{t.nsecsElapsed() / 1e9, prepared.pageCount(), pdf.size()};
+    checkEngine(prepared);
+    if (!prepareOnly)
+        bench::require(drawn == prepared.pageCount() && pdf.startsWith("%PDF-"), "the PDF has every page drawn");
     if (keep)
         *keep = pdf;
     return result;
 }
 
+// Each page a block of its own that starts a new printed page: the header with the page
+// number, the captions and the layout's rows for a page in a table, the footer.
 Result textDocument()
 {
     QElapsedTimer t;
     t.start();
+    const int perPage = rowsPerPage();
+    const int pageCount = expectedPages();
     QString html;
-    html.reserve(rowCount * 160);
-    html += QStringLiteral("<p><b>VELMOR DEMO S.A.S.</b><br><b>NIT: 900123456</b><br><b>Gestión General - Plantillas "
-                           "Dinámicas</b><br><b>Definición Plantillas Dinámicas</b></p>"
-                           "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\" border=\"1\" style=\"font-family:Arial;"
-                           "font-size:8pt\"><thead><tr style=\"background:#c0c0c0\"><th>CÓDIGO</th><th>NOMBRE</th>"
-                           "<th>PLANTILLA</th></tr></thead>");
-    for (int i = 1; i <= rowCount; ++i)
-        html += QStringLiteral("<tr><td align=\"center\">%1</td><td>%2</td><td align=\"center\">%3</td></tr>")
-                    .arg(i)
-                    .arg(ListReportData::templateName(i), i % 3 == 0 ? QStringLiteral("X") : QString());
-    html += QLatin1String("</table>");
+    html.reserve(rowCount * 160 + pageCount * 900);
+    for (int page = 1, row = 1; page <= pageCount; ++page) {
+        html += QStringLiteral("<div%1><p><b>VELMOR DEMO S.A.S.</b><br><b>NIT: 900123456</b><br><b>Gestión General - "
+                               "Plantillas Dinámicas</b><br><b>Definición Plantillas Dinámicas</b><br>Página: %2</p>"
+                               "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\" border=\"1\" "
+                               "style=\"font-family:Arial;font-size:8pt\"><tr style=\"background:#c0c0c0\"><th>CÓDIGO</th>"
+                               "<th>NOMBRE</th><th>PLANTILLA</th></tr>")
+                    .arg(page == 1 ? QString() : QStringLiteral(" style=\"page-break-before:always\""))
+                    .arg(page);
+        for (const int last = std::min(rowCount, row + perPage - 1); row <= last; ++row)
+            html += QStringLiteral("<tr><td align=\"center\">%1</td><td>%2</td><td align=\"center\">%3</td></tr>")
+                        .arg(row)
+                        .arg(ListReportData::templateName(row), row % 3 == 0 ? QStringLiteral("X") : QString());
+        html += QLatin1String("</table><p>Velmor: VGnPplad Usuario: ADMIN Formato de Fecha: dd/mm/yyyy Brenlo Works</p></div>");
+    }
     QTextDocument doc;
     doc.setHtml(html);
     QBuffer buffer;
@@ -81,15 +154,22 @@ Result textDocument()
     doc.print(&writer);
     const int pages = doc.pageCount();
     buffer.close();
-    return {t.nsecsElapsed() / 1e9, pages, buffer.data().size()};
+    const Result result{t.nsecsElapsed() / 1e9, pages, buffer.data().size()};
+
+    // A page whose rows overflow it would print as two: the count shows it. Every row once.
+    bench::requireSame("pages the baseline printed and pages the layout makes of the rows", pages, pageCount);
+    const QString text = doc.toPlainText();
+    bench::requireSame("templates the baseline printed",
+                       int(text.count(QStringLiteral("PLANTILLA DINÁMICA DE PRUEBA NÚMERO "))), rowCount);
+    bench::requireSame("page headers the baseline printed", int(text.count(QStringLiteral("Página: "))), pageCount);
+    bench::require(buffer.data().startsWith("%PDF-"), "the baseline wrote a PDF");
+    return result;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
     // "prepare": the preparation alone, for profiling it.
     if (argc > 1 && qstrcmp(argv[1], "prepare") == 0) {
         const Result ours = engine(nullptr, true);
@@ -112,6 +192,7 @@ int main(int argc, char** argv)
     }
     const Result base = textDocument();
     const Result ours = engine();
+    bench::requireSame("pages", ours.pages, base.pages);
     std::printf("list report, %d templates to PDF\n", rowCount);
     std::printf("  report engine : %7.3f s  %4d pages  %6.1f pages/s  %lld bytes\n", ours.seconds, ours.pages,
                 ours.pages / ours.seconds, static_cast<long long>(ours.bytes));
@@ -120,4 +201,11 @@ int main(int argc, char** argv)
     std::printf("  ratio (QTextDocument time / engine time): %.2fx (target >= 10x)\n", base.seconds / ours.seconds);
     std::printf("  engine pages per second: %.1f (target >= 500 on one thread)\n", ours.pages / ours.seconds);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    return bench::benchMain("bench_listreport", [&] { return run(argc, argv); });
 }
