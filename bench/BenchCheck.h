@@ -4,6 +4,7 @@
 // (a PostgreSQL database made for the run is dropped).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdio>
@@ -19,6 +20,7 @@ struct NotTheSameWork : std::runtime_error
 };
 
 inline std::string text(const QString& s) { return s.toStdString(); }
+inline std::string text(const QByteArray& s) { return s.toStdString(); }
 inline std::string text(const char* s) { return s; }
 inline std::string text(const std::string& s) { return s; }
 template <typename T> std::string text(const T& value) { return std::to_string(value); }
