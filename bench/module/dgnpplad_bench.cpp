@@ -2,7 +2,10 @@
 // the graph, stage and field-row datasets and computes the calculated fields (one
 // responsible lookup, one catalogue query). Against the same queries issued through Qt's
 // SQL driver directly, in the same run, on a fresh SQLite file or (--postgres URL) on
-// PostgreSQL through libpq. Prints ratios and times, the best of three runs of each.
+// PostgreSQL through libpq. Before the ratios, the module and both direct runs must have read
+// the same names and graphs for every template, in every run. Prints ratios and times, the best
+// of three runs of each.
+#include "../BenchCheck.h"
 #include "../BenchDatabase.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
@@ -223,9 +226,8 @@ DirectRun runDirect(const BenchDatabase& database, bool prepareEach)
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const BenchDatabase database(argc, argv);
     auto srv = std::make_shared<server::ApplicationServer>();
     srv->connect(database.params());
@@ -242,6 +244,9 @@ int main(int argc, char** argv)
         const DirectRun e = runDirect(database, true);
         const DirectRun o = runDirect(database, false);
         const ModuleRun m = runModule(srv);
+        bench::require(e.checksum > kTemplates, "the direct run read the templates' names");
+        bench::requireSame("checksums (module, direct preparing per query)", m.checksum, e.checksum);
+        bench::requireSame("checksums (module, direct prepared once)", m.checksum, o.checksum);
         if (run == 0 || e.scrollMs < each.scrollMs)
             each = e;
         if (run == 0 || o.scrollMs < once.scrollMs)
@@ -251,10 +256,6 @@ int main(int argc, char** argv)
     }
     srv.reset(); // the database is dropped after its last connection has closed
 
-    if (module.checksum != each.checksum || module.checksum != once.checksum)
-        std::printf("warning: results differ (module %lld, direct %lld / %lld)\n",
-                    static_cast<long long>(module.checksum), static_cast<long long>(each.checksum),
-                    static_cast<long long>(once.checksum));
     std::printf("backend: %s\n", database.backendName());
     std::printf("templates: %d, server requests per scroll: %.2f\n", kTemplates,
                 static_cast<double>(module.roundTrips) / (kTemplates - 1));
@@ -269,4 +270,10 @@ int main(int argc, char** argv)
     std::printf("ratio module / direct (prepared once): %.2f  (target <= 1.1)\n",
                 moduleScroll / (once.scrollMs / kTemplates));
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::benchMain("bench_dgnpplad", [&] { return benchmark(argc, argv); });
 }

@@ -1,7 +1,9 @@
 // Loading one catalogue level of 10,000 children into the tree (one count query per
 // child to choose its image) against the same children and count queries run through
 // Qt's SQL driver directly, in the same run, on a fresh SQLite file or (--postgres URL)
-// on PostgreSQL. Prints the times and the ratio.
+// on PostgreSQL. Before the ratio, the tree must hold what the driver read (every child's name
+// and image), in every run. Prints the times and the ratio.
+#include "../BenchCheck.h"
 #include "../BenchDatabase.h"
 #include "data/SDCOMConnection.h"
 #include "module/core/DGnRelac.h"
@@ -187,9 +189,8 @@ double viaTree(const std::shared_ptr<server::ApplicationServer>& srv, long& chec
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
     const BenchDatabase database(argc, argv);
     auto srv = std::make_shared<server::ApplicationServer>();
     srv->connect(database.params());
@@ -203,6 +204,8 @@ int main(int argc, char** argv)
         best = std::min(best, viaTree(srv, sumTree, requests));
         bestServer = std::min(bestServer, serverOnly(*srv));
         bestReprepared = std::min(bestReprepared, directReprepared(database));
+        bench::require(sumDirect > kChildren, "the driver read every child's name");
+        bench::requireSame("checksums of the children's names and images (tree load, driver)", sumTree, sumDirect);
     }
     srv.reset(); // the database is dropped after its last connection has closed
     std::printf("catalogue level of %d children, %s, best of 3\n", kChildren, database.backendName());
@@ -210,9 +213,14 @@ int main(int argc, char** argv)
     std::printf("  direct, statement prepared per request : %9.1f ms\n", bestReprepared);
     std::printf("  application server alone (same requests): %9.1f ms\n", bestServer);
     std::printf("  tree load     : %9.1f ms  (%d requests)\n", best, requests);
-    std::printf("  ratio         : %9.2f  (target <= 1.2)%s\n", best / bestDirect,
-                sumTree == sumDirect ? "" : "  CHECKSUM MISMATCH");
+    std::printf("  ratio         : %9.2f  (target <= 1.2)\n", best / bestDirect);
     std::printf("  server alone / direct: %.2f; tree load / server alone: %.2f\n", bestServer / bestDirect,
                 best / bestServer);
-    return sumTree == sumDirect ? 0 : 1;
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::benchMain("bench_dgnrelac", [&] { return benchmark(argc, argv); });
 }

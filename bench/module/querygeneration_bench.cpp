@@ -1,6 +1,10 @@
 // Generating a template's statement from 500 field rows (catalogue reads, structure query,
 // captions, the template's post) against the same requests run through Qt's SQLite
-// driver directly, in the same run. Prints the times, the requests and the ratios.
+// driver directly, in the same run. Before the ratios, both sides must have done the same
+// work: the generation's result open with the structure's columns, the replay's every catalogue
+// read answered and both posts stored the same statement. Prints the times, the requests and
+// the ratios.
+#include "../BenchCheck.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "module/core/DGnPplad.h"
@@ -105,6 +109,14 @@ public:
     QString memo;
 };
 
+// What the replay did, for comparing with the generation.
+struct Replay
+{
+    double ms = 0;
+    int catalogueRows = 0;
+    int columns = 0;
+};
+
 // A replay step that failed makes every ratio meaningless: it ends the run.
 void run(QSqlQuery& query, const char* what)
 {
@@ -115,8 +127,9 @@ void run(QSqlQuery& query, const char* what)
 // The requests the generation made, replayed through the driver: every catalogue read,
 // the structure query (run twice: for the columns, then by Kquery), and the template's
 // post (its rule's stage deletion and the update), the post on the replay's own copy.
-double direct(QSqlDatabase& db, const QString& structure, const QString& stored, int consReads)
+Replay direct(QSqlDatabase& db, const QString& structure, const QString& stored, int consReads)
 {
+    Replay replay;
     QElapsedTimer t;
     t.start();
     QSqlQuery cons(db);
@@ -127,8 +140,10 @@ double direct(QSqlDatabase& db, const QString& structure, const QString& stored,
     for (int i = 0; i < consReads; ++i) {
         cons.bindValue(0, 5000 + i % kFields);
         run(cons, "catalogue read");
-        while (cons.next())
+        while (cons.next()) {
             sink = cons.value(4).toString().trimmed().toUpper();
+            ++replay.catalogueRows;
+        }
         cons.finish();
     }
     int columns = 0;
@@ -156,10 +171,21 @@ double direct(QSqlDatabase& db, const QString& structure, const QString& stored,
     run(u, "update");
     if (u.numRowsAffected() != 1 || !db.commit())
         throw std::runtime_error("direct replay, post: the replay's template row was not updated");
-    const double ms = t.nsecsElapsed() / 1e6;
+    replay.ms = t.nsecsElapsed() / 1e6;
+    replay.columns = columns;
     if (columns == 0 || sink.isEmpty())
         throw std::runtime_error("direct replay read nothing");
-    return ms;
+    return replay;
+}
+
+QString storedStatement(QSqlDatabase& db, int templateCode)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT QBE_SSQL FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = ?"));
+    q.bindValue(0, templateCode);
+    run(q, "reading a stored statement");
+    bench::require(q.next(), "template " + std::to_string(templateCode) + " is there");
+    return q.value(0).toString();
 }
 
 } // namespace
@@ -214,8 +240,22 @@ int benchmark()
         const QString stored = dtm.QryDQBE->commandText();
         const QString structure = screen.memo + QStringLiteral("AND 1=0");
         const int consReads = requests.value(QStringLiteral("DtsPConsGnRelac"));
-        bestDirect = std::min(bestDirect, direct(replay, structure, stored, consReads));
-        bestMinimal = std::min(bestMinimal, direct(replay, structure, stored, kFields));
+        const Replay same = direct(replay, structure, stored, consReads);
+        const Replay minimal = direct(replay, structure, stored, kFields);
+        bestDirect = std::min(bestDirect, same.ms);
+        bestMinimal = std::min(bestMinimal, minimal.ms);
+
+        // The generation's result is open on the statement the replay ran; every catalogue read
+        // of both found its entry; both posts stored the same statement.
+        bench::require(dtm.QryDQBE->isActive(), "the generation left its result open");
+        bench::require(consReads >= kFields, "the generation read the catalogue for every field row");
+        bench::requireSame("result columns", dtm.QryDQBE->fieldCount(), same.columns);
+        bench::requireSame("catalogue rows read and catalogue reads", same.catalogueRows, consReads);
+        bench::requireSame("catalogue rows read one per field row and field rows", minimal.catalogueRows, kFields);
+        bench::require(screen.memo.startsWith(QLatin1String("SELECT")), "the generation built a statement");
+        bench::requireSame("statements stored by the generation and by the replay", storedStatement(replay, kTemplate),
+                           storedStatement(replay, kReplayTemplate));
+        bench::requireSame("statement stored and the result's statement", storedStatement(replay, kTemplate), stored);
     }
     std::printf("statement generated from %d field rows (%d result columns), SQLite, best of 3\n", kFields,
                 dtm.QryDQBE->fieldCount());
@@ -236,13 +276,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // A failure anywhere (the generation's post refused, a replay statement) ends the run
     // with its message and no ratio.
-    int code = 1;
-    try {
-        code = benchmark();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "bench_querygeneration: %s\n", e.what());
-        code = 1;
-    }
+    const int code = bench::benchMain("bench_querygeneration", benchmark);
     QSqlDatabase::removeDatabase(QStringLiteral("direct"));
     return code;
 }
