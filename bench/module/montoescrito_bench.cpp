@@ -1,6 +1,7 @@
 // MontoEnLetras against ICU's rule-based spell-out for Spanish over the same million
 // amounts, in the same run. The currency words are loaded once beforehand, so this
-// times the conversion alone, not the company query. Prints the ratios.
+// times the conversion alone, not the company query. The two write different words, so what
+// is checked before the ratios is that each side wrote a text for every amount. Prints the ratios.
 #include "module/core/AmountWords.h"
 #include "module/core/UMontoEscrito.h"
 
@@ -70,27 +71,32 @@ int main(int argc, char** argv)
     }
 
     std::size_t ours = 0, icuDouble = 0, icuParts = 0;
+    std::size_t oursWritten = 0, icuDoubleWritten = 0, icuPartsWritten = 0; // amounts given a text
     double tOurs = 1e300, tIcuDouble = 1e300, tIcuParts = 1e300;
     for (int run = 0; run < runs; ++run) {
         timeRun(tOurs, [&] {
-            ours = 0;
-            for (double x : xs)
-                ours += static_cast<std::size_t>(vgn::module::MontoEnLetras(textos, false, x).size());
+            ours = oursWritten = 0;
+            for (double x : xs) {
+                const auto size = static_cast<std::size_t>(vgn::module::MontoEnLetras(textos, false, x).size());
+                ours += size;
+                oursWritten += size > 0 ? 1 : 0;
+            }
         });
         // ICU on the amount as a real: it spells the fraction digit by digit.
         timeRun(tIcuDouble, [&] {
-            icuDouble = 0;
+            icuDouble = icuDoubleWritten = 0;
             icu::UnicodeString s;
             for (double x : xs) {
                 s.remove();
                 rbnf.format(x, s);
                 icuDouble += static_cast<std::size_t>(s.length());
+                icuDoubleWritten += s.length() > 0 ? 1 : 0;
             }
         });
         // ICU on the whole part and on the cents as two whole numbers: the same work as
         // writing an amount with its cents in words.
         timeRun(tIcuParts, [&] {
-            icuParts = 0;
+            icuParts = icuPartsWritten = 0;
             icu::UnicodeString s;
             for (double x : xs) {
                 const double a = std::fabs(x);
@@ -104,10 +110,22 @@ int main(int argc, char** argv)
                     rbnf.format(cents, s, pos, status);
                 }
                 icuParts += static_cast<std::size_t>(s.length());
+                icuPartsWritten += s.length() > 0 ? 1 : 0;
             }
         });
     }
 
+    if (U_FAILURE(status)) {
+        std::fprintf(stderr, "bench_montoescrito: ICU could not spell the cents: %s\n", u_errorName(status));
+        return 1;
+    }
+    if (oursWritten != n || icuDoubleWritten != n || icuPartsWritten != n) {
+        std::fprintf(stderr,
+                     "bench_montoescrito: not the same work, no ratio: amounts given a text differ: %zu MontoEnLetras, "
+                     "%zu ICU real, %zu ICU whole + cents, of %zu\n",
+                     oursWritten, icuDoubleWritten, icuPartsWritten, n);
+        return 1;
+    }
     std::printf("amounts: %zu, best of %d runs\n", n, runs);
     std::printf("MontoEnLetras (words loaded)      %8.3f s  %7.1f ns/amount  (%zu chars)\n", tOurs,
                 tOurs * 1e9 / n, ours);

@@ -1,6 +1,9 @@
 // A 10,000-row payroll-style report with two group levels (department and area), a group
 // footer subtotal, a header total and a grand total, against the same report with no groups
-// and no totals, prepared in the same run. Prints both times and what the groups cost.
+// and no totals, prepared in the same run. Before the ratio both must have printed every row,
+// the grouped one each group's header and footer and the grand total. Prints both times and
+// what the groups cost.
+#include "../BenchCheck.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
@@ -79,21 +82,46 @@ struct Result
     int pages;
 };
 
+int printed(const PreparedReport& r, const QString& memo)
+{
+    int n = 0;
+    for (const PreparedPage& page : r.pages)
+        for (const PreparedObject& o : page.objects)
+            n += o.name == memo ? 1 : 0;
+    return n;
+}
+
+// 100 departments in 4 areas; the plain report prints no band of a group.
+void checkPrinted(const PreparedReport& r, bool grouped)
+{
+    const char* side = grouped ? "grouped: " : "plain: ";
+    bench::requireSame(std::string(side) + "rows printed", printed(r, QStringLiteral("MasterData1Memo")), rowCount);
+    bench::requireSame(std::string(side) + "department headers", printed(r, QStringLiteral("GroupDeptMemo")),
+                       grouped ? rowCount / 100 : 0);
+    bench::requireSame(std::string(side) + "department subtotals", printed(r, QStringLiteral("FootDeptMemo")),
+                       grouped ? rowCount / 100 : 0);
+    bench::requireSame(std::string(side) + "area headers", printed(r, QStringLiteral("GroupAreaMemo")),
+                       grouped ? rowCount / 2500 : 0);
+    bench::requireSame(std::string(side) + "area totals", printed(r, QStringLiteral("FootAreaMemo")),
+                       grouped ? rowCount / 2500 : 0);
+    bench::requireSame(std::string(side) + "grand totals", printed(r, QStringLiteral("SummaryMemo")), grouped ? 1 : 0);
+}
+
 Result run(bool grouped)
 {
     Payroll p(grouped);
     QElapsedTimer t;
     t.start();
     const PreparedReport r = ReportPreparer(p.report).prepare();
-    return {t.nsecsElapsed() / 1e9, r.pageCount()};
+    const Result result{t.nsecsElapsed() / 1e9, r.pageCount()};
+    checkPrinted(r, grouped);
+    return result;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark()
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
     run(false); // warm the font caches
     const Result plain = run(false);
     const Result grouped = run(true);
@@ -102,4 +130,11 @@ int main(int argc, char** argv)
     std::printf("  2 group levels, totals: %7.3f s  %4d pages\n", grouped.seconds, grouped.pages);
     std::printf("  ratio (grouped time / plain time): %.2fx\n", grouped.seconds / plain.seconds);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    return bench::benchMain("bench_grouped_report", benchmark);
 }
