@@ -9,8 +9,6 @@
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Report.h"
 #include "report/model/ReportDataSet.h"
-#include "report/model/ReportPage.h"
-#include "report/model/Units.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -21,7 +19,6 @@
 #include <QPdfWriter>
 #include <QTextDocument>
 #include <QTextBlock>
-#include <cmath>
 #include <cstdio>
 
 using namespace vgn::report;
@@ -37,29 +34,7 @@ struct Result
     qint64 bytes;
 };
 
-// The rows a page of the list layout holds: the printable height less the page header, the
-// column header and the page footer, in rows of the master band's height.
-int rowsPerPage()
-{
-    ListReportData data(0);
-    Report report;
-    data.buildInto(report);
-    const ReportPage* page = report.pages().front();
-    double free = vgn::report::units::mmToPx(page->paperHeight() - page->topMargin() - page->bottomMargin());
-    double row = 0;
-    for (const auto& child : page->children())
-        if (const auto* band = dynamic_cast<const Band*>(child.get())) {
-            if (band->kind() == BandKind::MasterData)
-                row = band->height();
-            else if (band->kind() == BandKind::PageHeader || band->kind() == BandKind::ColumnHeader ||
-                     band->kind() == BandKind::PageFooter)
-                free -= band->height();
-        }
-    bench::require(row > 0, "the list layout has a master band");
-    return int(std::floor(free / row + 1e-6));
-}
-
-int expectedPages() { return (rowCount + rowsPerPage() - 1) / rowsPerPage(); }
+int expectedPages() { return ListReportData::pagesFor(rowCount); }
 
 // The engine's pages as the layout and the data say: the expected count, each page numbered,
 // captioned and footed, every template's code and name once, in order, a full page of rows on
@@ -84,7 +59,7 @@ void checkEngine(const PreparedReport& prepared)
                        "engine page " + std::to_string(p + 1) + " has its number, captions and footer");
         const int rows = next - first;
         bench::requireSame("rows on engine page " + std::to_string(p + 1), rows,
-                           p + 1 < prepared.pageCount() ? rowsPerPage() : rowCount - first + 1);
+                           p + 1 < prepared.pageCount() ? ListReportData::rowsPerPage() : rowCount - first + 1);
     }
     bench::requireSame("templates the engine printed", next - 1, rowCount);
 }
@@ -123,7 +98,7 @@ Result textDocument()
 {
     QElapsedTimer t;
     t.start();
-    const int perPage = rowsPerPage();
+    const int perPage = ListReportData::rowsPerPage();
     const int pageCount = expectedPages();
     QString html;
     html.reserve(rowCount * 160 + pageCount * 900);

@@ -2,7 +2,9 @@
 // handed to the writer as they are done). Prints seconds, pages and the process's peak resident
 // memory after each, and how the time per page at 100,000 rows compares with 10,000; the aims
 // are under 200 MB at 100,000 rows and at most 1.2 times the time per page. Last, for
-// comparison, the same 100,000 rows prepared whole and then exported (pages all held).
+// comparison, the same 100,000 rows prepared whole and then exported (pages all held). Each
+// run must have drawn the pages the layout makes of its rows into a PDF before any ratio.
+#include "../BenchCheck.h"
 #include "ListReportData.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
@@ -52,15 +54,16 @@ Result run(int rows, bool streamed = true)
     }
     r.seconds = t.nsecsElapsed() / 1e9;
     r.peakMb = peakResidentMb();
+    bench::requireSame("pages drawn of " + std::to_string(rows) + " rows and pages the layout makes of them", r.pages,
+                       ListReportData::pagesFor(rows));
+    bench::require(r.bytes > 1000, "a PDF of " + std::to_string(rows) + " rows was written");
     return r;
 }
 
 } // namespace
 
-int main(int argc, char** argv)
+int benchmark()
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QGuiApplication app(argc, argv);
     const Result small = run(10000);
     const Result large = run(100000);
     std::printf("list report prepared straight into PDF\n");
@@ -74,4 +77,11 @@ int main(int argc, char** argv)
     std::printf("  for comparison, 100,000 rows with every page held: %.3f s, peak RSS %.1f MB\n", held.seconds,
                 held.peakMb);
     return 0;
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    return bench::benchMain("bench_report_scale", benchmark);
 }
