@@ -1,7 +1,9 @@
 // Benchmark: load and save a layout (LayoutReader + LayoutWriter) against parsing the same bytes
 // with QXmlStreamReader alone (every token, every element's attributes), measured in the same
 // run. The two take turns in batches and the best batch of each counts, so a busy machine slows
-// both alike. Prints the ratio; the aim is at most 1.3.
+// both alike. Before the ratio, the load and save must have kept the layout: the saved bytes
+// hold the same elements as the file, and read again give the same objects. Prints the ratio;
+// the aim is at most 1.3.
 // Usage: report_layout_bench [FILE.fr3] [ROUNDS]
 #include "report/model/Report.h"
 #include "report/xml/LayoutReader.h"
@@ -28,6 +30,23 @@ QString largestSample()
             best = f.filePath();
         }
     return best;
+}
+
+int elements(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    int n = 0;
+    while (!xml.atEnd())
+        n += xml.readNext() == QXmlStreamReader::StartElement ? 1 : 0;
+    return xml.hasError() ? -1 : n;
+}
+
+int objects(const vgn::report::ReportComponent& c)
+{
+    int n = 1;
+    for (const auto& child : c.children())
+        n += objects(*child);
+    return n;
 }
 
 qint64 parseOnly(const QByteArray& bytes)
@@ -61,7 +80,17 @@ int main(int argc, char** argv)
     sink += parseOnly(bytes);
     vgn::report::Report warm;
     reader.read(bytes, warm);
-    sink += writer.write(warm).size();
+    const QByteArray saved = writer.write(warm);
+    sink += saved.size();
+    vgn::report::Report again;
+    reader.read(saved, again);
+    if (elements(saved) != elements(bytes) || objects(again) != objects(warm)) {
+        std::fprintf(stderr,
+                     "report_layout_bench: not the same work, no ratio: the file has %d elements, its save %d; "
+                     "%d objects loaded, %d from the save\n",
+                     elements(bytes), elements(saved), objects(warm), objects(again));
+        return 1;
+    }
 
     // Twenty batches each; a batch is at least one round.
     const int batches = 20;
