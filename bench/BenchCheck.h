@@ -32,11 +32,12 @@ inline void require(bool condition, const std::string& what)
         throw NotTheSameWork(what);
 }
 
-// Fails unless the two sides' figures of one kind (pages, rows, a checksum) agree.
-template <typename T> void requireSame(const std::string& what, const T& measured, const T& baseline)
+// Fails unless two figures of one kind (pages, rows, a checksum) agree: one side's and the
+// other's, or one side's and what the input makes.
+template <typename T> void requireSame(const std::string& what, const T& got, const T& expected)
 {
-    if (!(measured == baseline))
-        throw NotTheSameWork(what + " differ: " + text(measured) + " measured, " + text(baseline) + " in the baseline");
+    if (!(got == expected))
+        throw NotTheSameWork(what + " differ: " + text(got) + " against " + text(expected));
 }
 
 // Runs a benchmark's body; a failed check or any other error ends the run with exit code 1.
