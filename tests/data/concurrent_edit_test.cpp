@@ -41,7 +41,8 @@ struct Client
 };
 
 int gThreadedSessions = 0;
-int gThreadedPosts = 0;
+int gThreadedAttempts = 0; // posts tried, accepted or refused
+int gThreadedAccepted = 0;
 int gThreadedLost = 0;
 
 bool refusedAsChangedByAnotherUser(const std::function<void()>& change)
@@ -149,7 +150,8 @@ private slots:
             t->wait();
         const int stored = db.scalar("SELECT CAS_CONT FROM GN_PPLAD WHERE COD_EMPR = 1 AND COD_PPLA = 1").toInt();
         gThreadedSessions += kUsers;
-        gThreadedPosts += kUsers * kRounds;
+        gThreadedAttempts += kUsers * kRounds;
+        gThreadedAccepted += written;
         gThreadedLost += std::abs(written - stored);
         qInfo("%s: %d accepted, %d refused as changed, %d refused otherwise", qPrintable(backend), written.load(),
               refusedAsChanged.load(), refusedOtherwise.load());
@@ -161,10 +163,14 @@ private slots:
 
     void cleanupTestCase()
     {
-        vgn::testing::reportFigure(QStringLiteral("concurrent sessions run: %1 on threads, posts: %2, lost updates: %3")
-                                       .arg(gThreadedSessions)
-                                       .arg(gThreadedPosts)
-                                       .arg(gThreadedLost));
+        // Lost updates are accepted posts the counter does not hold; the accepted count shows
+        // how many posts the figure rests on.
+        vgn::testing::reportFigure(
+            QStringLiteral("concurrent sessions run: %1 on threads, posts attempted: %2, accepted: %3, lost updates: %4")
+                .arg(gThreadedSessions)
+                .arg(gThreadedAttempts)
+                .arg(gThreadedAccepted)
+                .arg(gThreadedLost));
     }
 
     // A delete of a row changed or already deleted by another user is refused; a change
