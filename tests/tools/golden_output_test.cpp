@@ -2,11 +2,14 @@
 // report and public sample layouts with CSV data, each printed by the program to PDF (its text
 // from pdftotext -layout, compared exactly) and to PNG (page 1, compared within a small
 // tolerance, as font smoothing may move a few pixels). A change that alters what is printed
-// shows here; scripts/update-golden.sh stores new expected files on purpose.
+// shows here; scripts/update-golden.sh stores new expected files on purpose. The expected files
+// are the program's own output, so each case is also held to what its layout and data say it
+// must show, written down here from the layouts and the demo data.
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +45,92 @@ QByteArray run(const QString& program, const QStringList& args, const QString& c
     return {};
 }
 
+// What a printed case must show. `header`: patterns found anywhere on page 1 (the page header's
+// memos stand side by side at different heights, so no line order is fixed among them).
+// `lines`: one printed line each, found in this order, every line's texts left to right with
+// blanks (and maybe other texts) between them. `pages`: the page count. `absent`: texts not printed.
+struct Design
+{
+    QStringList header;
+    QList<QStringList> lines;
+    int pages = 1;
+    QStringList absent;
+};
+
+// The demo database's company 1 and its templates (the server's demo data).
+const QString kCompany = QStringLiteral("VELMOR DEMO S.A.S.");
+const QString kNit = QStringLiteral("NIT: 900123456");
+const QList<QStringList> kDemoTemplates{
+    {QStringLiteral("1"), QStringLiteral("CERTIFICADO LABORAL")},
+    {QStringLiteral("2"), QStringLiteral("CONTRATO A TERMINO FIJO")},
+    {QStringLiteral("3"), QStringLiteral("CARTA DE VACACIONES")},
+    {QStringLiteral("4"), QStringLiteral("PAZ Y SALVO")},
+    {QStringLiteral("5"), QStringLiteral("NOTIFICACION DE AUMENTO SALARIAL")},
+    {QStringLiteral("6"), QStringLiteral("ACTA DE ENTREGA DE CARGO")},
+};
+
+QString literal(const QString& text) { return QRegularExpression::escape(text); }
+
+// Run with --now 2024-01-31T12:00:00: the date in the process's own format, the time as set.
+const QString kDate = QStringLiteral("Fecha: \\S.*2024");
+const QString kTime = literal(QStringLiteral("Hora: 12:00:00"));
+
+Design designOf(const QString& name)
+{
+    if (name == QLatin1String("starting-layout"))
+        // The starting layout: company header and captions, an empty master band, the footer.
+        return {{literal(kCompany), literal(kNit), literal(QStringLiteral("Módulo - Reporte Definición")),
+                 QStringLiteral("(^|\\s)") + literal(QStringLiteral("Reporte Definición")), literal(QStringLiteral("Página: 1")),
+                 kDate, kTime},
+                {{QStringLiteral("Velmor: VGnPplad"), QStringLiteral("Usuario: ADMIN"), QStringLiteral("Velmor by Orlanne"),
+                  QStringLiteral("Brenlo Works")}},
+                1,
+                {}};
+    if (name == QLatin1String("list-report")) {
+        // The templates list: the company header and titles, the column captions, every template
+        // of company 1 in code order with its code and name, one page as six rows need, the footer.
+        Design d{{literal(kCompany), literal(kNit), literal(QStringLiteral("Gestión General - Plantillas Dinámicas")),
+                  literal(QStringLiteral("Definición Plantillas Dinámicas")), literal(QStringLiteral("Página: 1")), kDate,
+                  kTime},
+                 {{QStringLiteral("CÓDIGO"), QStringLiteral("NOMBRE"), QStringLiteral("PLANTILLA")}},
+                 1,
+                 {QStringLiteral("Página: 2")}};
+        d.lines += kDemoTemplates;
+        d.lines += QStringList{QStringLiteral("Velmor: VGnPplad"), QStringLiteral("Usuario: ADMIN"),
+                               QStringLiteral("Formato de Fecha:"), QStringLiteral("Brenlo Works")};
+        return d;
+    }
+    if (name == QLatin1String("sample-09"))
+        // Name, street and number memos stacked on the page itself, in no band: printed once, with
+        // the dataset's first record.
+        return {{},
+                {{QStringLiteral("Ana Souza")}, {QStringLiteral("Rua das Flores")}, {QStringLiteral("120")}},
+                1,
+                {QStringLiteral("Bruno Lima"), QStringLiteral("Carla Dias")}};
+    if (name == QLatin1String("sample-10"))
+        // The title, then the captions and each customer's columns in the order of their left edges.
+        return {{literal(QStringLiteral("LAPORAN DATA KOSTUMER"))},
+                {{QStringLiteral("ID"), QStringLiteral("NAMA"), QStringLiteral("TELPON"), QStringLiteral("ALAMAT"),
+                  QStringLiteral("KOTA"), QStringLiteral("KODE POS")},
+                 {QStringLiteral("1"), QStringLiteral("Budi Santoso"), QStringLiteral("022-4201234"),
+                  QStringLiteral("Jl. Merdeka 10"), QStringLiteral("Bandung"), QStringLiteral("40111")},
+                 {QStringLiteral("2"), QStringLiteral("Siti Rahma"), QStringLiteral("021-5702345"),
+                  QStringLiteral("Jl. Sudirman 5"), QStringLiteral("Jakarta"), QStringLiteral("10220")},
+                 {QStringLiteral("3"), QStringLiteral("Agus Wijaya"), QStringLiteral("031-5673456"),
+                  QStringLiteral("Jl. Diponegoro 88"), QStringLiteral("Surabaya"), QStringLiteral("60241")}},
+                1,
+                {}};
+    if (name == QLatin1String("sample-20"))
+        // Each farm with its code, its animals' tags in the detail band below it.
+        return {{},
+                {{QStringLiteral("1"), QStringLiteral("Fazenda Boa Vista")}, {QStringLiteral("BR-0001")},
+                 {QStringLiteral("BR-0002")}, {QStringLiteral("2"), QStringLiteral("Fazenda Santa Rita")},
+                 {QStringLiteral("BR-0103")}},
+                1,
+                {}};
+    return {{}, {}, 0, {}};
+}
+
 // The share of pixels whose channels all lie within 16 of the expected picture's.
 double matchingShare(const QImage& expected, const QImage& actual)
 {
@@ -57,6 +146,12 @@ double matchingShare(const QImage& expected, const QImage& actual)
                 ++close;
     }
     return double(close) / (qint64(a.width()) * a.height());
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -117,6 +212,31 @@ private slots:
         QVERIFY(expectedText.open(QIODevice::ReadOnly));
         QVERIFY(actualText.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(actualText.readAll()), QString::fromUtf8(expectedText.readAll()));
+
+        // The printed text shows what the design says, whatever the expected file holds.
+        const QString printed = QString::fromUtf8(readAll(text));
+        const Design design = designOf(name);
+        QVERIFY2(design.pages > 0, qPrintable(name + QStringLiteral(": no design written down for this case")));
+        const QStringList pages = printed.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(int(pages.size()), design.pages);
+        for (const QString& pattern : design.header)
+            QVERIFY2(pages.front().contains(QRegularExpression(pattern)), qPrintable(pattern + QLatin1Char('\n') + printed));
+        const QStringList printedLines = printed.split(QLatin1Char('\n'));
+        qsizetype at = 0;
+        for (const QStringList& line : design.lines) {
+            QStringList words;
+            for (const QString& fragment : line)
+                words << literal(fragment);
+            const QRegularExpression pattern(QStringLiteral("(^|\\s)") + words.join(QStringLiteral("(\\s+|\\s.*\\s)")) +
+                                             QStringLiteral("(\\s|$)"));
+            while (at < printedLines.size() && !printedLines[at].contains(pattern))
+                ++at;
+            QVERIFY2(at < printedLines.size(),
+                     qPrintable(QStringLiteral("not printed in order: ") + line.join(QLatin1String(" | ")) + QLatin1Char('\n') + printed));
+            ++at;
+        }
+        for (const QString& absent : design.absent)
+            QVERIFY2(!printed.contains(absent), qPrintable(absent));
 
         const QString page = QFile::exists(png) ? png : work_.filePath(name + "-1.png");
         const QImage expected(kGolden + QLatin1Char('/') + name + QStringLiteral(".png"));
