@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +80,41 @@ private slots:
         QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
         // The status line alone: no progress bar when not on a terminal.
         QCOMPARE(r.err, QStringLiteral("report written: %1 (1 page, %2)\n").arg(out, format));
+    }
+
+    // The permissions the person running the program withdraws reach the PDF of both commands
+    // that write one; a name that is no permission stops the command with the name.
+    void pdfPermissionsFollowTheEnvironment_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("report render") << QStringList{QStringLiteral("report"), QStringLiteral("render"),
+                                                      QStringLiteral("frxRptGnPplad")};
+        QTest::newRow("report list") << QStringList{QStringLiteral("report"), QStringLiteral("list"),
+                                                    QStringLiteral("--company"), QStringLiteral("1")};
+    }
+    void pdfPermissionsFollowTheEnvironment()
+    {
+        QFETCH(QStringList, command);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+            QSKIP("poppler-utils not installed");
+        const QString out = dir_.filePath(QStringLiteral("denied.pdf"));
+        QFile::remove(out);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VGN_PDF_DENY"), QStringLiteral("copy,annotate"));
+        Result r = vgnpplad(command + QStringList{QStringLiteral("--db"), db_, QStringLiteral("--out"), out}, env);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {out});
+        QVERIFY(info.waitForFinished(60000));
+        const QString shown = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(shown.contains(QLatin1String("(print:yes copy:no change:yes addNotes:no")), qPrintable(shown));
+
+        QFile::remove(out);
+        env.insert(QStringLiteral("VGN_PDF_DENY"), QStringLiteral("copy,scan"));
+        r = vgnpplad(command + QStringList{QStringLiteral("--db"), db_, QStringLiteral("--out"), out}, env);
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains(QLatin1String("\"scan\"")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(out));
     }
 
     void unknownExtensionAsksForTheFormat()
