@@ -12,7 +12,7 @@ samples=${VGN_FR3_SAMPLES:-$root/../shared/fr3/samples}
 golden="$root/tests/golden"
 [ -x "$tool" ] || { echo "update-golden: no $tool (build vgnpplad first)" >&2; exit 1; }
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 LANG=C.UTF-8 TZ=UTC
-unset VGNPPLAD_DATABASE VGN_DEMO_DB VGN_PDF_OWNER_PASSWORD
+unset VGNPPLAD_DATABASE VGN_DEMO_DB VGN_PDF_OWNER_PASSWORD VGN_PDF_DENY
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # Only the fonts the project installs, as the test prints with.
