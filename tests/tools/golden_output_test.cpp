@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 const QString kGolden = QStringLiteral(VGN_GOLDEN_DIR);
@@ -55,9 +58,12 @@ struct Design
     QList<QStringList> lines;
     int pages = 1;
     QStringList absent;
+    // The list report's check boxes, row by row: crossed for a template with a stored layout.
+    QList<bool> crossed = {};
 };
 
-// The demo database's company 1 and its templates (the server's demo data).
+// The demo database's company 1 and its templates (the server's demo data); templates 1, 2
+// and 5 have a stored layout.
 const QString kCompany = QStringLiteral("VELMOR DEMO S.A.S.");
 const QString kNit = QStringLiteral("NIT: 900123456");
 const QList<QStringList> kDemoTemplates{
@@ -68,6 +74,17 @@ const QList<QStringList> kDemoTemplates{
     {QStringLiteral("5"), QStringLiteral("NOTIFICACION DE AUMENTO SALARIAL")},
     {QStringLiteral("6"), QStringLiteral("ACTA DE ENTREGA DE CARGO")},
 };
+
+// Dark pixels of page 1 in a rectangle given in millimetres from the paper's corner (96 dpi).
+int darkPixels(const QImage& page, double leftMm, double topMm, double widthMm, double heightMm)
+{
+    const auto px = [](double mm) { return int(mm * 96 / 25.4); };
+    int n = 0;
+    for (int y = px(topMm); y < std::min(page.height(), px(topMm + heightMm)); ++y)
+        for (int x = px(leftMm); x < std::min(page.width(), px(leftMm + widthMm)); ++x)
+            n += qGray(page.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
 
 QString literal(const QString& text) { return QRegularExpression::escape(text); }
 
@@ -94,7 +111,8 @@ Design designOf(const QString& name)
                   kTime},
                  {{QStringLiteral("CÓDIGO"), QStringLiteral("NOMBRE"), QStringLiteral("PLANTILLA")}},
                  1,
-                 {QStringLiteral("Página: 2")}};
+                 {QStringLiteral("Página: 2")},
+                 {true, true, false, false, true, false}};
         d.lines += kDemoTemplates;
         d.lines += QStringList{QStringLiteral("Velmor: VGnPplad"), QStringLiteral("Usuario: ADMIN"),
                                QStringLiteral("Formato de Fecha:"), QStringLiteral("Brenlo Works")};
@@ -244,6 +262,24 @@ private slots:
         QVERIFY(!expected.isNull());
         QVERIFY(!actual.isNull());
         QCOMPARE(actual.size(), expected.size());
+        if (!design.crossed.isEmpty()) {
+            // The check box stands 177 mm into the master band, whose 5 mm rows begin below the
+            // 25 mm page header and the 4 mm column header, inside the 10 mm margins; the middle
+            // of each row is sampled, clear of the frames above and below. A cross darkens it well
+            // beyond an empty box.
+            QList<int> dark;
+            for (int row = 0; row < design.crossed.size(); ++row)
+                dark << darkPixels(actual, 10 + 177, 10 + 25 + 4 + 5 * row + 1, 30, 2.5);
+            int fewestCrossed = INT_MAX, mostEmpty = 0;
+            for (int row = 0; row < dark.size(); ++row)
+                (design.crossed[row] ? fewestCrossed : mostEmpty) =
+                    design.crossed[row] ? std::min(fewestCrossed, dark[row]) : std::max(mostEmpty, dark[row]);
+            QString counts;
+            for (int n : dark)
+                counts += QString::number(n) + QLatin1Char(' ');
+            QVERIFY2(fewestCrossed >= mostEmpty + 15 && fewestCrossed >= 2 * mostEmpty,
+                     qPrintable(QStringLiteral("dark pixels of the check boxes, row by row: ") + counts));
+        }
         const double share = matchingShare(expected, actual);
         QVERIFY2(share >= 0.995, qPrintable(QStringLiteral("only %1 % of the pixels match").arg(share * 100, 0, 'f', 2)));
     }
