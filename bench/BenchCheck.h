@@ -19,11 +19,26 @@ struct NotTheSameWork : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
-inline std::string text(const QString& s) { return s.toStdString(); }
-inline std::string text(const QByteArray& s) { return s.toStdString(); }
-inline std::string text(const char* s) { return s; }
-inline std::string text(const std::string& s) { return s; }
-template <typename T> std::string text(const T& value) { return std::to_string(value); }
+inline std::string text(const QString& s)
+{
+    return s.toStdString();
+}
+inline std::string text(const QByteArray& s)
+{
+    return s.toStdString();
+}
+inline std::string text(const char* s)
+{
+    return s;
+}
+inline std::string text(const std::string& s)
+{
+    return s;
+}
+template <typename T> std::string text(const T& value)
+{
+    return std::to_string(value);
+}
 
 // Fails unless `condition` holds; `what` says what was expected.
 inline void require(bool condition, const std::string& what)

@@ -10,11 +10,11 @@
 #include "server/ApplicationServer.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QCryptographicHash>
 #include <cstdio>
 #include <malloc.h>
 
@@ -104,7 +104,8 @@ double directRead(const BenchDatabase& database, Seen& seen)
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        bench::require(q.exec(kStatement), "the direct read runs again: " + q.lastError().text().toStdString());
+        bench::require(q.exec(kStatement),
+                       "the direct read runs again: " + q.lastError().text().toStdString());
         Digest digest;
         while (q.next())
             for (int i = 0; i < seen.columns; ++i)

@@ -205,7 +205,8 @@ int benchmark(int argc, char** argv)
         bestServer = std::min(bestServer, serverOnly(*srv));
         bestReprepared = std::min(bestReprepared, directReprepared(database));
         bench::require(sumDirect > kChildren, "the driver read every child's name");
-        bench::requireSame("checksums of the children's names and images (tree load, driver)", sumTree, sumDirect);
+        bench::requireSame("checksums of the children's names and images (tree load, driver)", sumTree,
+                           sumDirect);
     }
     srv.reset(); // the database is dropped after its last connection has closed
     std::printf("catalogue level of %d children, %s, best of 3\n", kChildren, database.backendName());

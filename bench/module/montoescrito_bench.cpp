@@ -77,7 +77,8 @@ int main(int argc, char** argv)
         timeRun(tOurs, [&] {
             ours = oursWritten = 0;
             for (double x : xs) {
-                const auto size = static_cast<std::size_t>(vgn::module::MontoEnLetras(textos, false, x).size());
+                const auto size =
+                    static_cast<std::size_t>(vgn::module::MontoEnLetras(textos, false, x).size());
                 ours += size;
                 oursWritten += size > 0 ? 1 : 0;
             }
@@ -121,7 +122,8 @@ int main(int argc, char** argv)
     }
     if (oursWritten != n || icuDoubleWritten != n || icuPartsWritten != n) {
         std::fprintf(stderr,
-                     "bench_montoescrito: not the same work, no ratio: amounts given a text differ: %zu MontoEnLetras, "
+                     "bench_montoescrito: not the same work, no ratio: amounts given a text differ: %zu "
+                     "MontoEnLetras, "
                      "%zu ICU real, %zu ICU whole + cents, of %zu\n",
                      oursWritten, icuDoubleWritten, icuPartsWritten, n);
         return 1;

@@ -251,11 +251,13 @@ int benchmark()
         bench::require(consReads >= kFields, "the generation read the catalogue for every field row");
         bench::requireSame("result columns", dtm.QryDQBE->fieldCount(), same.columns);
         bench::requireSame("catalogue rows read and catalogue reads", same.catalogueRows, consReads);
-        bench::requireSame("catalogue rows read one per field row and field rows", minimal.catalogueRows, kFields);
+        bench::requireSame("catalogue rows read one per field row and field rows", minimal.catalogueRows,
+                           kFields);
         bench::require(screen.memo.startsWith(QLatin1String("SELECT")), "the generation built a statement");
-        bench::requireSame("statements stored by the generation and by the replay", storedStatement(replay, kTemplate),
-                           storedStatement(replay, kReplayTemplate));
-        bench::requireSame("statement stored and the result's statement", storedStatement(replay, kTemplate), stored);
+        bench::requireSame("statements stored by the generation and by the replay",
+                           storedStatement(replay, kTemplate), storedStatement(replay, kReplayTemplate));
+        bench::requireSame("statement stored and the result's statement", storedStatement(replay, kTemplate),
+                           stored);
     }
     std::printf("statement generated from %d field rows (%d result columns), SQLite, best of 3\n", kFields,
                 dtm.QryDQBE->fieldCount());

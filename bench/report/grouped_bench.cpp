@@ -95,7 +95,8 @@ int printed(const PreparedReport& r, const QString& memo)
 void checkPrinted(const PreparedReport& r, bool grouped)
 {
     const char* side = grouped ? "grouped: " : "plain: ";
-    bench::requireSame(std::string(side) + "rows printed", printed(r, QStringLiteral("MasterData1Memo")), rowCount);
+    bench::requireSame(std::string(side) + "rows printed", printed(r, QStringLiteral("MasterData1Memo")),
+                       rowCount);
     bench::requireSame(std::string(side) + "department headers", printed(r, QStringLiteral("GroupDeptMemo")),
                        grouped ? rowCount / 100 : 0);
     bench::requireSame(std::string(side) + "department subtotals", printed(r, QStringLiteral("FootDeptMemo")),
@@ -104,7 +105,8 @@ void checkPrinted(const PreparedReport& r, bool grouped)
                        grouped ? rowCount / 2500 : 0);
     bench::requireSame(std::string(side) + "area totals", printed(r, QStringLiteral("FootAreaMemo")),
                        grouped ? rowCount / 2500 : 0);
-    bench::requireSame(std::string(side) + "grand totals", printed(r, QStringLiteral("SummaryMemo")), grouped ? 1 : 0);
+    bench::requireSame(std::string(side) + "grand totals", printed(r, QStringLiteral("SummaryMemo")),
+                       grouped ? 1 : 0);
 }
 
 Result run(bool grouped)
@@ -134,7 +136,8 @@ int benchmark()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     return bench::benchMain("bench_grouped_report", benchmark);
 }

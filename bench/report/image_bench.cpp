@@ -47,11 +47,13 @@ QImage readPng(const QString& path)
 // A file per page, and the pages the baseline drew.
 void checkFiles(const QTemporaryDir& dir, const PreparedReport& prepared, const std::string& run)
 {
-    const QStringList names = ImageExporter::fileNames(dir.filePath(QStringLiteral("list.png")), prepared.pageCount());
+    const QStringList names =
+        ImageExporter::fileNames(dir.filePath(QStringLiteral("list.png")), prepared.pageCount());
     const QStringList baseline =
         ImageExporter::fileNames(baselineDir.filePath(QStringLiteral("list.png")), prepared.pageCount());
     for (const QString& name : names)
-        bench::require(QFileInfo(name).size() > 0, run + ": a file for every page (" + name.toStdString() + ")");
+        bench::require(QFileInfo(name).size() > 0,
+                       run + ": a file for every page (" + name.toStdString() + ")");
     bench::requireSame(run + ": PNG files written", int(QDir(dir.path()).entryList(QDir::Files).size()),
                        prepared.pageCount());
     for (const int page : {0, prepared.pageCount() / 2, prepared.pageCount() - 1}) {
@@ -95,7 +97,8 @@ double exportSeconds(const PreparedReport& prepared, int threads)
 int benchmark()
 {
     const PreparedReport prepared = listReport(10000);
-    bench::requireSame("pages of the list and pages the layout makes", prepared.pageCount(), ListReportData::pagesFor(10000));
+    bench::requireSame("pages of the list and pages the layout makes", prepared.pageCount(),
+                       ListReportData::pagesFor(10000));
     const int cores = QThread::idealThreadCount();
     const double baseline = qtWriterSeconds(prepared);
     const double one = exportSeconds(prepared, 1);
@@ -113,7 +116,8 @@ int benchmark()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     return bench::benchMain("bench_image_export", benchmark);
 }

@@ -85,10 +85,11 @@ int main(int argc, char** argv)
     vgn::report::Report again;
     reader.read(saved, again);
     if (elements(saved) != elements(bytes) || objects(again) != objects(warm)) {
-        std::fprintf(stderr,
-                     "report_layout_bench: not the same work, no ratio: the file has %d elements, its save %d; "
-                     "%d objects loaded, %d from the save\n",
-                     elements(bytes), elements(saved), objects(warm), objects(again));
+        std::fprintf(
+            stderr,
+            "report_layout_bench: not the same work, no ratio: the file has %d elements, its save %d; "
+            "%d objects loaded, %d from the save\n",
+            elements(bytes), elements(saved), objects(warm), objects(again));
         return 1;
     }
 

@@ -17,8 +17,8 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QTextDocument>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <cstdio>
 
 using namespace vgn::report;
@@ -34,14 +34,18 @@ struct Result
     qint64 bytes;
 };
 
-int expectedPages() { return ListReportData::pagesFor(rowCount); }
+int expectedPages()
+{
+    return ListReportData::pagesFor(rowCount);
+}
 
 // The engine's pages as the layout and the data say: the expected count, each page numbered,
 // captioned and footed, every template's code and name once, in order, a full page of rows on
 // every page but the last.
 void checkEngine(const PreparedReport& prepared)
 {
-    bench::requireSame("engine pages and pages the layout makes of the rows", prepared.pageCount(), expectedPages());
+    bench::requireSame("engine pages and pages the layout makes of the rows", prepared.pageCount(),
+                       expectedPages());
     int next = 1;
     for (int p = 0; p < prepared.pageCount(); ++p) {
         const int first = next;
@@ -59,7 +63,8 @@ void checkEngine(const PreparedReport& prepared)
                        "engine page " + std::to_string(p + 1) + " has its number, captions and footer");
         const int rows = next - first;
         bench::requireSame("rows on engine page " + std::to_string(p + 1), rows,
-                           p + 1 < prepared.pageCount() ? ListReportData::rowsPerPage() : rowCount - first + 1);
+                           p + 1 < prepared.pageCount() ? ListReportData::rowsPerPage()
+                                                        : rowCount - first + 1);
     }
     bench::requireSame("templates the engine printed", next - 1, rowCount);
 }
@@ -86,7 +91,8 @@ Result engine(QByteArray* keep = nullptr, bool prepareOnly = false)
     const Result result{t.nsecsElapsed() / 1e9, prepared.pageCount(), pdf.size()};
     checkEngine(prepared);
     if (!prepareOnly)
-        bench::require(drawn == prepared.pageCount() && pdf.startsWith("%PDF-"), "the PDF has every page drawn");
+        bench::require(drawn == prepared.pageCount() && pdf.startsWith("%PDF-"),
+                       "the PDF has every page drawn");
     if (keep)
         *keep = pdf;
     return result;
@@ -103,18 +109,22 @@ Result textDocument()
     QString html;
     html.reserve(rowCount * 160 + pageCount * 900);
     for (int page = 1, row = 1; page <= pageCount; ++page) {
-        html += QStringLiteral("<div%1><p><b>VELMOR DEMO S.A.S.</b><br><b>NIT: 900123456</b><br><b>Gestión General - "
-                               "Plantillas Dinámicas</b><br><b>Definición Plantillas Dinámicas</b><br>Página: %2</p>"
-                               "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\" border=\"1\" "
-                               "style=\"font-family:Arial;font-size:8pt\"><tr style=\"background:#c0c0c0\"><th>CÓDIGO</th>"
-                               "<th>NOMBRE</th><th>PLANTILLA</th></tr>")
-                    .arg(page == 1 ? QString() : QStringLiteral(" style=\"page-break-before:always\""))
-                    .arg(page);
+        html +=
+            QStringLiteral(
+                "<div%1><p><b>VELMOR DEMO S.A.S.</b><br><b>NIT: 900123456</b><br><b>Gestión General - "
+                "Plantillas Dinámicas</b><br><b>Definición Plantillas Dinámicas</b><br>Página: %2</p>"
+                "<table width=\"100%\" cellspacing=\"0\" cellpadding=\"1\" border=\"1\" "
+                "style=\"font-family:Arial;font-size:8pt\"><tr style=\"background:#c0c0c0\"><th>CÓDIGO</th>"
+                "<th>NOMBRE</th><th>PLANTILLA</th></tr>")
+                .arg(page == 1 ? QString() : QStringLiteral(" style=\"page-break-before:always\""))
+                .arg(page);
         for (const int last = std::min(rowCount, row + perPage - 1); row <= last; ++row)
-            html += QStringLiteral("<tr><td align=\"center\">%1</td><td>%2</td><td align=\"center\">%3</td></tr>")
-                        .arg(row)
-                        .arg(ListReportData::templateName(row), row % 3 == 0 ? QStringLiteral("X") : QString());
-        html += QLatin1String("</table><p>Velmor: VGnPplad Usuario: ADMIN Formato de Fecha: dd/mm/yyyy Brenlo Works</p></div>");
+            html +=
+                QStringLiteral("<tr><td align=\"center\">%1</td><td>%2</td><td align=\"center\">%3</td></tr>")
+                    .arg(row)
+                    .arg(ListReportData::templateName(row), row % 3 == 0 ? QStringLiteral("X") : QString());
+        html += QLatin1String(
+            "</table><p>Velmor: VGnPplad Usuario: ADMIN Formato de Fecha: dd/mm/yyyy Brenlo Works</p></div>");
     }
     QTextDocument doc;
     doc.setHtml(html);
@@ -136,7 +146,8 @@ Result textDocument()
     const QString text = doc.toPlainText();
     bench::requireSame("templates the baseline printed",
                        int(text.count(QStringLiteral("PLANTILLA DINÁMICA DE PRUEBA NÚMERO "))), rowCount);
-    bench::requireSame("page headers the baseline printed", int(text.count(QStringLiteral("Página: "))), pageCount);
+    bench::requireSame("page headers the baseline printed", int(text.count(QStringLiteral("Página: "))),
+                       pageCount);
     bench::require(buffer.data().startsWith("%PDF-"), "the baseline wrote a PDF");
     return result;
 }
@@ -180,7 +191,8 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     return bench::benchMain("bench_listreport", [&] { return run(argc, argv); });
 }

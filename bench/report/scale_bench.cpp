@@ -54,8 +54,8 @@ Result run(int rows, bool streamed = true)
     }
     r.seconds = t.nsecsElapsed() / 1e9;
     r.peakMb = peakResidentMb();
-    bench::requireSame("pages drawn of " + std::to_string(rows) + " rows and pages the layout makes of them", r.pages,
-                       ListReportData::pagesFor(rows));
+    bench::requireSame("pages drawn of " + std::to_string(rows) + " rows and pages the layout makes of them",
+                       r.pages, ListReportData::pagesFor(rows));
     bench::require(r.bytes > 1000, "a PDF of " + std::to_string(rows) + " rows was written");
     return r;
 }
@@ -81,7 +81,8 @@ int benchmark()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     return bench::benchMain("bench_report_scale", benchmark);
 }

@@ -166,7 +166,8 @@ private slots:
         // Lost updates are accepted posts the counter does not hold; the accepted count shows
         // how many posts the figure rests on.
         vgn::testing::reportFigure(
-            QStringLiteral("concurrent sessions run: %1 on threads, posts attempted: %2, accepted: %3, lost updates: %4")
+            QStringLiteral(
+                "concurrent sessions run: %1 on threads, posts attempted: %2, accepted: %3, lost updates: %4")
                 .arg(gThreadedSessions)
                 .arg(gThreadedAttempts)
                 .arg(gThreadedAccepted)

@@ -38,7 +38,10 @@ Run run(const QString& program, const QStringList& args)
             QString::fromUtf8(p.readAllStandardOutput()) + errors};
 }
 
-bool haveQpdf() { return !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty(); }
+bool haveQpdf()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("qpdf")).isEmpty();
+}
 
 bool havePoppler()
 {
@@ -220,8 +223,8 @@ private slots:
         // Filling forms and assembling pages on their own are never granted, so "modify anything"
         // (every modification bit) is refused in every row.
         // Extraction for accessibility is granted in every row.
-        const QStringList neverGranted{QStringLiteral("modify document assembly"), QStringLiteral("modify forms"),
-                                       QStringLiteral("modify anything")};
+        const QStringList neverGranted{QStringLiteral("modify document assembly"),
+                                       QStringLiteral("modify forms"), QStringLiteral("modify anything")};
         const struct
         {
             const char* name;
@@ -230,20 +233,35 @@ private slots:
             QStringList refused;
         } rows[] = {
             {"nothing denied", "", "print:yes copy:yes change:yes addNotes:yes", {}},
-            {"print", "print", "print:no copy:yes change:yes addNotes:yes",
+            {"print",
+             "print",
+             "print:no copy:yes change:yes addNotes:yes",
              {QStringLiteral("print low resolution"), QStringLiteral("print high resolution")}},
-            {"high-quality print", "high-quality-print", "print:yes copy:yes change:yes addNotes:yes",
+            {"high-quality print",
+             "high-quality-print",
+             "print:yes copy:yes change:yes addNotes:yes",
              {QStringLiteral("print high resolution")}},
-            {"modify", "modify", "print:yes copy:yes change:no addNotes:yes", {QStringLiteral("modify other")}},
-            {"copy", "copy", "print:yes copy:no change:yes addNotes:yes", {QStringLiteral("extract for any purpose")}},
-            {"annotate", "annotate", "print:yes copy:yes change:yes addNotes:no",
+            {"modify",
+             "modify",
+             "print:yes copy:yes change:no addNotes:yes",
+             {QStringLiteral("modify other")}},
+            {"copy",
+             "copy",
+             "print:yes copy:no change:yes addNotes:yes",
+             {QStringLiteral("extract for any purpose")}},
+            {"annotate",
+             "annotate",
+             "print:yes copy:yes change:yes addNotes:no",
              {QStringLiteral("modify annotations")}},
             {"fill forms, already off", "fill-forms", "print:yes copy:yes change:yes addNotes:yes", {}},
             {"assemble, already off", "assemble", "print:yes copy:yes change:yes addNotes:yes", {}},
-            {"two, with blanks and capitals", " Copy , MODIFY ", "print:yes copy:no change:no addNotes:yes",
+            {"two, with blanks and capitals",
+             " Copy , MODIFY ",
+             "print:yes copy:no change:no addNotes:yes",
              {QStringLiteral("extract for any purpose"), QStringLiteral("modify other")}},
         };
-        for (const auto& [cipher, label] : {std::pair{PdfCipher::Aes256, "AES-256"}, std::pair{PdfCipher::Aes128, "AES-128"}})
+        for (const auto& [cipher, label] :
+             {std::pair{PdfCipher::Aes256, "AES-256"}, std::pair{PdfCipher::Aes128, "AES-128"}})
             for (const auto& row : rows)
                 QTest::addRow("%s, %s", label, row.name)
                     << int(cipher) << QString::fromLatin1(row.denied) << QString::fromLatin1(row.poppler)
@@ -266,20 +284,27 @@ private slots:
 
         const Run info = run(QStringLiteral("pdfinfo"), {path});
         QCOMPARE(info.code, 0);
-        QVERIFY2(info.output.contains(QStringLiteral("(%1 algorithm:").arg(popplerFlags)), qPrintable(info.output));
+        QVERIFY2(info.output.contains(QStringLiteral("(%1 algorithm:").arg(popplerFlags)),
+                 qPrintable(info.output));
 
         const Run shown = run(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), path});
         QCOMPARE(shown.code, 0);
-        const QStringList all{QStringLiteral("extract for accessibility"), QStringLiteral("extract for any purpose"),
-                              QStringLiteral("print low resolution"),      QStringLiteral("print high resolution"),
-                              QStringLiteral("modify document assembly"),  QStringLiteral("modify forms"),
-                              QStringLiteral("modify annotations"),        QStringLiteral("modify other"),
+        const QStringList all{QStringLiteral("extract for accessibility"),
+                              QStringLiteral("extract for any purpose"),
+                              QStringLiteral("print low resolution"),
+                              QStringLiteral("print high resolution"),
+                              QStringLiteral("modify document assembly"),
+                              QStringLiteral("modify forms"),
+                              QStringLiteral("modify annotations"),
+                              QStringLiteral("modify other"),
                               QStringLiteral("modify anything")};
         for (const QString& permission : all) {
             const QString expected =
-                permission + (qpdfRefused.contains(permission) ? QStringLiteral(": not allowed") : QStringLiteral(": allowed"));
-            QVERIFY2(shown.output.contains(QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(expected)),
-                                                              QRegularExpression::MultilineOption)),
+                permission + (qpdfRefused.contains(permission) ? QStringLiteral(": not allowed")
+                                                               : QStringLiteral(": allowed"));
+            QVERIFY2(shown.output.contains(
+                         QRegularExpression(QStringLiteral("^%1$").arg(QRegularExpression::escape(expected)),
+                                            QRegularExpression::MultilineOption)),
                      qPrintable(expected + QStringLiteral("\n") + shown.output));
         }
     }

@@ -26,7 +26,8 @@ const QString kSamples = QStringLiteral(VGN_FR3_SAMPLES);
 QProcessEnvironment fixedEnvironment(const QString& cache)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"VGNPPLAD_DATABASE", "VGN_DEMO_DB", "VGN_PDF_OWNER_PASSWORD", "VGN_PDF_DENY", "LANGUAGE", "LC_ALL", "LANG"})
+    for (const char* name : {"VGNPPLAD_DATABASE", "VGN_DEMO_DB", "VGN_PDF_OWNER_PASSWORD", "VGN_PDF_DENY",
+                             "LANGUAGE", "LC_ALL", "LANG"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
@@ -86,7 +87,10 @@ int darkPixels(const QImage& page, double leftMm, double topMm, double widthMm, 
     return n;
 }
 
-QString literal(const QString& text) { return QRegularExpression::escape(text); }
+QString literal(const QString& text)
+{
+    return QRegularExpression::escape(text);
+}
 
 // Run with --now 2024-01-31T12:00:00: the date in the process's own format, the time as set.
 const QString kDate = QStringLiteral("Fecha: \\S.*2024");
@@ -97,18 +101,19 @@ Design designOf(const QString& name)
     if (name == QLatin1String("starting-layout"))
         // The starting layout: company header and captions, an empty master band, the footer.
         return {{literal(kCompany), literal(kNit), literal(QStringLiteral("Módulo - Reporte Definición")),
-                 QStringLiteral("(^|\\s)") + literal(QStringLiteral("Reporte Definición")), literal(QStringLiteral("Página: 1")),
-                 kDate, kTime},
-                {{QStringLiteral("Velmor: VGnPplad"), QStringLiteral("Usuario: ADMIN"), QStringLiteral("Velmor by Orlanne"),
-                  QStringLiteral("Brenlo Works")}},
+                 QStringLiteral("(^|\\s)") + literal(QStringLiteral("Reporte Definición")),
+                 literal(QStringLiteral("Página: 1")), kDate, kTime},
+                {{QStringLiteral("Velmor: VGnPplad"), QStringLiteral("Usuario: ADMIN"),
+                  QStringLiteral("Velmor by Orlanne"), QStringLiteral("Brenlo Works")}},
                 1,
                 {}};
     if (name == QLatin1String("list-report")) {
         // The templates list: the company header and titles, the column captions, every template
         // of company 1 in code order with its code and name, one page as six rows need, the footer.
-        Design d{{literal(kCompany), literal(kNit), literal(QStringLiteral("Gestión General - Plantillas Dinámicas")),
-                  literal(QStringLiteral("Definición Plantillas Dinámicas")), literal(QStringLiteral("Página: 1")), kDate,
-                  kTime},
+        Design d{{literal(kCompany), literal(kNit),
+                  literal(QStringLiteral("Gestión General - Plantillas Dinámicas")),
+                  literal(QStringLiteral("Definición Plantillas Dinámicas")),
+                  literal(QStringLiteral("Página: 1")), kDate, kTime},
                  {{QStringLiteral("CÓDIGO"), QStringLiteral("NOMBRE"), QStringLiteral("PLANTILLA")}},
                  1,
                  {QStringLiteral("Página: 2")},
@@ -128,8 +133,8 @@ Design designOf(const QString& name)
     if (name == QLatin1String("sample-10"))
         // The title, then the captions and each customer's columns in the order of their left edges.
         return {{literal(QStringLiteral("LAPORAN DATA KOSTUMER"))},
-                {{QStringLiteral("ID"), QStringLiteral("NAMA"), QStringLiteral("TELPON"), QStringLiteral("ALAMAT"),
-                  QStringLiteral("KOTA"), QStringLiteral("KODE POS")},
+                {{QStringLiteral("ID"), QStringLiteral("NAMA"), QStringLiteral("TELPON"),
+                  QStringLiteral("ALAMAT"), QStringLiteral("KOTA"), QStringLiteral("KODE POS")},
                  {QStringLiteral("1"), QStringLiteral("Budi Santoso"), QStringLiteral("022-4201234"),
                   QStringLiteral("Jl. Merdeka 10"), QStringLiteral("Bandung"), QStringLiteral("40111")},
                  {QStringLiteral("2"), QStringLiteral("Siti Rahma"), QStringLiteral("021-5702345"),
@@ -141,8 +146,10 @@ Design designOf(const QString& name)
     if (name == QLatin1String("sample-20"))
         // Each farm with its code, its animals' tags in the detail band below it.
         return {{},
-                {{QStringLiteral("1"), QStringLiteral("Fazenda Boa Vista")}, {QStringLiteral("BR-0001")},
-                 {QStringLiteral("BR-0002")}, {QStringLiteral("2"), QStringLiteral("Fazenda Santa Rita")},
+                {{QStringLiteral("1"), QStringLiteral("Fazenda Boa Vista")},
+                 {QStringLiteral("BR-0001")},
+                 {QStringLiteral("BR-0002")},
+                 {QStringLiteral("2"), QStringLiteral("Fazenda Santa Rita")},
                  {QStringLiteral("BR-0103")}},
                 1,
                 {}};
@@ -234,23 +241,27 @@ private slots:
         // The printed text shows what the design says, whatever the expected file holds.
         const QString printed = QString::fromUtf8(readAll(text));
         const Design design = designOf(name);
-        QVERIFY2(design.pages > 0, qPrintable(name + QStringLiteral(": no design written down for this case")));
+        QVERIFY2(design.pages > 0,
+                 qPrintable(name + QStringLiteral(": no design written down for this case")));
         const QStringList pages = printed.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(int(pages.size()), design.pages);
         for (const QString& pattern : design.header)
-            QVERIFY2(pages.front().contains(QRegularExpression(pattern)), qPrintable(pattern + QLatin1Char('\n') + printed));
+            QVERIFY2(pages.front().contains(QRegularExpression(pattern)),
+                     qPrintable(pattern + QLatin1Char('\n') + printed));
         const QStringList printedLines = printed.split(QLatin1Char('\n'));
         qsizetype at = 0;
         for (const QStringList& line : design.lines) {
             QStringList words;
             for (const QString& fragment : line)
                 words << literal(fragment);
-            const QRegularExpression pattern(QStringLiteral("(^|\\s)") + words.join(QStringLiteral("(\\s+|\\s.*\\s)")) +
+            const QRegularExpression pattern(QStringLiteral("(^|\\s)") +
+                                             words.join(QStringLiteral("(\\s+|\\s.*\\s)")) +
                                              QStringLiteral("(\\s|$)"));
             while (at < printedLines.size() && !printedLines[at].contains(pattern))
                 ++at;
             QVERIFY2(at < printedLines.size(),
-                     qPrintable(QStringLiteral("not printed in order: ") + line.join(QLatin1String(" | ")) + QLatin1Char('\n') + printed));
+                     qPrintable(QStringLiteral("not printed in order: ") + line.join(QLatin1String(" | ")) +
+                                QLatin1Char('\n') + printed));
             ++at;
         }
         for (const QString& absent : design.absent)

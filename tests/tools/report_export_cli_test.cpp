@@ -101,13 +101,15 @@ private slots:
         QFile::remove(out);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VGN_PDF_DENY"), QStringLiteral("copy,annotate"));
-        Result r = vgnpplad(command + QStringList{QStringLiteral("--db"), db_, QStringLiteral("--out"), out}, env);
+        Result r =
+            vgnpplad(command + QStringList{QStringLiteral("--db"), db_, QStringLiteral("--out"), out}, env);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QProcess info;
         info.start(QStringLiteral("pdfinfo"), {out});
         QVERIFY(info.waitForFinished(60000));
         const QString shown = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(shown.contains(QLatin1String("(print:yes copy:no change:yes addNotes:no")), qPrintable(shown));
+        QVERIFY2(shown.contains(QLatin1String("(print:yes copy:no change:yes addNotes:no")),
+                 qPrintable(shown));
 
         QFile::remove(out);
         env.insert(QStringLiteral("VGN_PDF_DENY"), QStringLiteral("copy,scan"));

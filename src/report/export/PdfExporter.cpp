@@ -15,8 +15,8 @@
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 
 #include <qpdf/Buffer.hh>
@@ -140,12 +140,9 @@ struct Permission
 };
 
 const Permission permissions[] = {
-    {"print", &PdfSettings::allowPrint},
-    {"high-quality-print", &PdfSettings::allowHighQualityPrint},
-    {"modify", &PdfSettings::allowModify},
-    {"copy", &PdfSettings::allowCopy},
-    {"annotate", &PdfSettings::allowAnnotate},
-    {"fill-forms", &PdfSettings::allowFillForms},
+    {"print", &PdfSettings::allowPrint},       {"high-quality-print", &PdfSettings::allowHighQualityPrint},
+    {"modify", &PdfSettings::allowModify},     {"copy", &PdfSettings::allowCopy},
+    {"annotate", &PdfSettings::allowAnnotate}, {"fill-forms", &PdfSettings::allowFillForms},
     {"assemble", &PdfSettings::allowAssemble},
 };
 
@@ -165,11 +162,13 @@ void PdfSettings::deny(const QString& list)
         const QString name = given.trimmed().toLower();
         if (name.isEmpty())
             continue;
-        const auto found = std::find_if(std::begin(permissions), std::end(permissions),
-                                        [&name](const Permission& p) { return name == QLatin1String(p.name); });
+        const auto found =
+            std::find_if(std::begin(permissions), std::end(permissions),
+                         [&name](const Permission& p) { return name == QLatin1String(p.name); });
         if (found == std::end(permissions))
-            throw ExportError(QStringLiteral("VGN_PDF_DENY names an unknown PDF permission \"%1\" (known: %2)")
-                                  .arg(name, permissionNames().join(QStringLiteral(", "))));
+            throw ExportError(
+                QStringLiteral("VGN_PDF_DENY names an unknown PDF permission \"%1\" (known: %2)")
+                    .arg(name, permissionNames().join(QStringLiteral(", "))));
         this->*(found->flag) = false;
     }
 }
@@ -204,19 +203,18 @@ QByteArray PdfExporter::secure(const QByteArray& pdf, const PdfSettings& setting
 
         QPDFWriter writer(doc);
         writer.setOutputMemory();
-        const qpdf_r3_print_e print = !settings.allowPrint              ? qpdf_r3p_none
+        const qpdf_r3_print_e print = !settings.allowPrint             ? qpdf_r3p_none
                                       : settings.allowHighQualityPrint ? qpdf_r3p_full
                                                                        : qpdf_r3p_low;
         // Extraction for accessibility is always granted (readers must allow it from PDF 2.0 on).
         if (settings.cipher == PdfCipher::Aes256)
             writer.setR6EncryptionParameters("", owner.c_str(), true, settings.allowCopy,
-                                             settings.allowAssemble, settings.allowAnnotate, settings.allowFillForms,
-                                             settings.allowModify, print, true);
+                                             settings.allowAssemble, settings.allowAnnotate,
+                                             settings.allowFillForms, settings.allowModify, print, true);
         else
-            writer.setR4EncryptionParametersInsecure("", owner.c_str(), true,
-                                                     settings.allowCopy, settings.allowAssemble,
-                                                     settings.allowAnnotate, settings.allowFillForms,
-                                                     settings.allowModify, print, true, true);
+            writer.setR4EncryptionParametersInsecure(
+                "", owner.c_str(), true, settings.allowCopy, settings.allowAssemble, settings.allowAnnotate,
+                settings.allowFillForms, settings.allowModify, print, true, true);
         writer.write();
         const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
