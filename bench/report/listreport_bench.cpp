@@ -17,7 +17,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <cstdio>
 
@@ -40,12 +39,13 @@ int expectedPages()
 }
 
 // The engine's pages as the layout and the data say: the expected count, each page numbered,
-// captioned and footed, every template's code and name once, in order, a full page of rows on
-// every page but the last.
+// captioned and footed, every template's name once, in order, a full page of rows on every page
+// but the last.
 void checkEngine(const PreparedReport& prepared)
 {
     bench::requireSame("engine pages and pages the layout makes of the rows", prepared.pageCount(),
                        expectedPages());
+    const int perPage = ListReportData::rowsPerPage();
     int next = 1;
     for (int p = 0; p < prepared.pageCount(); ++p) {
         const int first = next;
@@ -63,8 +63,7 @@ void checkEngine(const PreparedReport& prepared)
                        "engine page " + std::to_string(p + 1) + " has its number, captions and footer");
         const int rows = next - first;
         bench::requireSame("rows on engine page " + std::to_string(p + 1), rows,
-                           p + 1 < prepared.pageCount() ? ListReportData::rowsPerPage()
-                                                        : rowCount - first + 1);
+                           p + 1 < prepared.pageCount() ? perPage : rowCount - first + 1);
     }
     bench::requireSame("templates the engine printed", next - 1, rowCount);
 }
