@@ -2,12 +2,13 @@
 // the caller allowed, whatever it holds.
 #include "server/Database.h"
 
+#include "server/ClientWallsForTests.h"
 #include "server/DriverHandles.h"
 #include "server/PostgresPlanCheck.h"
 #include "server/Schema.h"
 #include "server/ServerError.h"
-#include "server/SqliteClientGuard.h"
 #include "server/SqlText.h"
+#include "server/SqliteClientGuard.h"
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -440,6 +441,22 @@ bool endPipeline(PGconn* conn)
     return PQexitPipelineMode(conn) == 1;
 }
 
+// A statement prepared as prepareCheckedPostgres prepares it, its plan not looked at:
+// only where a test has switched the plan check off.
+void prepareUncheckedPostgres(PGconn* conn, const QByteArray& name, const QString& sql, bool nested)
+{
+    if (nested)
+        runOwn(conn, "SAVEPOINT vgn_plan");
+    Result made(PQprepare(conn, name.constData(), sql.toUtf8().constData(), 0, nullptr));
+    const bool ok = PQresultStatus(made.get()) == PGRES_COMMAND_OK;
+    const QString error = ok ? QString() : errorText(conn, made.get());
+    if (nested)
+        Result(PQexec(conn, ok ? "RELEASE SAVEPOINT vgn_plan"
+                               : "ROLLBACK TO SAVEPOINT vgn_plan; RELEASE SAVEPOINT vgn_plan"));
+    if (!ok)
+        throw ServerError(QStringLiteral("La base de datos rechazó la sentencia"), error);
+}
+
 // --- SQLite -------------------------------------------------------------------------
 
 int stopWhenLate(void* context)
@@ -470,7 +487,7 @@ bool refusedFunction(const char* name)
 int allowClientAction(void* context, int action, const char* first, const char* second, const char*, const char*)
 {
     const auto* watch = static_cast<const SqliteClientWatch*>(context);
-    if (!watch->active)
+    if (!watch->active || watch->authorizerDown)
         return SQLITE_OK;
     switch (action) {
     case SQLITE_SELECT:
@@ -597,9 +614,26 @@ void installSqliteClientGuard(sqlite3* handle, SqliteClientWatch* watch)
     sqlite3_set_authorizer(handle, allowClientAction, watch);
 }
 
+void setClientWallsForTests(Database& db, const ClientWalls& walls)
+{
+    db.walls_ = std::make_unique<ClientWalls>(walls);
+    db.forgetSqliteReads();
+    db.clientWrites_.clear();
+    for (const auto& entry : db.pgPrepared_)
+        db.pgForgotten_.push_back(entry.second);
+    db.pgPrepared_.clear();
+}
+
+bool Database::wallUp(bool ClientWalls::*wall) const
+{
+    return !walls_ || (*walls_).*wall;
+}
+
 void Database::queryClient(const QString& statement, const QVariantMap& params, const ClientSink& sink)
 {
-    const ParsedStatement parsed = checkedClientRead(statement, params_.dialect);
+    const ParsedStatement parsed = wallUp(&ClientWalls::wordCheck)
+                                       ? checkedClientRead(statement, params_.dialect)
+                                       : parseParameters(statement, params_.dialect);
     ensureOpen();
     const QVariantList values = valuesByName(parsed, params);
     if (params_.dialect == Dialect::PostgreSQL)
@@ -610,7 +644,9 @@ void Database::queryClient(const QString& statement, const QVariantMap& params, 
 
 void Database::executeClient(const QString& statement, const QVariantList& values)
 {
-    const ParsedStatement parsed = checkedClientChange(statement, params_.dialect);
+    const ParsedStatement parsed = wallUp(&ClientWalls::wordCheck)
+                                       ? checkedClientChange(statement, params_.dialect)
+                                       : parseParameters(statement, params_.dialect);
     ensureOpen();
     if (parsed.parameters.size() != values.size())
         throw ServerError(QStringLiteral("La sentencia espera %1 valores y recibió %2")
@@ -650,9 +686,18 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     // It runs as the client role, which reads the module's tables and can do nothing
     // else; a session lock it took outlives its transaction and is let go after it.
     const QByteArray role = "SET LOCAL ROLE " + pgClientRole_;
-    const std::vector<QByteArray> opening =
-        nested ? std::vector<QByteArray>{"SAVEPOINT vgn_client", "SET LOCAL transaction_read_only = on", role, timeout}
-               : std::vector<QByteArray>{"BEGIN READ ONLY", role, timeout};
+    const bool readOnly = wallUp(&ClientWalls::readOnlyTransaction);
+    std::vector<QByteArray> opening;
+    if (nested) {
+        opening.push_back("SAVEPOINT vgn_client");
+        if (readOnly)
+            opening.push_back("SET LOCAL transaction_read_only = on");
+    } else {
+        opening.push_back(readOnly ? "BEGIN READ ONLY" : "BEGIN");
+    }
+    if (wallUp(&ClientWalls::clientRole))
+        opening.push_back(role);
+    opening.push_back(timeout);
     const std::vector<QByteArray> closing =
         nested ? std::vector<QByteArray>{"ROLLBACK TO SAVEPOINT vgn_client", "RELEASE SAVEPOINT vgn_client",
                                          kUnlockAll}
@@ -669,8 +714,11 @@ void Database::queryClientPostgres(const ParsedStatement& parsed, const QVariant
     const QByteArray name =
         fresh ? QByteArray("vgn_client_") + QByteArray::number(++pgPreparedCount_) : known->second;
     if (fresh) {
-        prepareCheckedPostgres(conn, name, parsed.numberedSql, int(parsed.parameters.size()), nested, pgClientRole_,
-                               limits_.timeoutMs);
+        if (wallUp(&ClientWalls::planCheck))
+            prepareCheckedPostgres(conn, name, parsed.numberedSql, int(parsed.parameters.size()), nested,
+                                   pgClientRole_, limits_.timeoutMs);
+        else
+            prepareUncheckedPostgres(conn, name, parsed.numberedSql, nested);
         pgPrepared_.emplace(parsed.numberedSql, name);
     }
     const PgValues bound(values);
@@ -796,13 +844,17 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
         throw ServerError(missingClientRole(pgLoginRole_));
     // Its plan is held to the functions a read may call, as a read's is (inside the
     // action's transaction, in a savepoint of its own).
-    const QByteArray checked = "vgn_change_" + QByteArray::number(++pgPreparedCount_);
-    prepareCheckedPostgres(conn, checked, parsed.numberedSql, int(parsed.parameters.size()), true, pgClientRole_,
-                           limits_.timeoutMs);
-    Result(PQexec(conn, ("DEALLOCATE " + checked).constData()));
+    if (wallUp(&ClientWalls::planCheck)) {
+        const QByteArray checked = "vgn_change_" + QByteArray::number(++pgPreparedCount_);
+        prepareCheckedPostgres(conn, checked, parsed.numberedSql, int(parsed.parameters.size()), true,
+                               pgClientRole_, limits_.timeoutMs);
+        Result(PQexec(conn, ("DEALLOCATE " + checked).constData()));
+    }
     auto fail = qScopeGuard([this] { doomed_ = true; });
     // As the client role, which may change the module's rows and nothing else.
-    runOwn(conn, ("SET LOCAL ROLE " + pgClientRole_).constData());
+    const bool asClient = wallUp(&ClientWalls::clientRole);
+    if (asClient)
+        runOwn(conn, ("SET LOCAL ROLE " + pgClientRole_).constData());
     runOwn(conn, QByteArray("SET LOCAL statement_timeout = ").append(QByteArray::number(limits_.timeoutMs)).constData());
     RowBudget budget(limits_);
     sendOne(conn, parsed.numberedSql, PgValues(values), limits_, [](const QSqlRecord&) {},
@@ -812,7 +864,8 @@ void Database::executeClientPostgres(const ParsedStatement& parsed, const QVaria
                 budget.endRow();
             });
     runOwn(conn, "SET LOCAL statement_timeout TO DEFAULT");
-    runOwn(conn, "RESET ROLE");
+    if (asClient)
+        runOwn(conn, "RESET ROLE");
     fail.dismiss();
     // A change may have freed the session's prepared statements (DEALLOCATE): the reads
     // are prepared again.
@@ -923,7 +976,8 @@ void Database::queryClientSqlite(const ParsedStatement& parsed, const QVariantLi
         throw ServerError(QStringLiteral("La conexión con la base de datos está cerrada"));
     // A read runs with query_only set as well, a second wall behind the authorizer. It is
     // left on afterwards: switching it expires every prepared statement of the connection.
-    setSqliteQueryOnly(handle, *sqliteWatch_, true);
+    setSqliteQueryOnly(handle, *sqliteWatch_, wallUp(&ClientWalls::queryOnly));
+    sqliteWatch_->authorizerDown = !wallUp(&ClientWalls::authorizer);
     SqliteClientScope scope(*sqliteWatch_, limits_, false);
     auto refuse = [&](const QString& detail) {
         if (scope.expired())
@@ -1023,6 +1077,7 @@ void Database::executeClientSqlite(const ParsedStatement& parsed, const QVariant
     if (parsed.sql.contains(QLatin1Char('*')))
         dropStatementsIfSchemaMoved(); // a change can return rows too
     setSqliteQueryOnly(sqliteHandle(db_), *sqliteWatch_, false);
+    sqliteWatch_->authorizerDown = !wallUp(&ClientWalls::authorizer);
     SqliteClientScope scope(*sqliteWatch_, limits_, true);
     auto failure = [&](const QSqlError& error) {
         doomed_ = true;

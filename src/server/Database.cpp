@@ -1,5 +1,6 @@
 #include "server/Database.h"
 
+#include "server/ClientWallsForTests.h"
 #include "server/DriverHandles.h"
 #include "server/ServerError.h"
 #include "server/SqlText.h"

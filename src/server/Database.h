@@ -26,6 +26,7 @@ struct sqlite3_stmt;
 namespace vgn::server {
 
 class SqliteClientFunctions;
+struct ClientWalls;
 
 // Where the rows of a client's statement go as the driver delivers them: told the
 // columns once, before any row, it gives the store the rows are read into.
@@ -104,6 +105,10 @@ private:
     void queryClientSqlite(const ParsedStatement& parsed, const QVariantList& values, const ClientSink& sink);
     void executeClientPostgres(const ParsedStatement& parsed, const QVariantList& values);
     void executeClientSqlite(const ParsedStatement& parsed, const QVariantList& values);
+    // Whether a wall of the client statements is up: always, unless a test switched it off.
+    bool wallUp(bool ClientWalls::*wall) const;
+    friend void setClientWallsForTests(Database& db, const ClientWalls& walls);
+    std::unique_ptr<ClientWalls> walls_; // null: every wall up (ClientWallsForTests.h)
     struct Statement
     {
         ParsedStatement parsed;

@@ -16,6 +16,7 @@ struct SqliteClientWatch
 {
     bool active = false;  // off: the program's own statements, allowed as they are
     bool writing = false; // EjecutarSQL: changes allowed, the rest of the guard holds
+    bool authorizerDown = false; // a test's switch (ClientWallsForTests.h): the authorizer allows all
     bool expired = false;
     QDeadlineTimer deadline;
     // PRAGMA query_only as last set on the connection. Client reads run with it on; it
