@@ -450,12 +450,23 @@ private slots:
                 // EjecutarSQL writes: neither of the reads' own walls stands before it.
                 if (!(paths & path) || (path == Ejecutar && (wall == ReadOnly || wall == QueryOnly)))
                     continue;
-                ++triedAlone;
-                const Outcome outcome = runThrough(*server, path, statement);
-                if (outcome.accepted)
-                    through << name;
-                if (outcome.late())
-                    late << QStringLiteral("%1 (%2 ms)").arg(name).arg(outcome.elapsedMs);
+                // A read inside a user action runs in a savepoint of the action's
+                // transaction, behind the same walls set up another way.
+                for (const bool inAction : {false, true}) {
+                    if (inAction && path != Temporal)
+                        continue;
+                    ++triedAlone;
+                    if (inAction)
+                        server->beginAction();
+                    const Outcome outcome = runThrough(*server, path, statement);
+                    if (inAction)
+                        server->rollbackAction();
+                    const QString way = inAction ? name + QStringLiteral(" in an action") : name;
+                    if (outcome.accepted)
+                        through << way;
+                    if (outcome.late())
+                        late << QStringLiteral("%1 (%2 ms)").arg(way).arg(outcome.elapsedMs);
+                }
             }
             QStringList harm;
             const QStringList after = scene.state();
