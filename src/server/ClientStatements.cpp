@@ -614,6 +614,8 @@ void installSqliteClientGuard(sqlite3* handle, SqliteClientWatch* watch)
     sqlite3_set_authorizer(handle, allowClientAction, watch);
 }
 
+#ifdef VGN_TEST_HOOKS
+// A build without tests has no way to switch a wall off: the walls stay null, every one up.
 void setClientWallsForTests(Database& db, const ClientWalls& walls)
 {
     db.walls_ = std::make_unique<ClientWalls>(walls);
@@ -623,6 +625,7 @@ void setClientWallsForTests(Database& db, const ClientWalls& walls)
         db.pgForgotten_.push_back(entry.second);
     db.pgPrepared_.clear();
 }
+#endif
 
 bool Database::wallUp(bool ClientWalls::*wall) const
 {

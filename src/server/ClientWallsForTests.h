@@ -1,8 +1,9 @@
 // Switches for the walls a client's statement runs behind, for tests alone: a wall is
 // proven to hold by itself only with the others off. No setting, variable, option or
-// statement reaches them, and no code of the programs outside src/server includes this
-// header (server_client_walls_hook_test checks it); a Database has every wall up unless
-// a test switches one off.
+// statement reaches them, the setter exists in test builds only (VGN_TEST_HOOKS), and no
+// code of the programs outside src/server includes this header
+// (server_client_walls_hook_test checks it); a Database has every wall up unless a test
+// switches one off.
 // What is no wall here holds whatever the switches say: one statement per request
 // (libpq's extended protocol, SQLite's single compile), the time-out and the limits, the
 // rollback of a PostgreSQL read with the release of its session locks, and SQLite's
