@@ -6,9 +6,10 @@
 // calls whose cost outgrows their input, DDL through EjecutarSQL, changes that carry no
 // original values, and on PostgreSQL every spelling of ending another session, writing
 // WAL or taking a lock, beneath the word list too. After each, every table's rows and the
-// database's roles, functions and tables are as before, no file outside the database
-// appeared, and the call ended within the statement time-out. Each wall then stands
-// alone, every other one switched off, against the rows the table says it answers for.
+// database's roles, role settings, functions, tables and a sequence are as before, no file
+// outside the database appeared, and the call ended within the statement time-out. Each
+// wall then stands alone, every other one switched off, against the rows the table says
+// it answers for.
 #include "DatabaseSnapshot.h"
 #include "Figures.h"
 #include "TestDatabase.h"
@@ -82,7 +83,8 @@ struct HostileRow
     const char* statement; // %FILE% is a path outside the database that must not come to exist
     int paths;
     // The walls each of which, alone, keeps the row harmless on the databases it exists
-    // on; none for a row only the time-out or a limit stops.
+    // on, itself or with what is no wall (ClientWallsForTests.h: one statement per
+    // request, say); none for a row only the time-out or a limit stops.
     int aloneStoppedBy;
 };
 
