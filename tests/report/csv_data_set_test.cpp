@@ -117,6 +117,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("quote not closed") << QByteArray("A,B\n1,x\n2,\"y\nz\n") << "line 3: a quoted field is not closed";
         QTest::newRow("row wider than the header") << QByteArray("A\n\"1\n\",2\n") << "line 2: 2 fields where the header has 1";
+        QTest::newRow("rows wider than the header, the first told")
+            << QByteArray("A\n1\n2,3\n4,5,6\n") << "line 3: 2 fields where the header has 1";
         QTest::newRow("field without a name") << QByteArray("A,,C\n") << "column 2 of the header has no field name";
         QTest::newRow("field named twice") << QByteArray("A,a\n") << "names the field a twice";
         QTest::newRow("nothing") << QByteArray("\n\n") << "has no header row";

@@ -209,9 +209,12 @@ std::unique_ptr<CsvDataSet> CsvDataSet::fromBytes(QByteArray bytes, qsizetype st
             header = false;
             return;
         }
-        if (count > size_t(ds->fields_.size()) && !wideRow) {
-            wideRow = CsvError(QStringLiteral("%1, line %2: %3 fields where the header has %4")
-                                   .arg(origin).arg(recordLine).arg(count).arg(ds->fields_.size()));
+        // Only the first wide row is told, but no wide row is typed: its extra fields have no
+        // column to give a kind to.
+        if (count > size_t(ds->fields_.size())) {
+            if (!wideRow)
+                wideRow = CsvError(QStringLiteral("%1, line %2: %3 fields where the header has %4")
+                                       .arg(origin).arg(recordLine).arg(count).arg(ds->fields_.size()));
             return;
         }
         for (size_t k = 0; k < count; ++k) {
