@@ -3,6 +3,7 @@
 // session of use and a refused login found nowhere: not in the output, the process list,
 // any file the session wrote, nor the database.
 #include "Figures.h"
+#include "SkipMissing.h"
 #include "TestDatabase.h"
 
 #include <QDirIterator>
@@ -167,7 +168,7 @@ void HostSessionTest::passwordIsFoundNowhere()
         dump.start(QStringLiteral("pg_dump"), {"--data-only", "--no-password", "-h", p.host, "-p",
                                                QString::number(p.port), "-U", p.user, p.database});
         if (!dump.waitForStarted())
-            QSKIP("pg_dump is not installed");
+            VGN_SKIP_MISSING("pg_dump (postgresql-client)");
         QVERIFY(dump.waitForFinished(60000));
         QCOMPARE(dump.exitCode(), 0);
         contents = dump.readAllStandardOutput();

@@ -2,6 +2,7 @@
 // real decoder (zbarimg): what it reads must be the value of the object's expression.
 #include "drawing_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/export/Exporter.h"
 #include "report/layout/PreparationError.h"
 
@@ -42,7 +43,7 @@ private slots:
     void decoderReadsTheExpressionValue()
     {
         if (!haveTool(QStringLiteral("zbarimg")))
-            QSKIP("zbar-tools not installed");
+            VGN_SKIP_MISSING("zbarimg (zbar-tools)");
         QFETCH(QString, barType);
         QFETCH(QString, expression);
         QFETCH(int, rotation);
@@ -82,9 +83,9 @@ private slots:
     void everyExportCarriesTheCode()
     {
         QFETCH(QString, format);
-        for (const char* tool : {"zbarimg", "pdftoppm", "unzip"})
-            if (!haveTool(QString::fromLatin1(tool)))
-                QSKIP("zbar-tools, poppler-utils or unzip not installed");
+        for (const char* tool : {"zbarimg (zbar-tools)", "pdftoppm (poppler-utils)", "unzip (unzip)"})
+            if (!haveTool(QString::fromLatin1(tool).section(QLatin1Char(' '), 0, 0)))
+                VGN_SKIP_MISSING(tool);
         const PreparedReport prepared = prepareLayout(titleLayout(QStringLiteral(
             "<TfrxBarCodeView Name=\"BarCode1\" Left=\"40\" Top=\"10\" Width=\"300\" Height=\"70\""
             " BarType=\"bcCode128\" Expression=\"'EXP-' + IntToStr(2026)\" ShowText=\"False\"/>")));
@@ -144,7 +145,7 @@ private slots:
     void showTextPrintsTheValueUnderTheBars()
     {
         if (!haveTool(QStringLiteral("pdftotext")))
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         auto layout = [](bool show) {
             return titleLayout(QStringLiteral("<TfrxBarCodeView Name=\"BarCode1\" Left=\"0\" Top=\"0\" Width=\"300\""
                                               " Height=\"90\" BarType=\"bcCode39\" Expression=\"'SHOW123'\""

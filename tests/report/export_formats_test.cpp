@@ -3,6 +3,7 @@
 // parts parse, CSV as Windows-1252 with quoting only where needed; and no file after a failure.
 #include "layout_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/export/CodePage.h"
 #include "report/export/CsvExporter.h"
 #include "report/export/ExportError.h"
@@ -51,7 +52,7 @@ private slots:
     void pdfTextAndDocumentInfoReadByPoppler()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.pdf"));
         const PreparedReport prepared = listReport(100);
@@ -87,7 +88,7 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, mainPart);
         if (QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty())
-            QSKIP("python3 not installed");
+            VGN_SKIP_MISSING("python3 (python3)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.") + format);
         Exporter::create(format)->exportToFile(listReport(60), path);

@@ -10,6 +10,7 @@
 #include "SmtpSink.h"
 #include "layout_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/export/CsvExporter.h"
 #include "report/export/ExportError.h"
 #include "report/export/MailExporter.h"
@@ -99,7 +100,7 @@ private slots:
     void initTestCase()
     {
         if (!haveSmtpSink())
-            QSKIP("python3-aiosmtpd not installed");
+            VGN_SKIP_MISSING("the Python module aiosmtpd (python3-aiosmtpd)");
     }
 
     void attachmentArrivesEqualToTheExport_data()

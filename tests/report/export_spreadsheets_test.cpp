@@ -4,6 +4,7 @@
 // parsed; the reading of numbers and dates from memo text.
 #include "layout_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/export/CellValue.h"
 #include "report/export/ExportError.h"
 #include "report/export/XlsxExporter.h"
@@ -206,7 +207,7 @@ private slots:
     void xlsxHoldsNumbersMergesAndPictures()
     {
         if (python().isEmpty())
-            QSKIP("python3 not installed");
+            VGN_SKIP_MISSING("python3 (python3)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("amounts.xlsx"));
         XlsxExporter().exportToFile(amounts(), path);
@@ -227,7 +228,7 @@ private slots:
     void xlsxOneSheetPerPage()
     {
         if (python().isEmpty())
-            QSKIP("python3 not installed");
+            VGN_SKIP_MISSING("python3 (python3)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("amounts.xlsx"));
         XlsxExporter exporter;
@@ -245,7 +246,7 @@ private slots:
     void xlsxOfTheListReport()
     {
         if (python().isEmpty())
-            QSKIP("python3 not installed");
+            VGN_SKIP_MISSING("python3 (python3)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.xlsx"));
         XlsxExporter().exportToFile(listReport(60), path);
@@ -263,7 +264,7 @@ private slots:
     void xlsxPicturesRepeatAsDrawn()
     {
         if (python().isEmpty())
-            QSKIP("python3 not installed");
+            VGN_SKIP_MISSING("python3 (python3)");
         const QImage blue = QImage::fromData(vgn::testing::pngBytes({80, 50}, Qt::darkBlue));
         const QImage red = QImage::fromData(vgn::testing::pngBytes({80, 50}, Qt::red));
         PreparedReport r;
@@ -302,7 +303,7 @@ private slots:
     void xlsxFramesKeepTheirWeight()
     {
         if (python().isEmpty())
-            QSKIP("python3 not installed");
+            VGN_SKIP_MISSING("python3 (python3)");
         PreparedReport r;
         PreparedPage page;
         const std::pair<const char*, double> widths[] = {{"Fino", 1}, {"Grueso", 3}, {"Medio", 2}, {"Otro fino", 1}};
@@ -328,7 +329,7 @@ private slots:
     {
         const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
         if (office.isEmpty())
-            QSKIP("LibreOffice (libreoffice-calc-nogui) not installed");
+            VGN_SKIP_MISSING("soffice (libreoffice-calc-nogui)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("amounts.xlsx"));
         XlsxExporter().exportToFile(amounts(), path);

@@ -1,5 +1,6 @@
 // Load-save-reload of the public sample layouts: the model is the same after the round trip, and
 // the written XML holds the same elements and attributes as the original (attribute order aside).
+#include "SkipMissing.h"
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
@@ -121,7 +122,7 @@ void LayoutRoundTripTest::legacyFormsAreRead()
     const QByteArray early = readSample(QStringLiteral("09_early-v3_memo-text_propdata-collection.fr3"));
     const QByteArray dots = readSample(QStringLiteral("10_v4.0.11_dot-decimals_datasets-in-propdata.fr3"));
     if (early.isEmpty() || dots.isEmpty())
-        QSKIP("sample layouts are not available");
+        VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
     Report r;
     LayoutReader().read(early, r);
     // A Delphi collection in the root PropData gives the dataset list.
@@ -149,7 +150,7 @@ void LayoutRoundTripTest::changedLegacyCollectionsMoveToElements()
 {
     const QByteArray dots = readSample(QStringLiteral("10_v4.0.11_dot-decimals_datasets-in-propdata.fr3"));
     if (dots.isEmpty())
-        QSKIP("sample layouts are not available");
+        VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
     Report r;
     LayoutReader().read(dots, r);
     r.variables().addCategory(QStringLiteral("Globales"));
@@ -213,7 +214,7 @@ void LayoutRoundTripTest::invalidUtf8AttributeIsReadInLegacyCodePage()
 {
     const QByteArray cyr = readSample(QStringLiteral("11_v4.15_cyrillic_cp1251-printer_variables-propdata.fr3"));
     if (cyr.isEmpty())
-        QSKIP("sample layouts are not available");
+        VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
     LayoutReader reader;
     reader.setLegacyEncoding("windows-1251");
     Report r;

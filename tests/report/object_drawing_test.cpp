@@ -3,6 +3,7 @@
 // justification, rules) and in the text a PDF reader extracts (tags, rich text).
 #include "drawing_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/layout/ColorMap.h"
 #include "report/layout/RtfReader.h"
 #include "report/model/PictureView.h"
@@ -310,7 +311,7 @@ private slots:
         QCOMPARE(o.text, QStringLiteral("Total rojo x<y it H2O <q>kept</q>"));
         QVERIFY(countColor(d.image, d.rect(), Qt::red, 60) > 20);
         if (!haveTool(QStringLiteral("pdftotext")))
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         const QString text = pdfText(d.prepared.pages.at(0), false).simplified();
         QVERIFY2(text.contains(QLatin1String("Total rojo x<y it H")) && text.contains(QLatin1String("<q>kept</q>")),
                  qPrintable(text));
@@ -320,7 +321,7 @@ private slots:
     void textOptionsReachThePdfText()
     {
         if (!haveTool(QStringLiteral("pdftotext")))
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         const Drawn d = draw(
             memo(QStringLiteral("HAlign=\"haBlock\" Underlines=\"True\""),
                  QStringLiteral("Justificado con varias palabras para que ocupe mas de una linea completa\nFin"), 120) +
@@ -468,7 +469,7 @@ private slots:
         QCOMPARE(d.object().text, QStringLiteral("Certificado laboral\nSeñor 2")); // expressions expanded
         QVERIFY(countColor(d.image, d.rect(), Qt::red, 80) > 10);
         if (!haveTool(QStringLiteral("pdftotext")))
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         const QStringList lines = pdfText(d.prepared.pages.at(0)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.size() >= 2, qPrintable(lines.join(QLatin1Char('|'))));
         QCOMPARE(lines.at(0).trimmed(), QStringLiteral("Certificado laboral"));

@@ -4,6 +4,7 @@
 // and no file after a failure.
 #include "layout_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/export/ExportError.h"
 #include "report/export/PdfExporter.h"
 #include "report/layout/ReportPreparer.h"
@@ -124,7 +125,7 @@ private slots:
     void streamedExportMatchesHeldOne()
     {
         if (!havePoppler())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils)");
         QTemporaryDir dir;
         vgn::testing::ListReport fixture(300);
         PdfExporter exporter;
@@ -178,7 +179,7 @@ private slots:
         QFETCH(int, cipher);
         QFETCH(QString, algorithm);
         if (!havePoppler())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.pdf"));
         const PreparedReport prepared = listReport(60);
@@ -360,7 +361,7 @@ private slots:
         QFETCH(QString, tried);
         QFETCH(bool, opens);
         if (!havePoppler())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.pdf"));
         PdfExporter exporter;
@@ -392,7 +393,7 @@ private slots:
     void awkwardStringsSurvive()
     {
         if (!havePoppler())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdfinfo and pdftotext (poppler-utils)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("awkward.pdf"));
         PdfSettings settings;

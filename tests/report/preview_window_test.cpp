@@ -5,6 +5,7 @@
 #include "SmtpSink.h"
 #include "layout_fixtures.h"
 
+#include "SkipMissing.h"
 #include "base/Error.h"
 #include "report/export/CsvExporter.h"
 #include "report/export/PdfExporter.h"
@@ -177,7 +178,7 @@ private slots:
     void mailSendsTheShownReportAsItsPdf()
     {
         if (!vgn::testing::haveSmtpSink())
-            QSKIP("python3-aiosmtpd not installed");
+            VGN_SKIP_MISSING("the Python module aiosmtpd (python3-aiosmtpd)");
         SmtpSink sink;
         QVERIFY2(sink.port() > 0, qPrintable(sink.errors()));
         vgn::testing::ListReport fixture(60);
@@ -214,7 +215,7 @@ private slots:
     void mailSendsTheFormatTheMessageNames()
     {
         if (!vgn::testing::haveSmtpSink())
-            QSKIP("python3-aiosmtpd not installed");
+            VGN_SKIP_MISSING("the Python module aiosmtpd (python3-aiosmtpd)");
         SmtpSink sink;
         QVERIFY2(sink.port() > 0, qPrintable(sink.errors()));
         vgn::testing::ListReport fixture(5);

@@ -5,6 +5,7 @@
 // tags format instead of printing. VGN_SAMPLE_PNG_DIR, when set, keeps the pages as PNG.
 #include "drawing_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/layout/ColorMap.h"
 #include "report/model/ReportDataSet.h"
 #include "report/model/View.h"
@@ -126,7 +127,7 @@ private slots:
     {
         const Sample s = drawSample(QStringLiteral("18_v2023.1_boleto_barcode_picture.fr3"));
         if (s.page.isNull())
-            QSKIP("public samples not present");
+            VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
         const PreparedPage& page = s.prepared.pages.at(0);
         const PreparedObject* bars = findObject(page, QStringLiteral("BarCode1"));
         QVERIFY(bars && !bars->image.isNull());
@@ -148,7 +149,7 @@ private slots:
     {
         const Sample s = drawSample(QStringLiteral("20_v2025.1.3_master-detail-group.fr3"));
         if (s.page.isNull())
-            QSKIP("public samples not present");
+            VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
         const QColor expected = QGuiApplication::palette().color(QPalette::Midlight); // -16777194, cl3DLight
         int filled = 0;
         for (const PreparedObject& o : s.prepared.pages.at(0).objects) {
@@ -165,7 +166,7 @@ private slots:
     {
         const Sample s = drawSample(QStringLiteral("13_v6.4.1_master-detail-subdetail.fr3"));
         if (s.page.isNull())
-            QSKIP("public samples not present");
+            VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
         const PreparedObject* company = findObject(s.prepared.pages.at(0), QStringLiteral("CustomersCOMPANYNAME"));
         QVERIFY(company);
         QVERIFY(!company->text.contains(QLatin1String("<b>")));

@@ -1,6 +1,7 @@
 // PascalScript as layouts use it: a table of programs whose outcome is read back through an
 // expression, event procedures bound by name, object properties set by the script, and errors
 // with their line and column.
+#include "SkipMissing.h"
 #include "report/model/Band.h"
 #include "report/model/MemoView.h"
 #include "report/model/PictureView.h"
@@ -284,7 +285,7 @@ void ScriptTest::sampleScriptsCompile()
 {
     QFETCH(QString, file);
     if (file.isEmpty())
-        QSKIP("sample layouts are not available");
+        VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
     Report r;
     LayoutReader().readFile(file, r);
     Interpreter in(r);

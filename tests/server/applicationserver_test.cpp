@@ -1,5 +1,6 @@
 // The application server on a real SQLite file and a real PostgreSQL server: providers
 // by name, the two server methods, refusals, transactions and a lost connection.
+#include "SkipMissing.h"
 #include "TestDatabase.h"
 
 #include "server/ApplicationServer.h"
@@ -179,8 +180,10 @@ private slots:
     {
         QFETCH_GLOBAL(QString, backend);
         const QByteArray url = qgetenv("VGN_TEST_PG_SUPERUSER_URL");
-        if (backend != QLatin1String("postgres") || url.isEmpty())
-            QSKIP("needs the test command's PostgreSQL superuser");
+        if (backend != QLatin1String("postgres"))
+            QSKIP("SQLite has no superuser login");
+        if (url.isEmpty())
+            VGN_SKIP_MISSING("the PostgreSQL superuser of scripts/with-postgres.sh (VGN_TEST_PG_SUPERUSER_URL)");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("superusuario")));
         Database db;
         db.open(ConnectionParams::fromArgument(QString::fromLocal8Bit(url)));

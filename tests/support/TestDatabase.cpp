@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "SkipMissing.h"
+
 #include "server/DemoData.h"
 #include "server/ServerError.h"
 
@@ -24,6 +26,10 @@ void addBackendRows()
     QTest::newRow("sqlite") << QStringLiteral("sqlite");
     if (postgresAvailable())
         QTest::newRow("postgres") << QStringLiteral("postgres");
+    else if (runsUnderCi())
+        // Under CI the PostgreSQL rows are part of what the run claims, so their absence fails it.
+        QTest::qFail(missingText("the PostgreSQL server of scripts/with-postgres.sh (VGN_TEST_PG_URL)").constData(),
+                     __FILE__, __LINE__);
     else if (!warned) {
         warned = true;
         qWarning("VGN_TEST_PG_URL is not set: the PostgreSQL rows are not run");

@@ -12,7 +12,8 @@
 namespace vgn::testing {
 
 // Adds the column "backend" and one row per available backend; call it from
-// initTestCase_data(). Without VGN_TEST_PG_URL only "sqlite" is added (a warning says so).
+// initTestCase_data(). Without VGN_TEST_PG_URL only "sqlite" is added (a warning says so),
+// and under CI the test program fails.
 void addBackendRows();
 bool postgresAvailable();
 

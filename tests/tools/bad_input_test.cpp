@@ -7,6 +7,7 @@
 // what is wrong (for a run stopped at a limit, the limit's setting), writes no output file and
 // changes no database. A large CSV file is read within a bound of memory.
 #include "Figures.h"
+#include "SkipMissing.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -383,7 +384,7 @@ private:
                 a.replace(0, 6, QStringLiteral(VGN_BOUNDS_FIXTURES));
             if (a == QLatin1String("PG")) {
                 if (pgUrl_.isEmpty())
-                    QSKIP("no PostgreSQL server for this run (VGN_TEST_PG_URL)");
+                    VGN_SKIP_MISSING("the PostgreSQL server of scripts/with-postgres.sh (VGN_TEST_PG_URL)");
                 a = pgUrl_;
                 env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("not-the-password"));
                 env.insert(QStringLiteral("PGPASSFILE"), d + QStringLiteral("/no-pgpass"));

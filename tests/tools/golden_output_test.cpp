@@ -5,6 +5,8 @@
 // shows here; scripts/update-golden.sh stores new expected files on purpose. The expected files
 // are the program's own output, so each case is also held to what its layout and data say it
 // must show, written down here from the layouts and the demo data.
+#include "SkipMissing.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -217,7 +219,7 @@ private slots:
         QFETCH(QStringList, args);
         const QString name = QString::fromUtf8(QTest::currentDataTag());
         if (args.join(QLatin1Char(' ')).contains(QLatin1String("@SAMPLES@")) && (kSamples.isEmpty() || !QDir(kSamples).exists()))
-            QSKIP("the public layout samples are not here");
+            VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
         for (QString& word : args)
             word.replace(QLatin1String("@DB@"), work_.filePath("demo.db"))
                 .replace(QLatin1String("@SAMPLES@"), kSamples)

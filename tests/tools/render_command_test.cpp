@@ -5,6 +5,7 @@
 
 #include "TestDatabase.h"
 
+#include "SkipMissing.h"
 #include "module/core/DGnPplad.h"
 #include "report/model/Band.h"
 #include "report/model/DataSetComponent.h"
@@ -114,7 +115,7 @@ private slots:
             return;
         }
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         const QString text = pdfText(out);
         QVERIFY2(text.contains(company), qPrintable(text));
         QVERIFY2(text.contains(nit), qPrintable(text));
@@ -152,7 +153,7 @@ private slots:
     {
         QFETCH_GLOBAL(QString, backend);
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         vgn::testing::TestDatabase db(backend);
         db.seedDemo();
         QTemporaryDir dir;
@@ -213,7 +214,7 @@ private slots:
                  qPrintable(r.err));
         QVERIFY(r.err.startsWith(QLatin1String("report written: ")) && r.out.isEmpty());
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         QVERIFY(pdfText(pdf).contains(QLatin1String("Ventas del mes")));
     }
 

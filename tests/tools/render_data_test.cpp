@@ -4,6 +4,7 @@
 // the option's errors.
 #include "tools/commands/CommandLine.h"
 
+#include "SkipMissing.h"
 #include "report/model/Band.h"
 #include "report/model/DataSetComponent.h"
 #include "report/model/MemoView.h"
@@ -207,7 +208,7 @@ private slots:
         const QDir samples(QStringLiteral(VGN_FR3_SAMPLES));
         const QStringList files = samples.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
         if (files.isEmpty())
-            QSKIP("the public sample layouts are not beside the project");
+            VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
         for (const QString& f : files)
             QTest::newRow(qPrintable(f)) << samples.filePath(f);
     }
@@ -215,7 +216,7 @@ private slots:
     {
         QFETCH(QString, path);
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         report::Report layout;
         report::LayoutReader reader;
         reader.setLegacyEncoding("windows-1251");
@@ -292,7 +293,7 @@ private slots:
     void csvColumnsAreTypedAndBound()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("pay.fr3")), QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <TfrxReport Version="6.7.4" ScriptLanguage="PascalScript" ScriptText.Text="begin&#13;&#10;end.">
@@ -332,7 +333,7 @@ private slots:
     void csvDetailFollowsItsMaster()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdftotext (poppler-utils)");
         QTemporaryDir dir;
         report::Report r;
         auto* data = r.add(std::make_unique<report::DataPage>());

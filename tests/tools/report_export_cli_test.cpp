@@ -2,6 +2,8 @@
 // chosen by the output's extension, the e-mail command against a throwaway SMTP server on
 // loopback (Debian's python3-aiosmtpd) with the server and password from the environment, and
 // its refusals (no server set, a bad address) with nothing sent.
+#include "SkipMissing.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -144,7 +146,7 @@ private slots:
         QProcess probe;
         probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
         if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
-            QSKIP("python3-aiosmtpd not installed");
+            VGN_SKIP_MISSING("the Python module aiosmtpd (python3-aiosmtpd)");
         QTemporaryDir mailbox;
         QProcess sink;
         sink.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VGN_SMTP_SINK), mailbox.path(), QStringLiteral("ana"),

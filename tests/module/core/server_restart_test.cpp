@@ -7,6 +7,7 @@
 #include "TestDatabase.h"
 #include "module_stack.h"
 
+#include "SkipMissing.h"
 #include "data/Field.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
@@ -95,9 +96,9 @@ private slots:
     void initTestCase()
     {
         if (!testing::postgresAvailable())
-            QSKIP("needs the PostgreSQL server of scripts/with-postgres.sh");
+            VGN_SKIP_MISSING("the PostgreSQL server of scripts/with-postgres.sh (VGN_TEST_PG_URL)");
         if (qEnvironmentVariableIsEmpty("VGN_TEST_PG_STOP") || qEnvironmentVariableIsEmpty("VGN_TEST_PG_START"))
-            QSKIP("needs VGN_TEST_PG_STOP and VGN_TEST_PG_START (scripts/with-postgres.sh sets them)");
+            VGN_SKIP_MISSING("VGN_TEST_PG_STOP and VGN_TEST_PG_START (scripts/with-postgres.sh sets them)");
     }
 
     // The server dies at the post's first request (before anything reached it) and at the

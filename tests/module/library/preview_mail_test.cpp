@@ -5,6 +5,7 @@
 #include "SmtpSink.h"
 #include "screen_fixture.h"
 
+#include "SkipMissing.h"
 #include "base/Error.h"
 #include "module/core/MailSettings.h"
 #include "module/library/ListReportWindows.h"
@@ -168,7 +169,7 @@ private slots:
     void listPreviewMailsThroughTheDialogDoor()
     {
         if (!testing::haveSmtpSink())
-            QSKIP("python3-aiosmtpd not installed");
+            VGN_SKIP_MISSING("the Python module aiosmtpd (python3-aiosmtpd)");
         SmtpSink sink;
         QVERIFY2(sink.port() > 0, qPrintable(sink.errors()));
         ScopedEnvironment env;
@@ -208,7 +209,7 @@ private slots:
     void designerPreviewMailsThroughTheModuleServer()
     {
         if (!testing::haveSmtpSink())
-            QSKIP("python3-aiosmtpd not installed");
+            VGN_SKIP_MISSING("the Python module aiosmtpd (python3-aiosmtpd)");
         SmtpSink sink;
         QVERIFY2(sink.port() > 0, qPrintable(sink.errors()));
         ScopedEnvironment env;

@@ -2,6 +2,7 @@
 // and that a sound layout and the public samples pass through it without a false alarm or a crash.
 #include "../designer/designer_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/check/DesignCheck.h"
 #include "report/model/DataSetComponent.h"
 #include "report/xml/LayoutReader.h"
@@ -204,7 +205,7 @@ private slots:
         const QDir dir(QStringLiteral(VGN_FR3_SAMPLES));
         const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files);
         if (files.isEmpty())
-            QSKIP("no public samples beside the project");
+            VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
         for (const QString& f : files) {
             Report r;
             LayoutReader().readFile(dir.filePath(f), r);

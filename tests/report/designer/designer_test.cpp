@@ -4,6 +4,7 @@
 // check panel, and saving through the scripted file chooser.
 #include "designer_fixtures.h"
 
+#include "SkipMissing.h"
 #include "report/designer/DataTree.h"
 #include "report/designer/Designer.h"
 #include "report/designer/DesignerWindow.h"
@@ -912,7 +913,7 @@ private slots:
         const QDir dir(QStringLiteral(VGN_FR3_SAMPLES));
         const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files);
         if (files.isEmpty())
-            QSKIP("no public samples beside the project");
+            VGN_SKIP_MISSING("the public sample layouts in " VGN_FR3_SAMPLES);
         for (const QString& name : files) {
             Report r;
             LayoutReader().readFile(dir.filePath(name), r);
