@@ -418,12 +418,22 @@ private slots:
         Run r = tool({"words", "monto", "1500"}, env, elsewhere);
         QVERIFY2(r.code == 0 && !r.out.trimmed().isEmpty(), qPrintable(r.err));
         env.remove(QStringLiteral("VGNPPLAD_DATABASE"));
-        r = tool({"words", "monto", "1500"}, env, elsewhere);
-        if (r.code == 0)
-            QSKIP("a demo database stands beside this build of the program");
-        QVERIFY2(r.err.contains(QDir(elsewhere).absoluteFilePath(QStringLiteral("demo/vgnpplad-demo.db"))), qPrintable(r.err));
-        QVERIFY2(r.err.contains(QLatin1String("--db")) && r.err.contains(QLatin1String("VGNPPLAD_DATABASE")),
-                 qPrintable(r.err));
+        // The program also looks beside its own build tree, where scripts/run-demo.sh leaves a
+        // demo database: this run is of a link to it in a tree of its own, with none there.
+        QTemporaryDir home;
+        const QString program = home.filePath(QStringLiteral("project/build/src/tools/main/vgnpplad"));
+        QVERIFY(QDir().mkpath(QFileInfo(program).path()));
+        QVERIFY(::link(VGNPPLAD_PATH, QFile::encodeName(program).constData()) == 0 ||
+                QFile::copy(QStringLiteral(VGNPPLAD_PATH), program));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(elsewhere);
+        p.start(program, {"words", "monto", "1500"});
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 1, qPrintable(err));
+        QVERIFY2(err.contains(QDir(elsewhere).absoluteFilePath(QStringLiteral("demo/vgnpplad-demo.db"))), qPrintable(err));
+        QVERIFY2(err.contains(QLatin1String("--db")) && err.contains(QLatin1String("VGNPPLAD_DATABASE")), qPrintable(err));
     }
 
 private:
