@@ -19,7 +19,7 @@ while read -r program package _; do
     *) command -v "$program" >/dev/null ;;
   esac || problems+=("$program ($package): not installed")
 done < scripts/test-tools.txt
-samples=${VGN_FR3_SAMPLES:-$PWD/../shared/fr3/samples}
+samples=$(realpath -m "${VGN_FR3_SAMPLES:-$PWD/../shared/fr3/samples}")
 compgen -G "$samples/*.fr3" >/dev/null ||
   problems+=("the public sample layouts: no .fr3 file in $samples (VGN_FR3_SAMPLES names their folder)")
 compgen -G "/usr/lib/postgresql/*/bin/initdb" >/dev/null ||
