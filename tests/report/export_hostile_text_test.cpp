@@ -11,6 +11,7 @@
 #include "report/layout/PreparedReport.h"
 
 #include "Figures.h"
+#include "SkipMissing.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -262,7 +263,7 @@ private slots:
     void initTestCase()
     {
         if (python().isEmpty())
-            QSKIP("python3 not installed");
+            VGN_SKIP_MISSING("python3 (python3)");
     }
     // A row that fails is a hostile text that got through: a live formula, a control code
     // sent on, a file a reader refuses or a text read back as another.
@@ -293,7 +294,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         if (format == QLatin1String("csv") && office().isEmpty())
-            QSKIP("LibreOffice (libreoffice-calc-nogui) not installed");
+            VGN_SKIP_MISSING("soffice (libreoffice-calc-nogui)");
         ++tried_;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile.") + format);
@@ -346,7 +347,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         if (office().isEmpty())
-            QSKIP("LibreOffice (libreoffice-calc-nogui) not installed");
+            VGN_SKIP_MISSING("soffice (libreoffice-calc-nogui)");
         ++tried_;
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("hostile.") + format);
@@ -397,7 +398,7 @@ private slots:
     void csvFormulaGuardTurnsOff()
     {
         if (office().isEmpty())
-            QSKIP("LibreOffice (libreoffice-calc-nogui) not installed");
+            VGN_SKIP_MISSING("soffice (libreoffice-calc-nogui)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("live.csv"));
         CsvExporter csv;

@@ -196,8 +196,11 @@ private slots:
     {
         QFETCH_GLOBAL(QString, backend);
         const QByteArray url = qgetenv("VGN_TEST_PG_SUPERUSER_URL");
-        if (backend != QLatin1String("postgres") || url.isEmpty())
-            QSKIP("needs the test command's PostgreSQL superuser, who has no client role");
+        if (backend != QLatin1String("postgres"))
+            QSKIP("SQLite has no roles");
+        if (url.isEmpty())
+            VGN_SKIP_MISSING("the PostgreSQL superuser of scripts/with-postgres.sh, who has no client role "
+                             "(VGN_TEST_PG_SUPERUSER_URL)");
         Database db;
         db.open(ConnectionParams::fromArgument(QString::fromLocal8Bit(url)));
         RowStore rows;
