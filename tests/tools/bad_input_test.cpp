@@ -345,6 +345,10 @@ private slots:
     // program's heap held to three times the file and what the program takes without it.
     void largeCsvStaysCompact()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer reserves its shadow memory at start, which no such heap limit holds.
+        QSKIP("a heap limit does not hold under the address sanitizer");
+#endif
         const QString d = dir_.path();
         const QString csv = d + QStringLiteral("/large.csv");
         {
