@@ -41,7 +41,12 @@ for t in "${targets[@]}"; do
   [ "$status" -eq 0 ] || [ "$crashes" -gt 0 ] || crashes=1
   echo "figure: $name: executions: $(executions "$work/$name.log"), crashes: $crashes" >>"$figures"
   if [ "$status" -ne 0 ]; then
-    tail -n 40 "$work/$name.log" >&2
+    # The report from its first line (the error and its stack), else the log's end.
+    if grep -q 'ERROR: ' "$work/$name.log"; then
+      sed -n '/ERROR: /,$p' "$work/$name.log" | head -n 40 >&2
+    else
+      tail -n 40 "$work/$name.log" >&2
+    fi
     echo "fuzz: $name failed (exit $status); its inputs are in $artifacts/$name" >&2
     failed+=("$name")
   fi
