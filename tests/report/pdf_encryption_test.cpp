@@ -274,8 +274,10 @@ private slots:
         QFETCH(QString, denied);
         QFETCH(QString, popplerFlags);
         QFETCH(QStringList, qpdfRefused);
-        if (!havePoppler() || !haveQpdf())
-            QSKIP("poppler-utils or qpdf not installed");
+        if (!havePoppler())
+            VGN_SKIP_MISSING("pdfinfo (poppler-utils)");
+        if (!haveQpdf())
+            VGN_SKIP_MISSING("qpdf (qpdf)");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("list.pdf"));
         PdfExporter exporter;

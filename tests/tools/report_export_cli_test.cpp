@@ -98,7 +98,7 @@ private slots:
     {
         QFETCH(QStringList, command);
         if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
-            QSKIP("poppler-utils not installed");
+            VGN_SKIP_MISSING("pdfinfo (poppler-utils)");
         const QString out = dir_.filePath(QStringLiteral("denied.pdf"));
         QFile::remove(out);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
