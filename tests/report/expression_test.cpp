@@ -159,6 +159,7 @@ void ExpressionTest::refuses_data()
     QTest::newRow("unknown function") << "Nada(1)" << "Unknown function 'Nada'" << 5;
     QTest::newRow("division by zero") << "1 div 0" << "Division by zero" << 3;
     QTest::newRow("text plus number") << "'a' + 1" << "Could not convert" << 5;
+    QTest::newRow("index that is no number") << "<QryGnPplad.\"NOM_PPLA\">[<QryGnPplad.\"PLA_PPLA\">]" << "Could not convert" << 1;
     QTest::newRow("bad StrToInt") << "StrToInt('x1')" << "'x1' is not a valid integer value" << 1;
     QTest::newRow("wrong argument count") << "Copy('a')" << "Wrong number of arguments" << 1;
     QTest::newRow("unclosed string") << "'abc" << "string not closed" << 1;

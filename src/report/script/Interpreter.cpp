@@ -458,24 +458,31 @@ QVariant Interpreter::eval(const Expr& e)
         QVariantList idx;
         for (const auto& a : e.args)
             idx << eval(*a);
-        if (value::isObject(base)) {
-            const ScriptObject o = value::object(base);
-            if (o.kind == ScriptObject::Kind::Variables)
-                return variableValue(value::toString(idx.value(0), format_));
-            if (o.component && o.path.compare(QLatin1String("Items"), Qt::CaseInsensitive) == 0) {
-                const QStringList items = o.component->property(u"Items.Text").split(QStringLiteral("\r\n"));
-                return items.value(int(value::toInteger(idx.value(0), format_)));
+        // An index that is no number (a null, a text) is the script's error, told where it stands.
+        try {
+            if (value::isObject(base)) {
+                const ScriptObject o = value::object(base);
+                if (o.kind == ScriptObject::Kind::Variables)
+                    return variableValue(value::toString(idx.value(0), format_));
+                if (o.component && o.path.compare(QLatin1String("Items"), Qt::CaseInsensitive) == 0) {
+                    const QStringList items = o.component->property(u"Items.Text").split(QStringLiteral("\r\n"));
+                    return items.value(int(value::toInteger(idx.value(0), format_)));
+                }
+                fail(QStringLiteral("this object cannot be indexed"), e);
             }
-            fail(QStringLiteral("this object cannot be indexed"), e);
-        }
-        if (base.typeId() == QMetaType::QVariantMap)
-            return base.toMap().value(value::toString(idx.value(0), format_));
-        if (value::isString(base)) {
-            const QString s = base.toString();
-            const qint64 i = value::toInteger(idx.value(0), format_);
-            if (i < 1 || i > s.size())
-                fail(QStringLiteral("string index %1 out of range").arg(i), e);
-            return QString(s[qsizetype(i - 1)]);
+            if (base.typeId() == QMetaType::QVariantMap)
+                return base.toMap().value(value::toString(idx.value(0), format_));
+            if (value::isString(base)) {
+                const QString s = base.toString();
+                const qint64 i = value::toInteger(idx.value(0), format_);
+                if (i < 1 || i > s.size())
+                    fail(QStringLiteral("string index %1 out of range").arg(i), e);
+                return QString(s[qsizetype(i - 1)]);
+            }
+        } catch (const ScriptError&) {
+            throw;
+        } catch (const std::exception& x) {
+            fail(QString::fromUtf8(x.what()), e);
         }
         fail(QStringLiteral("this value cannot be indexed"), e);
     }
